@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tillora
+
+// The application root: always dark, every screen inside the suite link's zoom
+// wrapper, and the first screen chosen by the session.
+Item {
+    id: root
+    objectName: "business-app"
+    Material.theme: Material.Dark
+    Material.accent: "#FB923C"
+    Material.primary: "#FB923C"
+
+    ZuliZoom {
+        anchors.fill: parent
+
+        StackView {
+            id: stack
+            objectName: "nav-stack"
+            anchors.fill: parent
+            initialItem: Item {
+                Loader {
+                    anchors.fill: parent
+                    active: App.firstScreen === "progress"
+                    sourceComponent: Item {
+                        BusyIndicator {
+                            objectName: "startup-progress"
+                            anchors.centerIn: parent
+                            running: true
+                        }
+                    }
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: App.firstScreen === "login"
+                    sourceComponent: LoginScreen {}
+                }
+                // One home shell per scope: a new user or store gets a fresh one.
+                Repeater {
+                    model: App.firstScreen === "home" ? [App.homeKey] : []
+                    delegate: HomeShell {
+                        width: stack.width
+                        height: stack.height
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "api/api_exception.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// An ordered query map: entries are sent in the order given.
+using Query = QList<QPair<QString, QString>>;
+
+// The client of the backend. Every request of the app's screens and data objects
+// goes through get() and postJson(); an error answer arrives as ApiException,
+// no answer at all as NoAnswer.
+class Api : public QObject {
+  Q_OBJECT
+public:
+  // `extraCa` is trusted in addition to the system's CAs (test and demo builds).
+  explicit Api(QString baseUrl, QList<QSslCertificate> extraCa = {}, QObject* parent = nullptr);
+
+  QCoro::Task<QJsonObject> get(QString path, Query query = {});
+  QCoro::Task<QJsonObject> postJson(QString path, QJsonObject body);
+
+  // The absolute URL of a path ("" for an empty path).
+  QString abs(const QString& path) const;
+  // The URL with the query entries merged and empty values dropped.
+  QUrl uri(const QString& path, const Query& query) const;
+
+  QNetworkAccessManager* client() { return &client_; }
+  const QString& baseUrl() const { return baseUrl_; }
+  const QString& cookieName() const { return cookieName_; }
+  const std::optional<QString>& token() const { return token_; }
+  void setToken(std::optional<QString> token) { token_ = std::move(token); }
+
+  // A transfer that receives no byte for this long ends as NoAnswer.
+  void setStallTimeout(int ms) { stallTimeoutMs_ = ms; }
+
+private:
+  QNetworkRequest request(const QUrl& url) const;
+  QCoro::Task<QJsonObject> finish(QNetworkReply* reply);
+
+  QNetworkAccessManager client_;
+  QString baseUrl_;
+  QString cookieName_ = QStringLiteral("zuli_session");
+  std::optional<QString> token_;
+  QList<QSslCertificate> extraCa_;
+  int stallTimeoutMs_ = 60000;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+// The backend answered with an error status (400 or more).
+class ApiException : public std::exception {
+public:
+  ApiException(int status, QString message, std::optional<QString> code)
+      : status(status), message(std::move(message)), code(std::move(code)), what_(this->message.toUtf8()) {}
+
+  const char* what() const noexcept override { return what_.constData(); }
+
+  int status;
+  QString message;
+  std::optional<QString> code;
+
+private:
+  QByteArray what_;
+};
+
+// No answer at all: no connection, a dropped or stalled transfer, a TLS failure.
+class NoAnswer : public std::exception {
+public:
+  explicit NoAnswer(QString reason) : reason(std::move(reason)), what_(this->reason.toUtf8()) {}
+  const char* what() const noexcept override { return what_.constData(); }
+  QString reason;
+
+private:
+  QByteArray what_;
+};

@@ -1,0 +1,192 @@
+#include "data/session.h"
+
+#include "api/api.h"
+#include "platform/credential_store.h"
+#include "platform/preferences.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const QString kOffline = QString::fromUtf8("Could not reach TALVEX — check your internet connection.");
+
+QString text(const QJsonValue& v) {
+  if (v.isString())
+    return v.toString();
+  if (v.isDouble())
+    return QString::number(v.toDouble(), 'g', 16);
+  if (v.isBool())
+    return v.toBool() ? QString::fromUtf8("true") : QString::fromUtf8("false");
+  return {};
+}
+
+}  // namespace
+
+Session::Session(Api* api, Preferences* prefs, CredentialStore* credentials, QObject* parent)
+    : QObject(parent), api_(api), prefs_(prefs), credentials_(credentials) {}
+
+QCoro::Task<> Session::init() {
+  if (auto token = co_await credentials_->read(kTokenKey))
+    api_->setToken(*token);
+  if (auto stored = prefs_->getString(kMeKey)) {
+    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
+    if (doc.isObject())
+      me_ = doc.object();
+  }
+  // A token without a readable user would keep travelling while the app shows
+  // signed-out; it is dropped so the device holds no orphaned credential.
+  if (!me_ && api_->token()) {
+    api_->setToken(std::nullopt);
+    co_await credentials_->remove(kTokenKey);
+  }
+  ready_ = true;
+  Q_EMIT changed();
+  if (me_)
+    refreshMe();  // not awaited: the first screen is built from the stored answer
+}
+
+QCoro::Task<LoginResult> Session::login(QString username, QString password) {
+  LoginResult result{false, kOffline, std::nullopt};
+  QJsonObject answer;
+  QJsonObject body;
+  body.insert(QLatin1String("username"), username.trimmed());
+  body.insert(QLatin1String("password"), password);
+  try {
+    answer = co_await api_->postJson(QString::fromUtf8("/api/v1/auth/login"), body);
+  } catch (const ApiException& e) {
+    result.error = e.message;
+    co_return result;
+  } catch (const std::exception&) {
+    co_return result;
+  }
+  if (answer.value(QLatin1String("mfa_required")).toBool(false)) {
+    const QJsonValue token = answer.value(QLatin1String("mfa_token"));
+    if (token.isString()) {
+      result.error.reset();
+      result.mfaToken = token.toString();
+    }
+    co_return result;
+  }
+  co_return co_await accept(answer);
+}
+
+QCoro::Task<LoginResult> Session::verifyMfa(QString mfaToken, QString code) {
+  LoginResult result{false, kOffline, std::nullopt};
+  QJsonObject answer;
+  QJsonObject body;
+  body.insert(QLatin1String("mfa_token"), mfaToken);
+  body.insert(QLatin1String("code"), code.trimmed());
+  try {
+    answer = co_await api_->postJson(QString::fromUtf8("/api/v1/auth/mfa"), body);
+  } catch (const ApiException& e) {
+    result.error = e.message;
+    co_return result;
+  } catch (const std::exception&) {
+    co_return result;
+  }
+  co_return co_await accept(answer);
+}
+
+QCoro::Task<LoginResult> Session::accept(QJsonObject answer) {
+  const QJsonValue token = answer.value(QLatin1String("token"));
+  api_->setToken(token.isString() ? std::optional<QString>(token.toString()) : std::nullopt);
+  if (co_await refreshMe())
+    co_return LoginResult{true, std::nullopt, std::nullopt};
+  const std::optional<QString> denied = denied_;
+  co_await clear();
+  co_return LoginResult{false, denied.value_or(kOffline), std::nullopt};
+}
+
+QCoro::Task<bool> Session::refreshMe() {
+  enum class Outcome { answered, signedOut, refused, otherError, noAnswer } outcome = Outcome::answered;
+  QJsonObject answer;
+  QString message;
+  try {
+    answer = co_await api_->get(QString::fromUtf8("/api/v1/store/me"));
+  } catch (const ApiException& e) {
+    outcome = e.status == 401 ? Outcome::signedOut : e.status == 403 ? Outcome::refused : Outcome::otherError;
+    message = e.message;
+  } catch (const std::exception&) {
+    outcome = Outcome::noAnswer;
+  }
+  switch (outcome) {
+  case Outcome::answered:
+    me_ = answer;
+    denied_.reset();
+    co_await save();
+    Q_EMIT changed();
+    co_return true;
+  case Outcome::refused:
+    denied_ = message;
+    [[fallthrough]];
+  case Outcome::signedOut:
+    co_await clear();
+    co_return false;
+  case Outcome::otherError:
+    co_return false;
+  case Outcome::noAnswer:
+    break;
+  }
+  co_return me_.has_value();
+}
+
+QCoro::Task<> Session::logout() {
+  try {
+    co_await api_->postJson(QString::fromUtf8("/api/v1/auth/logout"), QJsonObject{});
+  } catch (...) {
+    // Sign-out never fails: the request is best effort.
+  }
+  co_await clear();
+}
+
+QCoro::Task<> Session::save() {
+  if (const auto& token = api_->token())
+    co_await credentials_->write(kTokenKey, *token);
+  if (me_)
+    co_await prefs_->set(kMeKey, QString::fromUtf8(QJsonDocument(*me_).toJson(QJsonDocument::Compact)));
+}
+
+QCoro::Task<> Session::clear() {
+  api_->setToken(std::nullopt);
+  me_.reset();
+  if (co_await credentials_->remove(kTokenKey))
+    co_await prefs_->remove(kMeKey);
+  Q_EMIT changed();
+}
+
+QJsonObject Session::business() const {
+  return me_ ? me_->value(QLatin1String("business")).toObject() : QJsonObject();
+}
+
+QString Session::username() const {
+  return me_ ? text(me_->value(QLatin1String("user")).toObject().value(QLatin1String("username"))) : QString();
+}
+
+QString Session::businessName() const { return text(business().value(QLatin1String("name"))); }
+
+QString Session::scope() const {
+  return username() + QLatin1Char('@') + text(business().value(QLatin1String("slug")));
+}
+
+bool Session::isOwner() const {
+  return me_ && me_->value(QLatin1String("owner")) == QJsonValue(true);
+}
+
+bool Session::isBusinessOwner() const {
+  return isOwner() &&
+         text(me_->value(QLatin1String("user")).toObject().value(QLatin1String("role"))) != QLatin1String("tenant_staff");
+}
+
+bool Session::can(const QString& right) const {
+  if (me_) {
+    const QJsonValue list = me_->value(QLatin1String("can"));
+    if (list.isArray())
+      return list.toArray().contains(QJsonValue(right));
+  }
+  if (right == QLatin1String("till") || right == QLatin1String("checkin"))
+    return true;
+  if (right == QLatin1String("owner"))
+    return isOwner();
+  return false;
+}

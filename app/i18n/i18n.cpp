@@ -1,0 +1,117 @@
+#include "i18n/i18n.h"
+
+#include "platform/preferences.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace i18n {
+namespace {
+
+QHash<QString, QHash<QString, QString>> g_catalog;
+Preferences* g_prefs = nullptr;
+
+bool known(const QString& code) {
+  for (const auto& l : languages())
+    if (code == QLatin1String(l.code))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+const QList<Language>& languages() {
+  static const QList<Language> list{
+      {"en", "English"},
+      {"hi", "हिंदी"},
+      {"mr", "मराठी"},
+      {"bn", "বাংলা"},
+      {"te", "తెలుగు"},
+      {"ta", "தமிழ்"},
+      {"gu", "ગુજરાતી"},
+      {"kn", "ಕನ್ನಡ"},
+      {"ml", "മലയാളം"},
+      {"pa", "ਪੰਜਾਬੀ"},
+      {"or", "\u0B13\u0B21\u0B3C\u0B3F\u0B06"},
+      {"as", "\u0985\u09B8\u09AE\u09C0\u09AF\u09BC\u09BE"},
+      {"ne", "नेपाली"},
+      {"sa", "संस्कृतम्"},
+      {"mai", "मैथिली"},
+      {"kok", "कोंकणी"},
+      {"doi", "डोगरी"},
+  };
+  return list;
+}
+
+void AppLang::set(const QString& code) {
+  if (code == code_)
+    return;
+  code_ = code;
+  Q_EMIT changed(code_);
+}
+
+AppLang& appLang() {
+  static AppLang lang;
+  return lang;
+}
+
+void loadTable(const QByteArray& json) {
+  g_catalog.clear();
+  const QJsonDocument doc = QJsonDocument::fromJson(json);
+  if (!doc.isObject())
+    return;
+  QHash<QString, QHash<QString, QString>> built;
+  const QJsonObject root = doc.object();
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    if (!it.value().isObject())
+      return;  // one malformed language leaves every language untranslated
+    QHash<QString, QString> table;
+    const QJsonObject entries = it.value().toObject();
+    for (auto e = entries.begin(); e != entries.end(); ++e)
+      table.insert(e.key(), e.value().toString());
+    built.insert(it.key(), table);
+  }
+  g_catalog = std::move(built);
+}
+
+QCoro::Task<> initI18n(Preferences* prefs, QString tablePath) {
+  g_prefs = prefs;
+  QFile file(tablePath);
+  if (file.open(QIODevice::ReadOnly))
+    loadTable(file.readAll());
+  if (prefs) {
+    const auto stored = prefs->getString(QString::fromUtf8("app_lang"));
+    if (stored && known(*stored))
+      appLang().set(*stored);
+  }
+  co_return;
+}
+
+QString t(const QString& text) {
+  const QString& code = appLang().code();
+  if (text.isEmpty() || code == QLatin1String("en"))
+    return text;
+  const auto lang = g_catalog.constFind(code);
+  if (lang == g_catalog.constEnd())
+    return text;
+  const auto entry = lang->constFind(text);
+  return entry == lang->constEnd() ? text : *entry;
+}
+
+QCoro::Task<> setLang(QString code) {
+  if (!known(code))
+    code = QString::fromUtf8("en");
+  appLang().set(code);
+  if (g_prefs)
+    co_await g_prefs->set(QString::fromUtf8("app_lang"), code);
+}
+
+QString TableTranslator::translate(const char*, const char* sourceText, const char*, int) const {
+  const QString source = QString::fromUtf8(sourceText);
+  const QString out = t(source);
+  // A null string tells Qt there is no translation, so the English shows.
+  return out == source ? QString() : out;
+}
+
+}  // namespace i18n

@@ -1,0 +1,284 @@
+#include "tillora_app_abi.h"
+#include "tillora_engine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLibrary>
+#include <QPointer>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
+struct TlProject {
+  std::string assets;
+  std::string icuData;
+  std::string appLibrary;
+  std::vector<std::string> args;
+};
+
+struct TlPluginRegistrar {
+  TlEngine* engine;
+  std::string name;
+};
+
+struct TlView {
+  std::unique_ptr<QQuickView> quickView;
+  QPointer<QWindow> foreignParent;
+};
+
+struct TlEngine {
+  QLibrary appLibrary;
+  std::vector<std::string> args;
+  std::vector<const char*> argv;
+  std::string assetsPath;
+  QHash<QString, void*> services;
+  std::vector<std::unique_ptr<TlPluginRegistrar>> registrars;
+  TlCallback frameCallback = nullptr;
+  void* frameUserData = nullptr;
+  bool frameReported = false;
+  QTimer frameProbe;
+};
+
+struct TlViewController {
+  std::unique_ptr<TlEngine> engine;
+  std::unique_ptr<TlView> view;
+};
+
+namespace {
+
+// The folder of the running program: relative project paths are resolved against it.
+QString programFolder() {
+  if (QCoreApplication::instance())
+    return QCoreApplication::applicationDirPath();
+#if defined(__linux__)
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+#else
+  return QDir::currentPath();
+#endif
+}
+
+QString resolved(const std::string& path) {
+  const QString p = QString::fromStdString(path);
+  return QDir::isAbsolutePath(p) ? p : QDir(programFolder()).absoluteFilePath(p);
+}
+
+// Hosts without a Qt application of their own (the Win32 program) get one here;
+// a widgets application, because the system print dialog needs one.
+void ensureApplication() {
+  if (QCoreApplication::instance())
+    return;
+  static int argc = 1;
+  static char name[] = "tillora";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+void* lookupService(void* engine, const char* name) {
+  auto* e = static_cast<TlEngine*>(engine);
+  return e ? e->services.value(QString::fromUtf8(name), nullptr) : nullptr;
+}
+
+// The first frame is rendered while the host window is still hidden: grabWindow()
+// renders a window that is not visible, and a non-null image proves the app drew.
+void probeFirstFrame(TlEngine* engine, QQuickView* view) {
+  if (engine->frameReported || !engine->frameCallback)
+    return;
+  if (view->status() != QQuickView::Ready || !view->rootObject())
+    return;
+  const QImage frame = view->grabWindow();
+  if (frame.isNull())
+    return;
+  engine->frameReported = true;
+  engine->frameProbe.stop();
+  engine->frameCallback(engine->frameUserData);
+}
+
+}  // namespace
+
+extern "C" {
+
+TlProject* tl_project_create(const char* assets_path, const char* icu_data_path, const char* app_library_path) {
+  auto* p = new TlProject;
+  p->assets = assets_path ? assets_path : "";
+  p->icuData = icu_data_path ? icu_data_path : "";
+  p->appLibrary = app_library_path ? app_library_path : "";
+  return p;
+}
+
+void tl_project_set_entrypoint_args(TlProject* project, int argc, const char* const* argv) {
+  if (!project)
+    return;
+  project->args.clear();
+  for (int i = 0; i < argc; ++i)
+    project->args.emplace_back(argv[i] ? argv[i] : "");
+}
+
+TlProject* tl_project_copy(const TlProject* project) { return project ? new TlProject(*project) : nullptr; }
+
+void tl_project_destroy(TlProject* project) { delete project; }
+
+TlViewController* tl_view_controller_create(int width, int height, const TlProject* project) {
+  auto* controller = new TlViewController;
+  if (!project)
+    return controller;
+  ensureApplication();
+
+  auto engine = std::make_unique<TlEngine>();
+  engine->appLibrary.setFileName(resolved(project->appLibrary));
+  if (!engine->appLibrary.load()) {
+    std::fprintf(stderr, "tillora: cannot load the app library: %s\n",
+                 qPrintable(engine->appLibrary.errorString()));
+    return controller;
+  }
+  auto entry = reinterpret_cast<TlAppEntry>(engine->appLibrary.resolve(TL_APP_ENTRY_SYMBOL));
+  if (!entry) {
+    std::fprintf(stderr, "tillora: the app library has no entry point\n");
+    return controller;
+  }
+  engine->args = project->args;
+  for (const auto& a : engine->args)
+    engine->argv.push_back(a.c_str());
+  engine->assetsPath = resolved(project->assets).toStdString();
+
+  auto view = std::make_unique<TlView>();
+  view->quickView = std::make_unique<QQuickView>();
+  QQuickView* qv = view->quickView.get();
+  qv->setResizeMode(QQuickView::SizeRootObjectToView);
+  qv->setColor(QColor(0x0B, 0x10, 0x20));
+  const qreal dpr = qv->devicePixelRatio() > 0 ? qv->devicePixelRatio() : 1.0;
+  qv->resize(int(width / dpr), int(height / dpr));
+
+  TlEngine* e = engine.get();
+  e->frameProbe.setInterval(16);
+  QObject::connect(&e->frameProbe, &QTimer::timeout, qv, [e, qv] { probeFirstFrame(e, qv); });
+  QObject::connect(qv, &QQuickView::statusChanged, qv, [e](QQuickView::Status s) {
+    if (s == QQuickView::Ready && !e->frameReported)
+      e->frameProbe.start();
+  });
+
+  controller->engine = std::move(engine);
+  controller->view = std::move(view);
+
+  // The entry point only starts the app; it shows its root view asynchronously.
+  const TlAppContext context{TL_APP_ABI_VERSION, qv,           e->assetsPath.c_str(), int(e->argv.size()),
+                             e->argv.data(),     lookupService, e};
+  if (entry(&context) != 0) {
+    std::fprintf(stderr, "tillora: the app failed to start\n");
+    controller->view.reset();
+  }
+  return controller;
+}
+
+void tl_view_controller_destroy(TlViewController* controller) {
+  if (!controller)
+    return;
+  controller->view.reset();
+  // The app library stays loaded: objects it made may still be referenced by Qt.
+  delete controller;
+}
+
+TlEngine* tl_view_controller_get_engine(TlViewController* controller) {
+  return controller ? controller->engine.get() : nullptr;
+}
+
+TlView* tl_view_controller_get_view(TlViewController* controller) {
+  return controller ? controller->view.get() : nullptr;
+}
+
+void tl_view_controller_force_redraw(TlViewController* controller) {
+  if (controller && controller->view)
+    controller->view->quickView->update();
+}
+
+int tl_view_controller_handle_top_level_message(TlViewController*, TlNativeWindow, unsigned int, uintptr_t, intptr_t,
+                                                intptr_t*) {
+  // Qt handles its own windows' messages; nothing at the top level is claimed here.
+  return 0;
+}
+
+TlNativeWindow tl_view_get_native_window(TlView* view) {
+  return view ? TlNativeWindow(view->quickView->winId()) : 0;
+}
+
+void tl_view_embed(TlView* view, TlNativeWindow parent) {
+  if (!view || !parent)
+    return;
+  QQuickView* qv = view->quickView.get();
+  // A foreign parent reports no size of its own; the host keeps the view sized.
+  view->foreignParent = QWindow::fromWinId(WId(parent));
+  qv->setParent(view->foreignParent);
+  qv->setPosition(0, 0);
+  qv->show();
+}
+
+void tl_view_resize(TlView* view, int width, int height) {
+  if (!view)
+    return;
+  QQuickView* qv = view->quickView.get();
+  const qreal dpr = qv->devicePixelRatio() > 0 ? qv->devicePixelRatio() : 1.0;
+  qv->setGeometry(0, 0, int(width / dpr), int(height / dpr));
+}
+
+void tl_engine_set_next_frame_callback(TlEngine* engine, TlCallback callback, void* user_data) {
+  if (!engine)
+    return;
+  engine->frameCallback = callback;
+  engine->frameUserData = user_data;
+  engine->frameReported = false;
+  engine->frameProbe.start();
+}
+
+void tl_engine_reload_system_fonts(TlEngine*) {
+  // Qt picks up newly installed system fonts through its font database on the next lookup.
+}
+
+TlPluginRegistrar* tl_engine_get_plugin_registrar(TlEngine* engine, const char* plugin_name) {
+  if (!engine || !plugin_name)
+    return nullptr;
+  engine->registrars.push_back(std::make_unique<TlPluginRegistrar>(TlPluginRegistrar{engine, plugin_name}));
+  return engine->registrars.back().get();
+}
+
+int tl_engine_run_loop(TlEngine*) { return QCoreApplication::instance() ? QCoreApplication::exec() : 1; }
+
+void tl_registrar_publish(TlPluginRegistrar* registrar, const char* service_name, void* service) {
+  if (registrar && registrar->engine && service_name)
+    registrar->engine->services.insert(QString::fromUtf8(service_name), service);
+}
+
+const char* tl_registrar_plugin_name(TlPluginRegistrar* registrar) {
+  return registrar ? registrar->name.c_str() : "";
+}
+
+void tl_resync_output_streams(void) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+unsigned int tl_monitor_dpi(uintptr_t) {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? unsigned(qRound(s->logicalDotsPerInch() * s->devicePixelRatio())) : 96u;
+}
+
+unsigned int tl_monitor_dpi_at(int x, int y) {
+  QScreen* s = QGuiApplication::screenAt(QPoint(x, y));
+  if (!s)
+    s = QGuiApplication::primaryScreen();
+  return s ? unsigned(qRound(s->logicalDotsPerInch() * s->devicePixelRatio())) : 96u;
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+#include "host_window.h"
+
+#include "plugin_registration.h"
+
+#include <QResizeEvent>
+
+namespace runner {
+
+void registerPlugins(TlEngine* engine) {
+  tl_geolocation_plugin_register(tl_engine_get_plugin_registrar(engine, "geolocation"));
+  tl_bluetooth_printer_plugin_register(tl_engine_get_plugin_registrar(engine, "bluetooth_printer"));
+  tl_printing_plugin_register(tl_engine_get_plugin_registrar(engine, "printing"));
+  tl_share_plugin_register(tl_engine_get_plugin_registrar(engine, "share"));
+  tl_url_launcher_plugin_register(tl_engine_get_plugin_registrar(engine, "url_launcher"));
+}
+
+int scaled(int logical, unsigned dpi) { return int(double(logical) * double(dpi) / 96.0); }
+
+}  // namespace runner
+
+HostWindow::HostWindow(const TlProject* project) : project_(tl_project_copy(project)) {}
+
+HostWindow::~HostWindow() {
+  if (controller_)
+    tl_view_controller_destroy(controller_);
+  tl_project_destroy(project_);
+}
+
+bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
+  const unsigned dpi = tl_monitor_dpi_at(origin.x(), origin.y());
+  const qreal dpr = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
+  setTitle(title);
+  // Position and size are physical pixels; Qt wants them in its own units.
+  setGeometry(int(runner::scaled(origin.x(), dpi) / dpr), int(runner::scaled(origin.y(), dpi) / dpr),
+              int(runner::scaled(size.width(), dpi) / dpr), int(runner::scaled(size.height(), dpi) / dpr));
+  QWindow::create();  // the native window, still hidden
+  if (!handle())
+    return false;
+
+  controller_ = tl_view_controller_create(int(width() * dpr), int(height() * dpr), project_);
+  TlEngine* engine = tl_view_controller_get_engine(controller_);
+  view_ = tl_view_controller_get_view(controller_);
+  if (!engine || !view_)
+    return false;
+  runner::registerPlugins(engine);
+  tl_view_embed(view_, TlNativeWindow(winId()));
+  tl_view_resize(view_, int(width() * dpr), int(height() * dpr));
+  tl_engine_set_next_frame_callback(engine, &HostWindow::onFirstFrame, this);
+  tl_view_controller_force_redraw(controller_);
+  return true;
+}
+
+void HostWindow::onFirstFrame(void* self) { static_cast<HostWindow*>(self)->show(); }
+
+void HostWindow::resizeEvent(QResizeEvent* event) {
+  QWindow::resizeEvent(event);
+  // A foreign parent never resizes its children: keep the view filling the window.
+  if (view_) {
+    const qreal dpr = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
+    tl_view_resize(view_, int(event->size().width() * dpr), int(event->size().height() * dpr));
+  }
+}

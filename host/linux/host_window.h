@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tillora_engine.h"
+
+#include <QWindow>
+
+// The Linux program's top-level window: it makes the engine's view controller at
+// its size, registers the plug-ins, embeds the view as its only child and shows
+// itself when the app has drawn its first frame.
+class HostWindow : public QWindow {
+public:
+  explicit HostWindow(const TlProject* project);
+  ~HostWindow() override;
+
+  // Creates the native window and everything inside it; false when the engine or view could not be made.
+  bool create(const QString& title, QPoint origin, QSize size);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  static void onFirstFrame(void* self);
+
+  TlProject* project_;
+  TlViewController* controller_ = nullptr;
+  TlView* view_ = nullptr;
+};
+
+namespace runner {
+// Registers the native plug-ins in their fixed order.
+void registerPlugins(TlEngine* engine);
+// Scales a logical length by dpi / 96, truncating to whole pixels.
+int scaled(int logical, unsigned dpi);
+}  // namespace runner
