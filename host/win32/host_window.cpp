@@ -1,0 +1,67 @@
+#include "host_window.h"
+
+#include "plugin_registrant.h"
+
+HostWindow::HostWindow(const TlProject* project)
+    : m_project(tl_project_copy(project))
+{
+}
+
+HostWindow::~HostWindow()
+{
+    releaseController();
+    tl_project_destroy(m_project);
+    m_project = nullptr;
+}
+
+void HostWindow::releaseController()
+{
+    if (m_controller) {
+        tl_view_controller_destroy(m_controller);
+        m_controller = nullptr;
+    }
+}
+
+bool HostWindow::onCreate()
+{
+    if (!Win32Window::onCreate())
+        return false;
+
+    const RECT frame = clientArea();
+    releaseController();
+    m_controller = tl_view_controller_create(frame.right - frame.left, frame.bottom - frame.top, m_project);
+    if (!m_controller)
+        return false;
+    TlEngine* engine = tl_view_controller_get_engine(m_controller);
+    TlView* view = tl_view_controller_get_view(m_controller);
+    if (!engine || !view)
+        return false;
+
+    runner::registerPlugins(engine);
+    setChild(reinterpret_cast<HWND>(tl_view_get_native_window(view)));
+    // Stay hidden until there is something to show: no blank window at start-up.
+    tl_engine_set_next_frame_callback(
+        engine, [](void* window) { static_cast<HostWindow*>(window)->show(); }, this);
+    tl_view_controller_force_redraw(m_controller);
+    return true;
+}
+
+void HostWindow::onDestroy()
+{
+    releaseController();
+    Win32Window::onDestroy();
+}
+
+LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept
+{
+    // The engine and its plug-ins see every top-level message first.
+    if (m_controller) {
+        intptr_t result = 0;
+        if (tl_view_controller_handle_top_level_message(m_controller, reinterpret_cast<TlNativeWindow>(window),
+                                                        message, wparam, lparam, &result))
+            return result;
+    }
+    if (message == WM_FONTCHANGE && m_controller)
+        tl_engine_reload_system_fonts(tl_view_controller_get_engine(m_controller));
+    return Win32Window::handleMessage(window, message, wparam, lparam);
+}

@@ -1,0 +1,27 @@
+#ifndef TILLORA_HOST_WIN32_HOST_WINDOW_H
+#define TILLORA_HOST_WIN32_HOST_WINDOW_H
+
+#include "tillora_engine.h"
+#include "win32_window.h"
+
+// The program's window: embeds the engine's view as its only child and shows
+// itself once the app has drawn its first frame.
+class HostWindow : public Win32Window {
+public:
+    // Keeps its own copy of the project.
+    explicit HostWindow(const TlProject* project);
+    ~HostWindow() override;
+
+protected:
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept override;
+    bool onCreate() override;
+    void onDestroy() override;
+
+private:
+    void releaseController();
+
+    TlProject* m_project = nullptr;
+    TlViewController* m_controller = nullptr;
+};
+
+#endif
