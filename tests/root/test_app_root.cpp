@@ -1,0 +1,118 @@
+#include "start_app.h"
+#include "business_app.h"
+#include "data/catalog.h"
+#include "data/session.h"
+#include "i18n/i18n.h"
+#include "support/fake_platform.h"
+#include "support/test_support.h"
+
+#include <QCoroTask>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Start-up and the application root, offscreen, with the device stores faked and
+// the backend out of reach.
+class TestAppRoot : public QObject {
+  Q_OBJECT
+
+  struct Started {
+    std::unique_ptr<QQuickView> view;
+    BusinessApp* app = nullptr;
+  };
+
+  Started start(FakePlatform& fakes, const QString& assets) {
+    Started s;
+    s.view = std::make_unique<QQuickView>();
+    s.view->resize(1280, 720);
+    // Nothing listens at that port: the backend is out of reach.
+    s.app = startApp(fakes.platform(), QStringLiteral("https://127.0.0.1:9"), assets, s.view.get());
+    s.view->show();
+    return s;
+  }
+
+  QQuickItem* find(QQuickView& view, const QString& key) {
+    return view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(key) : nullptr;
+  }
+
+  QTemporaryDir assets_;
+
+private Q_SLOTS:
+  void initTestCase() {
+    test_support::registerQml();
+    static i18n::TableTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QDir(assets_.path()).mkpath(QStringLiteral("assets"));
+    QFile table(assets_.filePath(QStringLiteral("assets/i18n.json")));
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write(R"({"hi": {"TALVEX Business": "टालवेक्स बिज़नेस"}})");
+  }
+
+  void init() { test_support::failOnQmlWarnings(); }
+
+  void cleanup() { QCoro::waitFor(i18n::setLang(QStringLiteral("en"))); }
+
+  void signedOutStartsAtSignIn() {
+    FakePlatform fakes;
+    Started s = start(fakes, assets_.path());
+    QVERIFY(s.app);
+    QVERIFY(s.app->session()->ready());
+    QCOMPARE(s.app->firstScreen(), QStringLiteral("login"));
+    QTRY_VERIFY(find(*s.view, QStringLiteral("login-screen")));
+    QVERIFY(!find(*s.view, QStringLiteral("home-shell")));
+    QCOMPARE(s.app->session()->scope(), QStringLiteral("@"));
+  }
+
+  void storedSessionStartsAtHomeOffline() {
+    FakePlatform fakes;
+    fakes.credentials.secrets.insert(QStringLiteral("business.token"), QStringLiteral("tok-1"));
+    fakes.prefs.values.insert(
+        QStringLiteral("business.me"),
+        QStringLiteral(R"({"user":{"username":"asha","role":"staff"},"business":{"slug":"s12","name":"Asha Stores"},)"
+                       R"("owner":false,"can":["till"]})"));
+    Started s = start(fakes, assets_.path());
+    QCOMPARE(s.app->firstScreen(), QStringLiteral("home"));
+    QCOMPARE(s.app->session()->scope(), QStringLiteral("asha@s12"));
+    // The catalogue was loaded for the restored scope before the first screen.
+    QCOMPARE(s.app->catalog()->scope(), QStringLiteral("asha@s12"));
+    QTRY_VERIFY(find(*s.view, QStringLiteral("home-shell")));
+    // The background refresh gets no answer: the cached user stays signed in.
+    QTest::qWait(300);
+    QCOMPARE(s.app->firstScreen(), QStringLiteral("home"));
+    QVERIFY(s.app->session()->signedIn());
+  }
+
+  void storedLanguageIsUsedAndChangesInPlace() {
+    FakePlatform fakes;
+    fakes.prefs.values.insert(QStringLiteral("app_lang"), QStringLiteral("hi"));
+    fakes.credentials.secrets.insert(QStringLiteral("business.token"), QStringLiteral("tok-1"));
+    fakes.prefs.values.insert(QStringLiteral("business.me"),
+                              QStringLiteral(R"({"user":{"username":"ravi"},"business":{"slug":"s1"}})"));
+    Started s = start(fakes, assets_.path());
+    QCOMPARE(i18n::appLang().code(), QStringLiteral("hi"));
+
+    // A pushed screen with a translated text, and the shared cart.
+    QQuickItem* stack = find(*s.view, QStringLiteral("nav-stack"));
+    QVERIFY(stack);
+    QQmlComponent page(s.view->engine());
+    page.setData("import QtQuick\nimport QtQuick.Controls\nLabel { objectName: \"pushed\"; text: qsTr(\"TALVEX Business\") }",
+                 QUrl());
+    QObject* pushed = page.create();
+    QVERIFY(pushed);
+    QMetaObject::invokeMethod(stack, "push", Q_ARG(QVariant, QVariant::fromValue(pushed)));
+    QTRY_COMPARE(stack->property("depth").toInt(), 2);
+    Cart* cart = s.app->cart();
+    QCOMPARE(pushed->property("text").toString(), QStringLiteral("टालवेक्स बिज़नेस"));
+
+    QCoro::waitFor(i18n::setLang(QStringLiteral("en")));
+    QCOMPARE(pushed->property("text").toString(), QStringLiteral("TALVEX Business"));
+    QCOMPARE(stack->property("depth").toInt(), 2);
+    QCOMPARE(s.app->cart(), cart);
+    QCOMPARE(fakes.prefs.getString(QStringLiteral("app_lang")).value(), QStringLiteral("en"));
+  }
+};
+
+QTEST_MAIN(TestAppRoot)
+#include "test_app_root.moc"
