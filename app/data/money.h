@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class Clock;
+class QJSEngine;
+class QQmlEngine;
+
+// Reading backend numbers, rounding and showing amounts and quantities, and
+// India Standard Time for display.
+namespace money {
+
+inline const QString kRupee = QStringLiteral("₹");
+
+// A JSON number as is; anything else read as a decimal text; unreadable (the
+// empty text, "abc", "inf", "nan", a list, an object, a boolean) gives 0.
+double toD(const QJsonValue& value);
+double toD(const QVariant& value);
+double toD(const QString& text);
+// The strict reading behind toD: none when the text is not a finite decimal number.
+std::optional<double> parseDecimal(const QString& text);
+
+// Two decimals, halves away from zero, in plain binary floating point (1.005 gives 1.0).
+double round2(double x);
+// A quantity without needless decimals, at most three ("3", "1.5", "0.125").
+QString qtyText(double q);
+// An amount with the symbol and Indian grouping: ₹12,34,567.50; with `trim`, ₹250
+// for 250. The sign is taken before rounding, so -0.001 gives -₹0.00.
+QString money(double x, const QString& symbol = kRupee, bool trim = false);
+
+// The instant shifted by +05:30 and kept marked UTC, so its calendar fields read
+// as India Standard Time whatever the device's zone.
+QDateTime ist(const QDateTime& t);
+// An ISO-8601 date or date-time (a text without a zone is device-local time) in
+// India time; none when it does not parse.
+std::optional<QDateTime> istOf(const QString& text);
+// Now in India time, from `clock` when given (tests), else the system clock.
+QDateTime istNow(const Clock* clock = nullptr);
+
+}  // namespace money
+
+// The same routines for QML: Money.money(x), Money.qtyText(q), ...
+class MoneyFormat : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(Money)
+  QML_SINGLETON
+public:
+  using QObject::QObject;
+  static MoneyFormat* create(QQmlEngine*, QJSEngine*);
+
+  Q_INVOKABLE double toD(const QVariant& value) const { return money::toD(value); }
+  Q_INVOKABLE double round2(double x) const { return money::round2(x); }
+  Q_INVOKABLE QString qtyText(double q) const { return money::qtyText(q); }
+  Q_INVOKABLE QString money(double x) const { return money::money(x); }
+  Q_INVOKABLE QString money(double x, const QString& symbol, bool trim = false) const {
+    return money::money(x, symbol, trim);
+  }
+};
