@@ -19,7 +19,7 @@ QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView*
 
   auto* api = new Api(settings.backendUrl, settings.extraCa);
   auto* session = new Session(api, platform.prefs, platform.credentials);
-  auto* queue = new BillQueue(platform.prefs);
+  auto* queue = new BillQueue(platform.prefs, platform.clock, platform.random);
 
   // Both restore at once; they share no state.
   auto restoring = session->init();

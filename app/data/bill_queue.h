@@ -1,25 +1,102 @@
 #pragma once
 
+#include "data/pending_bill.h"
+
 #include <QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
-class Preferences;
+#include <functional>
+#include <memory>
+#include <stdexcept>
 
-// Every sale is kept on the device first, then posted.
+class Api;
+class BillPost;
+class Clock;
+class PeriodicTimer;
+class Preferences;
+class SecureRandom;
+
+// keep() could not store the bill on the device; the bill is not in the queue.
+class QueueStoreError : public std::runtime_error {
+public:
+  QueueStoreError() : std::runtime_error("the bill could not be stored on the device") {}
+};
+
+// Every sale is kept on the device first, then posted. The queue is stored whole
+// after every change, posts one bill at a time per uid, and sends the waiting
+// bills of the signed-in scope again every 45 seconds once started.
 class BillQueue : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("made once by the app")
+  Q_PROPERTY(bool sending READ sending NOTIFY changed)
+  Q_PROPERTY(int size READ size NOTIFY changed)
 public:
+  static inline const QString kKey = QStringLiteral("business.pending.v1");
+  static constexpr int kAutoIntervalMs = 45000;
+
+  // With the system's clock and secure random source.
   explicit BillQueue(Preferences* prefs, QObject* parent = nullptr);
+  BillQueue(Preferences* prefs, Clock* clock, SecureRandom* random, QObject* parent = nullptr);
+  ~BillQueue() override;
 
   // Restores the queued bills from the device.
   QCoro::Task<> load();
+  // Keeps a sale; completes once the bill is durably stored (throws QueueStoreError when it can't be).
+  QCoro::Task<PendingBill> keep(QJsonObject payload, QString scope, double total);
+  // Posts one bill; a bill whose post is under way is not posted again: the caller gets that post's result.
+  QCoro::Task<SendResult> send(Api* api, PendingBill bill);
+  // One sending pass over the waiting bills of a scope; 0 at once while another pass runs.
+  QCoro::Task<int> sendAll(Api* api, QString scope);
+  // Sets the bill back to waiting and posts it.
+  QCoro::Task<SendResult> retry(Api* api, PendingBill bill);
+  QCoro::Task<> drop(PendingBill bill);
+
+  const QList<PendingBill>& bills() const { return bills_; }
+  QList<PendingBill> forScope(const QString& scope) const;
+  Q_INVOKABLE int waitingFor(const QString& scope) const;
+  bool sending() const { return sending_; }
+  int size() const { return int(bills_.size()); }
+
+  // A pass every 45 seconds while the scope given by `scopeOf` (asked at every tick) has bills.
+  void startAuto(Api* api, std::function<QString()> scopeOf);
+  void stopAuto();
+  bool autoRunning() const { return timer_ != nullptr; }
+
+  // The stored text of the queue, as save() writes it.
+  QByteArray storedText() const;
 
 Q_SIGNALS:
   void changed();
 
 private:
+
+  QCoro::Task<bool> save();
+  QCoro::Task<SendResult> post(Api* api, PendingBill bill);
+  int indexOf(const QString& uid) const;
+  void setBills(QList<PendingBill> bills);
+  QByteArray entryText(int index) const;
+
   Preferences* prefs_;
+  Clock* clock_;
+  SecureRandom* random_;
+  std::unique_ptr<Clock> ownClock_;
+  std::unique_ptr<SecureRandom> ownRandom_;
+
+  QList<PendingBill> bills_;
+  // The stored text of each bill, made once and dropped when the bill changes.
+  mutable QList<QByteArray> texts_;
+  // Stored entries that could not be read, kept as they were and written back.
+  QList<QByteArray> unreadable_;
+  bool sending_ = false;
+  std::unique_ptr<PeriodicTimer> timer_;
+  QHash<QString, std::shared_ptr<BillPost>> inFlight_;
+  QSet<QString> keeping_;  // kept, not yet durable: passes leave them alone
+  quint64 saveSeq_ = 0;
+  quint64 durableSeq_ = 0;
 };
