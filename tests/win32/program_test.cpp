@@ -2,6 +2,7 @@
 // which appends what it was handed to a log file this test reads.
 #include <windows.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ Run runTillora(const std::wstring& arguments, const wchar_t* engineFailure = nul
     SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_LOG", nullptr);
     SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_FAIL", nullptr);
     if (!run.started) {
+        std::printf("  could not start tillora.exe: error %lu\n", GetLastError());
         DeleteFileW(logPath);
         return run;
     }
