@@ -48,6 +48,7 @@ namespace {
 constexpr wchar_t kViewClass[] = L"TlTestEngineView";
 constexpr wchar_t kHolderClass[] = L"TlTestEngineHolder";
 constexpr UINT_PTR kFrameTimer = 1;
+constexpr UINT kFirstFrameDelayMs = 150;
 
 std::string g_events;
 std::set<const void*> g_live;  // controllers, engines and views not yet released
@@ -320,10 +321,8 @@ void tl_engine_set_next_frame_callback(TlEngine* engine, TlCallback callback, vo
     engine->nextFrame = callback;
     engine->nextFrameData = user_data;
     // The first frame arrives a little later, as a real engine's would.
-    const std::wstring delay = environment(L"TILLORA_TEST_ENGINE_FRAME_MS");
-    const UINT milliseconds = delay.empty() ? 150 : static_cast<UINT>(std::wcstoul(delay.c_str(), nullptr, 10));
     if (engine->view)
-        SetTimer(engine->view->window, kFrameTimer, milliseconds, nullptr);
+        SetTimer(engine->view->window, kFrameTimer, kFirstFrameDelayMs, nullptr);
 }
 
 void tl_engine_reload_system_fonts(TlEngine* engine)

@@ -4,13 +4,14 @@
 // so a test can set them in-process or hand them to a child process):
 //   TILLORA_TEST_ENGINE_LOG       file that every recorded event is appended to
 //   TILLORA_TEST_ENGINE_FAIL      "controller", "engine" or "view": that part is not made
-//   TILLORA_TEST_ENGINE_FRAME_MS  delay before the first frame is reported (default 150)
+//
+// The first frame is reported 150 ms after the host sets its next-frame callback.
 #ifndef TILLORA_TESTS_WIN32_TEST_ENGINE_H
 #define TILLORA_TESTS_WIN32_TEST_ENGINE_H
 
 #include "tillora_engine.h"
 
-// A top-level message the engine handles itself, answering kConsumedResult.
+// A top-level message the engine handles itself, answering TL_TEST_ENGINE_CONSUMED_RESULT.
 #define TL_TEST_ENGINE_CONSUMED_MESSAGE 0x8051u
 #define TL_TEST_ENGINE_CONSUMED_RESULT 0x5151
 
