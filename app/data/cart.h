@@ -1,16 +1,114 @@
 #pragma once
 
+#include "data/cart_line.h"
+#include "data/cart_lines_model.h"
+#include "data/product.h"
+#include "utils/json_writer.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// The bill being rung up.
+#include <memory>
+#include <optional>
+
+// The outcome of Cart::add.
+enum class AddResult { added, expired, nearExpiry, onlyInBackstock, outOfStock };
+
+// The customer of a bill (from the customer search); id 0 marks a walk-in customer.
+struct BillCustomer {
+  qint64 id = 0;
+  QString name;
+  QString phone;
+  double due = 0;
+  double creditLimit = 0;
+
+  static BillCustomer fromJson(const QJsonObject& json);
+  // {"id", "name", "phone", "due", "credit_limit"} in that order.
+  OrderedJsonObject toJson() const;
+};
+
+// The bill being rung up: its lines in the order added (gift lines at the end),
+// a discount on the whole bill and the bill's customer. One per run; it keeps
+// its lines across sign-out. Every change notifies once; a refusal changes nothing.
 class Cart : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("shared by the app")
+  Q_PROPERTY(CartLinesModel* lines READ linesModel CONSTANT)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+  Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
+  Q_PROPERTY(double subtotal READ subtotal NOTIFY changed)
+  Q_PROPERTY(double billDiscount READ billDiscount NOTIFY changed)
+  Q_PROPERTY(double beforeRound READ beforeRound NOTIFY changed)
+  Q_PROPERTY(double grandTotal READ grandTotal NOTIFY changed)
+  Q_PROPERTY(double roundOff READ roundOff NOTIFY changed)
+  Q_PROPERTY(double mrpSavings READ mrpSavings NOTIFY changed)
+  Q_PROPERTY(double tax READ tax NOTIFY changed)
+  Q_PROPERTY(bool hasCustomer READ hasCustomer NOTIFY changed)
+  Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
 public:
-  using QObject::QObject;
+  using Line = std::shared_ptr<CartLine>;
+
+  explicit Cart(QObject* parent = nullptr);
+  ~Cart() override;
+
+  const QList<Line>& lines() const { return lines_; }
+  double billDiscount() const { return billDiscount_; }
+  const std::optional<BillCustomer>& customer() const { return customer_; }
+
+  AddResult add(const Product& product, bool confirmed = false);
+  // Index of the first non-gift line of the product; -1 when none.
+  int indexOfProduct(qint64 id) const;
+  void setQty(CartLine* line, double qty);
+  void remove(CartLine* line);
+
+  double giftsUsed(const CartLine* line) const;
+  bool addGift(CartLine* line, const QJsonObject& scheme, const Product& product);
+  bool declineGift(CartLine* line, double value);
+
+  void setCold(CartLine* line, bool on);
+  bool setDiscountText(CartLine* line, const QString& text);
+  void setMrp(CartLine* line, double value);
+  // True when the price was capped at the MRP.
+  bool setPrice(CartLine* line, double value);
+
+  void setBillDiscount(double value);
+  // None means walk-in.
+  void setCustomer(std::optional<BillCustomer> customer);
+  void clear();
+
+  double subtotal() const;
+  double beforeRound() const;
+  double grandTotal() const;
+  double roundOff() const;
+  double mrpSavings() const;
+  double tax() const;
+  int count() const;
+  bool isEmpty() const { return lines_.isEmpty(); }
+  bool hasCustomer() const { return customer_.has_value(); }
+  QString customerName() const { return customer_ ? customer_->name : QString(); }
+
+  // Product id -> quantity over all lines, gifts included.
+  QMap<qint64, double> soldQty() const;
+  // The sale JSON; `payments` maps "cash", "card", "upi", "credit" to amounts.
+  OrderedJsonObject payload(const QMap<QString, double>& payments) const;
+
+  CartLinesModel* linesModel() const { return model_; }
 
 Q_SIGNALS:
   void changed();
+
+private:
+  int indexOf(const CartLine* line) const;
+  void trimGifts();
+  void removeLine(CartLine* line);
+
+  QList<Line> lines_;
+  double billDiscount_ = 0;
+  std::optional<BillCustomer> customer_;
+  CartLinesModel* model_;
 };

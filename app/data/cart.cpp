@@ -1,0 +1,298 @@
+#include "data/cart.h"
+
+#include "data/cart_lines_model.h"
+#include "data/money.h"
+
+#include <algorithm>
+#include <cmath>
+
+BillCustomer BillCustomer::fromJson(const QJsonObject& json) {
+  BillCustomer c;
+  c.id = Product::asWhole(json.value(QLatin1String("id"))).value_or(0);
+  c.name = Product::asText(json.value(QLatin1String("name")));
+  c.phone = Product::asText(json.value(QLatin1String("phone")));
+  c.due = money::toD(json.value(QLatin1String("due")));
+  c.creditLimit = money::toD(json.value(QLatin1String("credit_limit")));
+  return c;
+}
+
+OrderedJsonObject BillCustomer::toJson() const {
+  OrderedJsonObject o;
+  o.add("id", QJsonValue(id));
+  o.add("name", name);
+  o.add("phone", phone);
+  o.add("due", due);
+  o.add("credit_limit", creditLimit);
+  return o;
+}
+
+Cart::Cart(QObject* parent) : QObject(parent), model_(new CartLinesModel(this)) {}
+
+Cart::~Cart() = default;
+
+int Cart::indexOf(const CartLine* line) const {
+  for (int i = 0; i < lines_.size(); ++i)
+    if (lines_[i].get() == line)
+      return i;
+  return -1;
+}
+
+int Cart::indexOfProduct(qint64 id) const {
+  for (int i = 0; i < lines_.size(); ++i)
+    if (!lines_[i]->isFree && lines_[i]->product.id() == id)
+      return i;
+  return -1;
+}
+
+AddResult Cart::add(const Product& product, bool confirmed) {
+  if (product.stock() <= 0)
+    return product.backstock() > 0 ? AddResult::onlyInBackstock : AddResult::outOfStock;
+  const std::optional<QString> expiry = product.expiryStatus();
+  if (expiry == QLatin1String("expired"))
+    return AddResult::expired;
+  const int at = indexOfProduct(product.id());
+  if (at < 0 && expiry == QLatin1String("near_expiry") && !confirmed)
+    return AddResult::nearExpiry;
+  if (at < 0) {
+    auto line = std::make_shared<CartLine>(product);
+    line->applyRules();
+    lines_.append(std::move(line));
+  } else {
+    CartLine& line = *lines_[at];
+    line.qty += 1;
+    line.applyRules();
+  }
+  Q_EMIT changed();
+  return AddResult::added;
+}
+
+void Cart::setQty(CartLine* line, double qty) {
+  if (indexOf(line) < 0 || !std::isfinite(qty))
+    return;
+  if (qty <= 0) {
+    remove(line);
+    return;
+  }
+  line->qty = qty;
+  line->applyRules();
+  trimGifts();
+  Q_EMIT changed();
+}
+
+void Cart::removeLine(CartLine* line) {
+  lines_.removeIf([line](const Line& l) { return l.get() == line || (l->isFree && l->giftOf.get() == line); });
+}
+
+void Cart::remove(CartLine* line) {
+  if (indexOf(line) < 0)
+    return;
+  removeLine(line);
+  trimGifts();
+  Q_EMIT changed();
+}
+
+double Cart::giftsUsed(const CartLine* line) const {
+  if (!line)
+    return 0;
+  double used = line->giftsDeclined;
+  for (const Line& l : lines_)
+    if (l->isFree && l->giftOf.get() == line)
+      used += l->qty;
+  return used;
+}
+
+bool Cart::addGift(CartLine* line, const QJsonObject& scheme, const Product& product) {
+  const int at = indexOf(line);
+  if (at < 0 || line->isFree || giftsUsed(line) >= line->qty)
+    return false;
+  lines_.append(CartLine::gift(product, lines_[at], scheme));
+  Q_EMIT changed();
+  return true;
+}
+
+bool Cart::declineGift(CartLine* line, double value) {
+  if (indexOf(line) < 0 || line->isFree || !std::isfinite(value) || !(value > 0) || giftsUsed(line) >= line->qty)
+    return false;
+  billDiscount_ = money::round2(billDiscount_ + value);
+  line->giftsDeclined += 1;
+  Q_EMIT changed();
+  return true;
+}
+
+void Cart::trimGifts() {
+  // Declined gifts are never taken back: their money stays off the bill.
+  for (const Line& parent : QList<Line>(lines_)) {
+    if (parent->isFree)
+      continue;
+    while (giftsUsed(parent.get()) > parent->qty) {
+      qsizetype last = -1;
+      for (qsizetype i = lines_.size() - 1; i >= 0; --i) {
+        if (lines_[i]->isFree && lines_[i]->giftOf == parent) {
+          last = i;
+          break;
+        }
+      }
+      if (last < 0)
+        break;
+      lines_.removeAt(last);
+    }
+  }
+}
+
+void Cart::setCold(CartLine* line, bool on) {
+  if (indexOf(line) < 0)
+    return;
+  line->isCold = on;
+  if (!line->manual) {
+    const double pct = line->product.coolingPct();
+    line->price = on && pct > 0 ? money::round2(line->basePrice * (1 + pct / 100)) : line->basePrice;
+  }
+  Q_EMIT changed();
+}
+
+bool Cart::setDiscountText(CartLine* line, const QString& text) {
+  if (indexOf(line) < 0 || line->isFree || !(line->mrp > 0))
+    return false;
+  QString s = text.trimmed();
+  s.remove(QString::fromUtf8("₹"));
+  s.remove(QLatin1Char('-'));
+  s.removeIf([](QChar c) { return c.isSpace(); });
+  double discount = 0;
+  if (s.endsWith(QLatin1Char('%'))) {
+    discount = line->mrp * money::parseDecimal(s.chopped(1)).value_or(0) / 100;
+  } else if (!s.isEmpty()) {
+    const std::optional<double> amount = money::parseDecimal(s);
+    if (!amount)
+      return false;
+    discount = *amount;
+  }
+  if (!std::isfinite(discount) || discount < 0)
+    return false;
+  discount = std::min(discount, line->mrp);
+  line->price = money::round2(line->mrp - discount);
+  line->ruleDiscount = 0;
+  line->manual = true;
+  Q_EMIT changed();
+  return true;
+}
+
+void Cart::setMrp(CartLine* line, double value) {
+  if (indexOf(line) < 0 || line->isFree || !std::isfinite(value) || value < 0)
+    return;
+  line->mrp = money::round2(value);
+  if (line->mrp > 0 && line->mrp < line->price) {
+    line->price = line->mrp;
+    line->ruleDiscount = 0;
+    line->manual = true;
+  }
+  Q_EMIT changed();
+}
+
+bool Cart::setPrice(CartLine* line, double value) {
+  if (indexOf(line) < 0 || line->isFree || !std::isfinite(value) || value < 0)
+    return false;
+  bool capped = false;
+  if (line->mrp > 0 && value > line->mrp) {
+    line->price = money::round2(line->mrp);
+    capped = true;
+  } else {
+    line->price = money::round2(value);
+  }
+  line->ruleDiscount = 0;
+  line->manual = true;
+  Q_EMIT changed();
+  return capped;
+}
+
+void Cart::setBillDiscount(double value) {
+  if (!std::isfinite(value))
+    return;
+  billDiscount_ = std::max(money::round2(value), 0.0);
+  Q_EMIT changed();
+}
+
+void Cart::setCustomer(std::optional<BillCustomer> customer) {
+  customer_ = std::move(customer);
+  Q_EMIT changed();
+}
+
+void Cart::clear() {
+  lines_.clear();
+  billDiscount_ = 0;
+  customer_.reset();
+  Q_EMIT changed();
+}
+
+double Cart::subtotal() const {
+  double sum = 0;
+  for (const Line& l : lines_)
+    if (!l->isFree)
+      sum += l->qty * l->price;
+  return sum;
+}
+
+double Cart::beforeRound() const {
+  return std::max(subtotal() - billDiscount_, 0.0);
+}
+
+double Cart::grandTotal() const {
+  return std::round(beforeRound());  // halves away from zero
+}
+
+double Cart::roundOff() const {
+  return grandTotal() - beforeRound();
+}
+
+double Cart::mrpSavings() const {
+  double sum = 0;
+  for (const Line& l : lines_)
+    if (!l->isFree && l->mrp > l->price)
+      sum += (l->mrp - l->price) * l->qty;
+  return sum;
+}
+
+double Cart::tax() const {
+  double sum = 0;
+  for (const Line& l : lines_) {
+    if (l->isFree)
+      continue;
+    const double rate = l->taxRate();
+    if (rate + 100 != 0)
+      sum += l->qty * l->price * rate / (rate + 100);
+  }
+  return sum;
+}
+
+int Cart::count() const {
+  return int(std::count_if(lines_.begin(), lines_.end(), [](const Line& l) { return !l->isFree; }));
+}
+
+QMap<qint64, double> Cart::soldQty() const {
+  QMap<qint64, double> sold;
+  for (const Line& l : lines_)
+    sold[l->product.id()] += l->qty;
+  return sold;
+}
+
+OrderedJsonObject Cart::payload(const QMap<QString, double>& payments) const {
+  OrderedJsonArray items;
+  for (const Line& l : lines_)
+    items.append(l->toPayload(l->isFree ? indexOf(l->giftOf.get()) : -1));
+
+  OrderedJsonObject pay;
+  for (const char* mode : {"cash", "card", "upi", "credit"}) {
+    const double amount = payments.value(QLatin1String(mode), 0);
+    pay.add(mode, std::isfinite(amount) ? money::round2(amount) : 0.0);
+  }
+
+  OrderedJsonObject sale;
+  sale.add("items", items);
+  sale.add("customer_id", customer_ ? QJsonValue(customer_->id) : QJsonValue());
+  sale.add("payments", pay);
+  sale.add("discount", billDiscount_);
+  sale.add("notes", QString());
+  sale.add("gift_card_no", QString());
+  sale.add("loyalty_points_redeem", 0);
+  sale.add("carry_bags", OrderedJsonArray());
+  return sale;
+}

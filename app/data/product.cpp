@@ -1,0 +1,87 @@
+#include "data/product.h"
+
+#include "data/money.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QLocale>
+#include <QMetaType>
+#include <QVariant>
+
+#include <cmath>
+
+QString Product::asText(const QJsonValue& value) {
+  switch (value.type()) {
+  case QJsonValue::String: return value.toString();
+  case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  case QJsonValue::Double: {
+    const QVariant v = value.toVariant();
+    if (v.typeId() == QMetaType::LongLong)
+      return QString::number(v.toLongLong());
+    const double d = value.toDouble();
+    if (std::trunc(d) == d && std::abs(d) < 9.0e18)
+      return QString::number(qint64(d));
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+  }
+  default: return QString();
+  }
+}
+
+std::optional<qint64> Product::asWhole(const QJsonValue& value) {
+  if (!value.isDouble())
+    return std::nullopt;
+  const QVariant v = value.toVariant();
+  if (v.typeId() == QMetaType::LongLong)
+    return v.toLongLong();
+  const double d = std::trunc(value.toDouble());
+  if (!std::isfinite(d) || std::abs(d) >= 9.0e18)
+    return std::nullopt;
+  return qint64(d);
+}
+
+qint64 Product::id() const {
+  return asWhole(json.value(QLatin1String("id"))).value_or(0);
+}
+
+QString Product::text(QLatin1String key) const {
+  return asText(json.value(key));
+}
+
+double Product::number(QLatin1String key) const {
+  return money::toD(json.value(key));
+}
+
+bool Product::lowStock() const {
+  return json.value(QLatin1String("low_stock")) == QJsonValue(true);
+}
+
+bool Product::isFreezeItem() const {
+  return json.value(QLatin1String("is_freeze_item")) == QJsonValue(true);
+}
+
+std::optional<QString> Product::expiryStatus() const {
+  const QJsonValue v = json.value(QLatin1String("expiry_status"));
+  if (!v.isString())
+    return std::nullopt;
+  return v.toString();
+}
+
+std::optional<int> Product::expiryDays() const {
+  const auto whole = asWhole(json.value(QLatin1String("expiry_days")));
+  if (!whole || *whole > std::numeric_limits<int>::max() || *whole < std::numeric_limits<int>::min())
+    return std::nullopt;
+  return int(*whole);
+}
+
+QList<QJsonObject> Product::list(QLatin1String key) const {
+  QList<QJsonObject> out;
+  const QJsonValue v = json.value(key);
+  if (!v.isArray())
+    return out;
+  const QJsonArray array = v.toArray();
+  out.reserve(array.size());
+  for (const QJsonValue& item : array)
+    if (item.isObject())
+      out.append(item.toObject());
+  return out;
+}
