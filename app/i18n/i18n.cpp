@@ -3,23 +3,26 @@
 #include "platform/preferences.h"
 
 #include <QFile>
+#include <QJSEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QVariantMap>
 
 namespace i18n {
 namespace {
 
 QHash<QString, QHash<QString, QString>> g_catalog;
-Preferences* g_prefs = nullptr;
+QPointer<Preferences> g_prefs;
 
-bool known(const QString& code) {
+}  // namespace
+
+bool isKnown(const QString& code) {
   for (const auto& l : languages())
     if (code == QLatin1String(l.code))
       return true;
   return false;
 }
-
-}  // namespace
 
 const QList<Language>& languages() {
   static const QList<Language> list{
@@ -51,6 +54,24 @@ void AppLang::set(const QString& code) {
   Q_EMIT changed(code_);
 }
 
+AppLang* AppLang::create(QQmlEngine*, QJSEngine*) {
+  QJSEngine::setObjectOwnership(&appLang(), QJSEngine::CppOwnership);
+  return &appLang();
+}
+
+QVariantList AppLang::languageList() const {
+  QVariantList out;
+  for (const auto& l : languages())
+    out.append(QVariantMap{{QStringLiteral("code"), QString::fromUtf8(l.code)},
+                           {QStringLiteral("name"), QString::fromUtf8(l.name)}});
+  return out;
+}
+
+void AppLang::setLang(const QString& code) {
+  // Runs on by itself; the change shows at once, the store completes later.
+  i18n::setLang(code);
+}
+
 AppLang& appLang() {
   static AppLang lang;
   return lang;
@@ -68,8 +89,12 @@ void loadTable(const QByteArray& json) {
       return;  // one malformed language leaves every language untranslated
     QHash<QString, QString> table;
     const QJsonObject entries = it.value().toObject();
-    for (auto e = entries.begin(); e != entries.end(); ++e)
-      table.insert(e.key(), e.value().toString());
+    for (auto e = entries.begin(); e != entries.end(); ++e) {
+      // Values are read as text; an empty one would blank the English, so it counts as missing.
+      const QString text = e.value().isString() ? e.value().toString() : e.value().toVariant().toString();
+      if (!text.isEmpty())
+        table.insert(e.key(), text);
+    }
     built.insert(it.key(), table);
   }
   g_catalog = std::move(built);
@@ -78,11 +103,11 @@ void loadTable(const QByteArray& json) {
 QCoro::Task<> initI18n(Preferences* prefs, QString tablePath) {
   g_prefs = prefs;
   QFile file(tablePath);
-  if (file.open(QIODevice::ReadOnly))
-    loadTable(file.readAll());
+  // A missing table reads as an empty one: every text shows in English.
+  loadTable(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
   if (prefs) {
     const auto stored = prefs->getString(QString::fromUtf8("app_lang"));
-    if (stored && known(*stored))
+    if (stored && isKnown(*stored))
       appLang().set(*stored);
   }
   co_return;
@@ -100,7 +125,7 @@ QString t(const QString& text) {
 }
 
 QCoro::Task<> setLang(QString code) {
-  if (!known(code))
+  if (!isKnown(code))
     code = QString::fromUtf8("en");
   appLang().set(code);
   if (g_prefs)
