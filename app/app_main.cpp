@@ -7,6 +7,7 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "link/zuli_hookup.h"
+#include "utils/receipt_doc.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -15,6 +16,7 @@
 namespace main {
 
 QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView* view) {
+  ReceiptFonts::setFolder(QDir(settings.assetsPath).filePath(QString::fromUtf8("assets/fonts")));
   co_await i18n::initI18n(platform.prefs, QDir(settings.assetsPath).filePath(QString::fromUtf8("assets/i18n.json")));
 
   auto* api = new Api(settings.backendUrl, settings.extraCa);

@@ -42,12 +42,20 @@ public:
   virtual bool open(const QUrl& url) = 0;
 };
 
+// How a print through the system dialog ended.
+struct PrintOutcome {
+  enum class Status { Printed, Cancelled, Failed };
+  Status status = Status::Failed;
+  QString error;  // why it failed, for the log
+};
+
 class Printing {
 public:
   virtual ~Printing() = default;
-  // Shows the system print dialog for a PDF on a roll of the given width.
-  // Returns an empty text when printed, else why not ("cancelled" when the user cancelled).
-  virtual QString printPdf(const QByteArray& pdf, const QString& jobName, double rollWidthMm) = 0;
+  // Shows the system print dialog for a PDF on a roll page of the given width,
+  // as tall as the receipt, with the given margin on every side.
+  virtual PrintOutcome printPdf(const QByteArray& pdf, const QString& jobName, double rollWidthMm,
+                                double marginMm) = 0;
 };
 
 class Share {

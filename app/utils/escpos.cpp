@@ -1,0 +1,63 @@
+#include "utils/escpos.h"
+
+#include <QImage>
+
+#include <algorithm>
+
+namespace escpos {
+
+namespace {
+
+void appendLe16(QByteArray& out, int value) {
+  out.append(char(value & 0xFF));
+  out.append(char((value >> 8) & 0xFF));
+}
+
+}  // namespace
+
+QByteArray escposRaster(const uchar* rgba, int width, int height, int dots) {
+  const int w = std::max(0, std::min(dots, width));
+  const int bytesPerRow = (w + 7) / 8;
+  height = std::max(0, height);
+
+  QByteArray out;
+  const int bands = (height + kBandRows - 1) / kBandRows;
+  out.reserve(5 + 8 * bands + qsizetype(bytesPerRow) * height + 7);
+  out.append("\x1B\x40", 2);      // ESC @: initialise
+  out.append("\x1B\x61\x01", 3);  // ESC a 1: centre
+
+  for (int y0 = 0; y0 < height; y0 += kBandRows) {
+    const int rows = std::min(kBandRows, height - y0);
+    out.append("\x1D\x76\x30\x00", 4);  // GS v 0, normal size
+    appendLe16(out, bytesPerRow);
+    appendLe16(out, rows);
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(bytesPerRow) * rows, '\0');
+    auto* data = reinterpret_cast<uchar*>(out.data() + start);
+    for (int i = 0; i < rows; ++i) {
+      const uchar* px = rgba + 4 * qsizetype(width) * (y0 + i);
+      uchar* row = data + qsizetype(bytesPerRow) * i;
+      for (int x = 0; x < w; ++x, px += 4) {
+        if (px[3] < 128)
+          continue;  // transparent counts as paper
+        if ((299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000 < 140)
+          row[x >> 3] |= uchar(0x80 >> (x & 7));
+      }
+    }
+  }
+
+  out.append("\x1B\x64\x04", 3);      // ESC d 4: print and feed four lines
+  out.append("\x1D\x56\x42\x00", 4);  // GS V 66 0: feed and partial cut
+  return out;
+}
+
+QByteArray escposRaster(const QImage& image, int dots) {
+  const QImage rgba = image.format() == QImage::Format_RGBA8888 ? image
+                                                                : image.convertToFormat(QImage::Format_RGBA8888);
+  if (rgba.isNull())
+    return escposRaster(nullptr, 0, 0, dots);
+  // RGBA8888 rows are always 4-byte aligned, so they carry no padding.
+  return escposRaster(rgba.constBits(), rgba.width(), rgba.height(), dots);
+}
+
+}  // namespace escpos

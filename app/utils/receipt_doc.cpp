@@ -1,0 +1,199 @@
+#include "utils/receipt_doc.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+QString g_fontFolder;
+std::optional<ReceiptFonts> g_fonts;
+
+// Device units per point: the writer draws at 720 dpi, fine enough that glyph
+// positions and rule thicknesses keep their point values.
+constexpr int kResolution = 720;
+constexpr double kUnit = kResolution / 72.0;
+constexpr double kValueGap = 4;  // points between a pair row's label and value
+
+QString loadFamily(const QString& file) {
+  const QString path = QDir(g_fontFolder).filePath(file);
+  const int id = QFontDatabase::addApplicationFont(path);
+  const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+  if (families.isEmpty())
+    throw ReceiptError("The receipt font " + path.toStdString() + " cannot be read.");
+  return families.first();
+}
+
+QFont fontFor(const ReceiptFonts& fonts, ReceiptDoc::Style style) {
+  QFont font;
+  // Characters the Roboto faces lack (Devanagari) come from the fallback face.
+  font.setFamilies({style.bold ? fonts.bold : fonts.regular, fonts.fallback});
+  font.setPointSizeF(style.size);
+  font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
+  font.setKerning(true);
+  return font;
+}
+
+Qt::Alignment qtAlign(ReceiptDoc::Align a) {
+  switch (a) {
+  case ReceiptDoc::Align::Centre:
+    return Qt::AlignHCenter;
+  case ReceiptDoc::Align::Right:
+    return Qt::AlignRight;
+  default:
+    return Qt::AlignLeft;
+  }
+}
+
+// A laid-out paragraph in device units.
+struct Para {
+  std::unique_ptr<QTextLayout> layout;
+  double height = 0;
+  double naturalWidth = 0;
+};
+
+Para lay(const QString& text, const QFont& font, Qt::Alignment align, double width, QPaintDevice* device) {
+  Para p;
+  p.layout = std::make_unique<QTextLayout>(text, font, device);
+  QTextOption option(align);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  p.layout->setTextOption(option);
+  p.layout->beginLayout();
+  for (;;) {
+    QTextLine line = p.layout->createLine();
+    if (!line.isValid())
+      break;
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, p.height));
+    p.height += line.height();
+    p.naturalWidth = std::max(p.naturalWidth, line.naturalTextWidth());
+  }
+  p.layout->endLayout();
+  return p;
+}
+
+}  // namespace
+
+void ReceiptFonts::setFolder(const QString& folder) { g_fontFolder = folder; }
+
+QString ReceiptFonts::folder() { return g_fontFolder; }
+
+ReceiptFonts ReceiptFonts::get() {
+  if (g_fonts)
+    return *g_fonts;
+  ReceiptFonts fonts;
+  fonts.regular = loadFamily(QStringLiteral("Roboto-Regular.ttf"));
+  fonts.bold = loadFamily(QStringLiteral("Roboto-Bold.ttf"));
+  fonts.fallback = loadFamily(QStringLiteral("NotoSansDevanagari-Regular.ttf"));
+  g_fonts = fonts;
+  return fonts;
+}
+
+ReceiptDoc::ReceiptDoc(ReceiptFonts fonts, double pageWidthPt, QMarginsF marginsPt)
+    : fonts_(std::move(fonts)), pageWidth_(pageWidthPt), margins_(marginsPt) {}
+
+void ReceiptDoc::text(const QString& text, Style style, Align align) {
+  blocks_.push_back({Block::Text, text, {}, style, align});
+}
+
+void ReceiptDoc::pair(const QString& label, const QString& value, Style style) {
+  blocks_.push_back({Block::Pair, label, value, style, Align::Left});
+}
+
+void ReceiptDoc::rule() { blocks_.push_back({Block::Rule, {}, {}, {}, Align::Left, 7}); }
+
+void ReceiptDoc::space(double pt) { blocks_.push_back({Block::Space, {}, {}, {}, Align::Left, pt}); }
+
+void ReceiptDoc::bar(double heightPt) { blocks_.push_back({Block::Bar, {}, {}, {}, Align::Left, heightPt}); }
+
+QByteArray ReceiptDoc::pdf(const QString& title) const {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(kResolution);
+  writer.setTitle(title);
+  writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+  const auto pageSize = [this](double heightPt) {
+    return QPageSize(QSizeF(pageWidth_, heightPt), QPageSize::Point, QString(), QPageSize::ExactMatch);
+  };
+  writer.setPageSize(pageSize(100));
+
+  // Measure first: the page is exactly as tall as its content.
+  const double left = margins_.left() * kUnit;
+  const double contentWidth = (pageWidth_ - margins_.left() - margins_.right()) * kUnit;
+  struct Placed {
+    const Block* block;
+    Para label;
+    Para value;
+    double height = 0;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(blocks_.size());
+  double total = 0;
+  for (const Block& b : blocks_) {
+    Placed p{&b, {}, {}, b.height * kUnit};
+    if (b.kind == Block::Text) {
+      p.label = lay(b.text, fontFor(fonts_, b.style), qtAlign(b.align), contentWidth, &writer);
+      p.height = p.label.height;
+    } else if (b.kind == Block::Pair) {
+      const QFont font = fontFor(fonts_, b.style);
+      const double gap = kValueGap * kUnit;
+      p.value = lay(b.value, font, Qt::AlignRight, contentWidth, &writer);
+      const double valueWidth = std::min(contentWidth, p.value.naturalWidth);
+      if (valueWidth < contentWidth)
+        p.value = lay(b.value, font, Qt::AlignRight, std::max(1.0, valueWidth + 1), &writer);
+      p.label = lay(b.text, font, Qt::AlignLeft, std::max(1.0, contentWidth - valueWidth - gap), &writer);
+      p.height = std::max(p.label.height, p.value.height);
+    }
+    total += p.height;
+    placed.push_back(std::move(p));
+  }
+  const double heightPt = margins_.top() + total / kUnit + margins_.bottom();
+  writer.setPageSize(pageSize(heightPt));
+
+  QPainter painter;
+  if (!painter.begin(&writer))
+    throw ReceiptError("The receipt PDF cannot be started.");
+  painter.setPen(Qt::black);
+  double y = margins_.top() * kUnit;
+  for (const Placed& p : placed) {
+    switch (p.block->kind) {
+    case Block::Text:
+      p.label.layout->draw(&painter, QPointF(left, y));
+      break;
+    case Block::Pair: {
+      p.label.layout->draw(&painter, QPointF(left, y + (p.height - p.label.height) / 2));
+      const double valueWidth = p.value.layout->lineCount() ? p.value.layout->lineAt(0).width() : 0;
+      p.value.layout->draw(&painter, QPointF(left + contentWidth - valueWidth, y + (p.height - p.value.height) / 2));
+      break;
+    }
+    case Block::Rule: {
+      // Explicit width: a hairline would vanish at one bit per dot.
+      painter.setPen(QPen(Qt::black, 0.6 * kUnit, Qt::SolidLine, Qt::FlatCap));
+      const double lineY = y + 3.5 * kUnit;
+      painter.drawLine(QPointF(left, lineY), QPointF(left + contentWidth, lineY));
+      painter.setPen(Qt::black);
+      break;
+    }
+    case Block::Bar:
+      painter.fillRect(QRectF(left, y, contentWidth, p.height), Qt::black);
+      break;
+    case Block::Space:
+      break;
+    }
+    y += p.height;
+  }
+  if (!painter.end())
+    throw ReceiptError("The receipt PDF cannot be finished.");
+  buffer.close();
+  if (buffer.data().isEmpty())
+    throw ReceiptError("The receipt PDF is empty.");
+  return buffer.data();
+}
