@@ -1,0 +1,27 @@
+#include "upi_link.h"
+
+#include "data/product.h"
+
+#include <QJsonObject>
+#include <QUrl>
+
+#include <cmath>
+
+namespace pay_sheet {
+
+QString encodeComponent(const QString& text) {
+  // QUrl leaves ALPHA DIGIT - . _ ~ alone; a URI component also keeps ! * ' ( ).
+  return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
+QString upiLink(const QJsonValue& upi, double amount) {
+  const QJsonObject account = upi.toObject();
+  const QString id = Product::asText(account.value(QLatin1String("id")));
+  if (id.isEmpty() || !(amount > 0) || !std::isfinite(amount))
+    return QString();
+  const QString name = Product::asText(account.value(QLatin1String("name")));
+  return QLatin1String("upi://pay?pa=") + encodeComponent(id) + QLatin1String("&pn=") + encodeComponent(name) +
+         QLatin1String("&am=") + QString::number(amount, 'f', 2) + QLatin1String("&cu=INR&tn=Bill");
+}
+
+}  // namespace pay_sheet
