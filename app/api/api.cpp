@@ -6,8 +6,6 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QStringDecoder>
-#include <QTimer>
-#include <QUrlQuery>
 
 #include <memory>
 
@@ -26,46 +24,111 @@ QString Api::abs(const QString& path) const {
   return baseUrl_ + (path.startsWith(QLatin1Char('/')) ? QString() : QString::fromUtf8("/")) + path;
 }
 
+namespace {
+
+// Form encoding of one component (UTF-8, percent-encoded, a space as "+"), so
+// "+", "%", "&", "#" and spaces in a value arrive as typed.
+QByteArray formEncode(const QString& s) {
+  QByteArray out = s.toUtf8().toPercentEncoding(QByteArrayLiteral(" "));
+  out.replace(' ', '+');
+  return out;
+}
+
+QString formDecode(QByteArray part) {
+  part.replace('+', ' ');
+  return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+}
+
+int defaultPort(const QUrl& url) {
+  return url.port(url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1);
+}
+
+// A request body that can be rewound only before its first byte is read. Qt's
+// HTTP client silently re-sends a request whose connection drops before the
+// answer; the backend may already have acted on a POST, so it must not go out twice.
+class OnceBody final : public QIODevice {
+public:
+  OnceBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return true; }
+  qint64 size() const override { return data_.size(); }
+  qint64 bytesAvailable() const override { return data_.size() - pos_; }
+  bool atEnd() const override { return pos_ >= data_.size(); }
+  bool reset() override { return !touched_; }
+  bool seek(qint64 pos) override { return pos == 0 && !touched_; }
+
+protected:
+  qint64 readData(char* out, qint64 max) override {
+    const qint64 n = qMin(max, qint64(data_.size()) - pos_);
+    if (n <= 0)
+      return pos_ >= data_.size() ? -1 : 0;
+    touched_ = true;
+    memcpy(out, data_.constData() + pos_, size_t(n));
+    pos_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  QByteArray data_;
+  qint64 pos_ = 0;
+  bool touched_ = false;
+};
+
+}  // namespace
+
 QUrl Api::uri(const QString& path, const Query& query) const {
   QUrl url(abs(path));
+  // The URI's own entries first (decoded), then the given ones; a key keeps its first place.
   Query merged;
-  for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-    merged.append(item);
-  for (const auto& [key, value] : query) {
-    bool replaced = false;
+  auto put = [&merged](const QString& key, const QString& value) {
     for (auto& item : merged)
       if (item.first == key) {
         item.second = value;
-        replaced = true;
+        return;
       }
-    if (!replaced)
-      merged.append({key, value});
-  }
+    merged.append({key, value});
+  };
+  const QByteArray own = url.query(QUrl::FullyEncoded).toLatin1();
+  if (!own.isEmpty())
+    for (const QByteArray& item : own.split('&')) {
+      if (item.isEmpty())
+        continue;
+      const int eq = item.indexOf('=');
+      put(formDecode(eq < 0 ? item : item.left(eq)), eq < 0 ? QString() : formDecode(item.mid(eq + 1)));
+    }
+  for (const auto& [key, value] : query)
+    put(key, value);
   merged.removeIf([](const auto& item) { return item.second.isEmpty(); });
   if (merged.isEmpty())
     return url;
-  // Form encoding: every byte outside the unreserved set is escaped, a space becomes "+".
-  auto enc = [](const QString& s) {
-    return QString::fromLatin1(s.toUtf8().toPercentEncoding(QByteArray(), QByteArrayLiteral(" ")).replace(' ', '+'));
-  };
-  QStringList parts;
-  for (const auto& [key, value] : merged)
-    parts << enc(key) + QLatin1Char('=') + enc(value);
-  url.setQuery(parts.join(QLatin1Char('&')), QUrl::StrictMode);
+  QByteArray encoded;
+  for (const auto& [key, value] : merged) {
+    if (!encoded.isEmpty())
+      encoded += '&';
+    encoded += formEncode(key) + '=' + formEncode(value);
+  }
+  url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
   return url;
+}
+
+bool Api::sameOrigin(const QUrl& url) const {
+  const QUrl base(baseUrl_);
+  return url.scheme() == base.scheme() && url.host() == base.host() && defaultPort(url) == defaultPort(base);
 }
 
 QNetworkRequest Api::request(const QUrl& url) const {
   QNetworkRequest req(url);
   req.setRawHeader("Accept", "application/json");
-  const QUrl base(baseUrl_);
-  const bool sameOrigin = url.scheme() == base.scheme() && url.host() == base.host() &&
-                          url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
-                              base.port(base.scheme() == QLatin1String("https") ? 443 : 80);
-  if (token_ && sameOrigin)
+  // The session cookie goes to the backend's own origin only.
+  if (token_ && sameOrigin(url))
     req.setRawHeader("Cookie", (cookieName_ + QLatin1Char('=') + *token_).toUtf8());
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // A transfer that receives no byte for this long ends as no answer rather than hanging its caller.
+  req.setTransferTimeout(stallTimeoutMs_);
   if (!extraCa_.isEmpty()) {
+    // The extra CA is trusted in addition to the system's; verification stays on.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(extraCa_);
     req.setSslConfiguration(tls);
@@ -79,65 +142,68 @@ QCoro::Task<QJsonObject> Api::get(QString path, Query query) {
 }
 
 QCoro::Task<QJsonObject> Api::postJson(QString path, QJsonObject body) {
-  QNetworkRequest req = request(uri(path, {}));
+  QNetworkRequest req = request(uri(path, Query()));
+  const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
   req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-  QNetworkReply* reply = client_.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  req.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+  // Hand the body over as is (no rewindable copy), so the client cannot send it twice.
+  req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+  auto* device = new OnceBody(bytes, nullptr);
+  QNetworkReply* reply = client_.post(req, device);
+  device->setParent(reply);
   co_return co_await finish(reply);
 }
 
 QCoro::Task<QJsonObject> Api::finish(QNetworkReply* reply) {
   std::unique_ptr<QNetworkReply> owned(reply);
-  // A transfer that stalls ends as no answer rather than hanging its caller.
-  QTimer stall;
-  stall.setSingleShot(true);
-  stall.setInterval(stallTimeoutMs_);
-  QObject::connect(&stall, &QTimer::timeout, reply, &QNetworkReply::abort);
-  QObject::connect(reply, &QNetworkReply::downloadProgress, &stall, qOverload<>(&QTimer::start));
-  QObject::connect(reply, &QNetworkReply::uploadProgress, &stall, qOverload<>(&QTimer::start));
-  stall.start();
   co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
-  stall.stop();
 
-  const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!statusAttr.isValid())
+  // No status, or a failure below HTTP (connection, TLS, time-out, a dropped or
+  // broken-off transfer, a refused re-send): no answer, even after a status line.
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply::NetworkError error = reply->error();
+  const bool transportFailure = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+                                error == QNetworkReply::ContentReSendError ||
+                                error == QNetworkReply::ProtocolFailure;
+  if (!status.isValid() || transportFailure)
     throw NoAnswer(reply->errorString());
-  const int status = statusAttr.toInt();
-  const QByteArray bytes = reply->readAll();
-  if (reply->error() != QNetworkReply::NoError && status < 400)
-    throw NoAnswer(reply->errorString());
+  co_return decode(status.toInt(), reply->readAll());
+}
 
+namespace {
+
+QString asText(const QJsonValue& v) {
+  if (v.isString())
+    return v.toString();
+  if (v.isDouble() || v.isBool())
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+  if (v.isArray())
+    return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+  return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
+
+}  // namespace
+
+QJsonObject Api::decode(int status, const QByteArray& body) {
+  // Malformed UTF-8, JSON that does not parse, or anything but an object: {}.
   QJsonObject answer;
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(bytes);
+  const QString text = utf8.decode(body);
   if (!utf8.hasError()) {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (doc.isObject())
       answer = doc.object();
   }
   if (status < 400)
-    co_return answer;
+    return answer;
 
-  auto asText = [](const QJsonValue& v) -> QString {
-    if (v.isString())
-      return v.toString();
-    if (v.isDouble() || v.isBool())
-      return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    if (v.isArray())
-      return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-  };
-  QString message;
   const QJsonValue error = answer.value(QLatin1String("error"));
   const QJsonValue detail = answer.value(QLatin1String("detail"));
-  if (!error.isUndefined() && !error.isNull())
-    message = asText(error);
-  else if (!detail.isUndefined() && !detail.isNull())
-    message = asText(detail);
-  else
-    message = QString::fromUtf8("Something went wrong (%1).").arg(status);
-  std::optional<QString> code;
-  const QJsonValue c = answer.value(QLatin1String("code"));
-  if (!c.isUndefined() && !c.isNull())
-    code = asText(c);
-  throw ApiException(status, message, code);
+  const QJsonValue code = answer.value(QLatin1String("code"));
+  QString message = present(error)    ? asText(error)
+                    : present(detail) ? asText(detail)
+                                      : QString::fromUtf8("Something went wrong (%1).").arg(status);
+  throw ApiException(status, std::move(message), present(code) ? std::optional<QString>(asText(code)) : std::nullopt);
 }

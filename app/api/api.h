@@ -40,12 +40,16 @@ public:
   const std::optional<QString>& token() const { return token_; }
   void setToken(std::optional<QString> token) { token_ = std::move(token); }
 
-  // A transfer that receives no byte for this long ends as NoAnswer.
+  // A transfer that receives no byte for this long ends as NoAnswer (60 s; tests shorten it).
   void setStallTimeout(int ms) { stallTimeoutMs_ = ms; }
+  int stallTimeout() const { return stallTimeoutMs_; }
 
 private:
+  bool sameOrigin(const QUrl& url) const;
   QNetworkRequest request(const QUrl& url) const;
   QCoro::Task<QJsonObject> finish(QNetworkReply* reply);
+  // The answer object of a status and body; throws ApiException for 400 and above.
+  static QJsonObject decode(int status, const QByteArray& body);
 
   QNetworkAccessManager client_;
   QString baseUrl_;

@@ -47,59 +47,67 @@ QCoro::Task<> Session::init() {
 }
 
 QCoro::Task<LoginResult> Session::login(QString username, QString password) {
-  LoginResult result{false, kOffline, std::nullopt};
-  QJsonObject answer;
   QJsonObject body;
   body.insert(QLatin1String("username"), username.trimmed());
   body.insert(QLatin1String("password"), password);
+  QJsonObject answer;
+  LoginResult failed{false, kOffline, std::nullopt};
+  bool answered = false;
   try {
     answer = co_await api_->postJson(QString::fromUtf8("/api/v1/auth/login"), body);
+    answered = true;
   } catch (const ApiException& e) {
-    result.error = e.message;
-    co_return result;
+    failed.error = e.message;
   } catch (const std::exception&) {
-    co_return result;
   }
-  if (answer.value(QLatin1String("mfa_required")).toBool(false)) {
+  if (!answered)
+    co_return failed;
+  if (answer.value(QLatin1String("mfa_required")) == QJsonValue(true)) {
+    // The second step is needed; nothing is stored yet.
     const QJsonValue token = answer.value(QLatin1String("mfa_token"));
-    if (token.isString()) {
-      result.error.reset();
-      result.mfaToken = token.toString();
-    }
-    co_return result;
+    if (!token.isString())
+      co_return failed;
+    co_return LoginResult{false, std::nullopt, token.toString()};
   }
   co_return co_await accept(answer);
 }
 
 QCoro::Task<LoginResult> Session::verifyMfa(QString mfaToken, QString code) {
-  LoginResult result{false, kOffline, std::nullopt};
-  QJsonObject answer;
   QJsonObject body;
   body.insert(QLatin1String("mfa_token"), mfaToken);
   body.insert(QLatin1String("code"), code.trimmed());
+  QJsonObject answer;
+  LoginResult failed{false, kOffline, std::nullopt};
+  bool answered = false;
   try {
     answer = co_await api_->postJson(QString::fromUtf8("/api/v1/auth/mfa"), body);
+    answered = true;
   } catch (const ApiException& e) {
-    result.error = e.message;
-    co_return result;
+    failed.error = e.message;
   } catch (const std::exception&) {
-    co_return result;
   }
+  if (!answered)
+    co_return failed;
   co_return co_await accept(answer);
 }
 
 QCoro::Task<LoginResult> Session::accept(QJsonObject answer) {
   const QJsonValue token = answer.value(QLatin1String("token"));
   api_->setToken(token.isString() ? std::optional<QString>(token.toString()) : std::nullopt);
+  const quint64 epoch = ++epoch_;
+  lastRefreshRefused_ = false;
   if (co_await refreshMe())
     co_return LoginResult{true, std::nullopt, std::nullopt};
-  const std::optional<QString> denied = denied_;
-  co_await clear();
+  // Only a refusal of this very request explains the failure; an older one would mislead.
+  const std::optional<QString> denied = lastRefreshRefused_ ? denied_ : std::nullopt;
+  if (epoch == epoch_)  // not yet cleared by the refresh itself (401/403) or replaced meanwhile
+    co_await clear();
   co_return LoginResult{false, denied.value_or(kOffline), std::nullopt};
 }
 
 QCoro::Task<bool> Session::refreshMe() {
   enum class Outcome { answered, signedOut, refused, otherError, noAnswer } outcome = Outcome::answered;
+  const quint64 epoch = epoch_;
   QJsonObject answer;
   QString message;
   try {
@@ -110,6 +118,10 @@ QCoro::Task<bool> Session::refreshMe() {
   } catch (const std::exception&) {
     outcome = Outcome::noAnswer;
   }
+  // Signed out or in again meanwhile: this late answer belongs to a session that is gone.
+  if (epoch != epoch_)
+    co_return false;
+  lastRefreshRefused_ = outcome == Outcome::refused;
   switch (outcome) {
   case Outcome::answered:
     me_ = answer;
@@ -133,7 +145,7 @@ QCoro::Task<bool> Session::refreshMe() {
 
 QCoro::Task<> Session::logout() {
   try {
-    co_await api_->postJson(QString::fromUtf8("/api/v1/auth/logout"), QJsonObject{});
+    co_await api_->postJson(QString::fromUtf8("/api/v1/auth/logout"), QJsonObject());
   } catch (...) {
     // Sign-out never fails: the request is best effort.
   }
@@ -141,15 +153,18 @@ QCoro::Task<> Session::logout() {
 }
 
 QCoro::Task<> Session::save() {
-  if (const auto& token = api_->token())
+  // A sign-out while the token is being written must not see the user written back.
+  const quint64 epoch = epoch_;
+  if (const auto token = api_->token())
     co_await credentials_->write(kTokenKey, *token);
-  if (me_)
+  if (me_ && epoch == epoch_)
     co_await prefs_->set(kMeKey, QString::fromUtf8(QJsonDocument(*me_).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<> Session::clear() {
   api_->setToken(std::nullopt);
   me_.reset();
+  ++epoch_;
   if (co_await credentials_->remove(kTokenKey))
     co_await prefs_->remove(kMeKey);
   Q_EMIT changed();

@@ -30,6 +30,9 @@ class Session : public QObject {
   Q_PROPERTY(QString username READ username NOTIFY changed)
   Q_PROPERTY(QString businessName READ businessName NOTIFY changed)
   Q_PROPERTY(QString denied READ deniedText NOTIFY changed)
+  Q_PROPERTY(bool isOwner READ isOwner NOTIFY changed)
+  Q_PROPERTY(bool isBusinessOwner READ isBusinessOwner NOTIFY changed)
+  Q_PROPERTY(QJsonObject business READ business NOTIFY changed)
 public:
   Session(Api* api, Preferences* prefs, CredentialStore* credentials, QObject* parent = nullptr);
 
@@ -72,4 +75,8 @@ private:
   std::optional<QJsonObject> me_;
   bool ready_ = false;
   std::optional<QString> denied_;
+  // Bumped whenever the token changes hands (sign-in accepted, cleared), so a late
+  // answer of an earlier session is not applied.
+  quint64 epoch_ = 0;
+  bool lastRefreshRefused_ = false;
 };

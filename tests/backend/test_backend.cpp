@@ -66,7 +66,8 @@ protected:
 
     BackendReply reply;
     bool drop = false;
-    const bool answer = owner_->handle(r, &reply, &drop);
+    int delayMs = 0;
+    const bool answer = owner_->handle(r, &reply, &drop, &delayMs);
     if (drop) {
       // Close without a byte of answer; queued so the server finishes its own bookkeeping first.
       QPointer<QTcpSocket> s(socket);
@@ -78,8 +79,19 @@ protected:
     }
     if (!answer)
       return true;  // stalled: the connection stays open, unanswered
-    auto responder = makeResponder(request, socket);
-    responder.write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    auto send = [responder, reply] {
+      responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    };
+    if (delayMs > 0) {
+      QPointer<QTcpSocket> s(socket);
+      QTimer::singleShot(delayMs, socket, [s, send] {
+        if (s)
+          send();
+      });
+    } else {
+      send();
+    }
     return true;
   }
 
@@ -165,12 +177,13 @@ BackendReply BackendReply::raw(int status, QByteArray body, QByteArray contentTy
   return {status, std::move(body), std::move(contentType)};
 }
 
-BackendFault BackendFault::stall() { return {Kind::Stall, {}}; }
-BackendFault BackendFault::dropAfterCommit() { return {Kind::DropAfterCommit, {}}; }
-BackendFault BackendFault::answer(BackendReply reply) { return {Kind::Answer, std::move(reply)}; }
+BackendFault BackendFault::stall() { return {Kind::Stall, {}, 0}; }
+BackendFault BackendFault::dropAfterCommit() { return {Kind::DropAfterCommit, {}, 0}; }
+BackendFault BackendFault::answer(BackendReply reply) { return {Kind::Answer, std::move(reply), 0}; }
 BackendFault BackendFault::answer(int status, const QJsonObject& body) {
-  return {Kind::Answer, BackendReply::json(body, status)};
+  return {Kind::Answer, BackendReply::json(body, status), 0};
 }
+BackendFault BackendFault::delay(int ms) { return {Kind::Delay, {}, ms}; }
 
 // ---- Caller ----
 
@@ -322,7 +335,7 @@ void TestBackend::track(QTcpSocket* socket) {
     sockets_.append(socket);
 }
 
-bool TestBackend::handle(BackendRequest& request, BackendReply* reply, bool* drop) {
+bool TestBackend::handle(BackendRequest& request, BackendReply* reply, bool* drop, int* delayMs) {
   log_.append(request);
   std::optional<BackendFault> fault;
   if (auto it = faults_.find(request.path); it != faults_.end()) {
@@ -336,6 +349,8 @@ bool TestBackend::handle(BackendRequest& request, BackendReply* reply, bool* dro
     *reply = fault->reply;
     return true;
   }
+  if (fault && fault->kind == BackendFault::Kind::Delay)
+    *delayMs = fault->delayMs;
 
   const QStringList segments = segmentsOf(request.path);
   bool pathKnown = false;

@@ -80,9 +80,10 @@ struct BackendReply {
 
 // A failure a test orders for one path (any method).
 struct BackendFault {
-  enum class Kind { Stall, DropAfterCommit, Answer };
+  enum class Kind { Stall, DropAfterCommit, Answer, Delay };
   Kind kind = Kind::Answer;
   BackendReply reply;  // for Answer
+  int delayMs = 0;     // for Delay
 
   // Accept the request and never answer.
   static BackendFault stall();
@@ -91,6 +92,8 @@ struct BackendFault {
   // Answer with this instead of running the handler.
   static BackendFault answer(BackendReply reply);
   static BackendFault answer(int status, const QJsonObject& body);
+  // Run the handler at once (its state change stays) but send its answer only after `ms`.
+  static BackendFault delay(int ms);
 };
 
 // The signed-in user behind a request.
@@ -168,8 +171,9 @@ private:
     BackendFault fault;
     int remaining;
   };
-  // Returns false to leave the connection without an answer; `drop` asks to close it.
-  bool handle(BackendRequest& request, BackendReply* reply, bool* drop);
+  // Returns false to leave the connection without an answer; `drop` asks to close it,
+  // `delayMs` to hold the answer back that long.
+  bool handle(BackendRequest& request, BackendReply* reply, bool* drop, int* delayMs);
   void track(QTcpSocket* socket);
 
   std::unique_ptr<BackendServer> server_;
