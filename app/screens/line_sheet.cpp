@@ -3,6 +3,7 @@
 #include "data/catalog.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
+#include "ui/ask_dialogs.h"
 
 #include <QVariantMap>
 
@@ -213,13 +214,9 @@ QCoro::Task<> LineSheet::runMoneyOff(QJsonObject scheme) {
 }
 
 QCoro::Task<std::optional<double>> LineSheet::askBuyBack(QJsonObject scheme) {
-  QPointer<LineSheet> self(this);
-  auto asked = number_.ask();
-  Q_EMIT askNumber(buyBackTitle(scheme), buyBackMessage(scheme), buyBackStart(scheme));
-  const std::optional<QVariant> answer = co_await std::move(asked);
-  if (!self || !answer || answer->isNull() || !answer->isValid())
-    co_return std::nullopt;
-  const std::optional<double> value = readNumber(answer->toString());
+  ask::NumberOptions options;
+  options.message = buyBackMessage(scheme);
+  const std::optional<double> value = co_await ask::askNumber(this, buyBackStart(scheme), buyBackTitle(scheme), options);
   if (!value || !(*value > 0))
     co_return std::nullopt;
   co_return value;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/cart.h"
-#include "view_question.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -74,8 +73,6 @@ public:
   Q_INVOKABLE void moneyOff(int scheme);
   Q_INVOKABLE void remove();
   Q_INVOKABLE void done() { Q_EMIT closeRequested(); }
-  // The view's answer to askNumber(): the dialog's text, or null/undefined when cancelled.
-  Q_INVOKABLE void numberAnswered(const QVariant& text) { number_.answer(text); }
 
   // "Money off instead": the amount asked for one gift of `scheme`; none for Cancel, 0 or less.
   QCoro::Task<std::optional<double>> askBuyBack(QJsonObject scheme);
@@ -86,8 +83,6 @@ Q_SIGNALS:
   void discountChanged();
   // The view closes the sheet.
   void closeRequested();
-  // The view opens the number dialog and answers with numberAnswered().
-  void askNumber(const QString& title, const QString& message, const QString& initial);
 
 private:
   QCoro::Task<> runMoneyOff(QJsonObject scheme);
@@ -102,5 +97,4 @@ private:
   QString mrp_;
   QString discount_;
   QString note_;
-  ViewQuestion number_;
 };

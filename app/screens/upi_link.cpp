@@ -1,5 +1,6 @@
 #include "upi_link.h"
 
+#include "data/money.h"
 #include "data/product.h"
 
 #include <QJsonObject>
@@ -21,7 +22,7 @@ QString upiLink(const QJsonValue& upi, double amount) {
     return QString();
   const QString name = Product::asText(account.value(QLatin1String("name")));
   return QLatin1String("upi://pay?pa=") + encodeComponent(id) + QLatin1String("&pn=") + encodeComponent(name) +
-         QLatin1String("&am=") + QString::number(amount, 'f', 2) + QLatin1String("&cu=INR&tn=Bill");
+         QLatin1String("&am=") + QString::number(money::round2(amount), 'f', 2) + QLatin1String("&cu=INR&tn=Bill");
 }
 
 }  // namespace pay_sheet

@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// The pay sheet: total, customer, bill discount, payment mode, change, the UPI QR
+// and "Complete sale". Its choice goes to the till once; closing it otherwise gives none.
+TillSheet {
+    id: sheet
+    objectName: "pay-sheet"
+    required property var till
+
+    onClosed: till.payChosen(undefined)
+
+    PaySheetController {
+        id: ctl
+        busy: sheet.till.checkingOut
+        onPickCustomer: customerPick.createObject(Overlay.overlay, { opener: ctl }).open()
+    }
+
+    Component {
+        id: customerPick
+        CustomerPick {}
+    }
+
+    Text {
+        text: qsTr("Payment")
+        color: Theme.onSurface
+        font: Theme.titleLarge
+    }
+    GlowText {
+        objectName: "pay-total"
+        text: ctl.totalText
+        size: 34
+        font.weight: 900
+    }
+    Text {
+        objectName: "pay-round-off"
+        visible: ctl.roundOffText !== ""
+        text: ctl.roundOffText
+        color: Theme.onSurfaceVariant
+        font.pixelSize: 12
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        HudIcon { name: "person"; size: 22; color: Theme.primary }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Text {
+                objectName: "pay-customer"
+                Layout.fillWidth: true
+                text: ctl.customerName
+                color: Theme.onSurface
+                font: Theme.bodyLarge
+                elide: Text.ElideRight
+            }
+            Text {
+                visible: ctl.customerLine !== ""
+                Layout.fillWidth: true
+                text: ctl.customerLine
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+                elide: Text.ElideRight
+            }
+        }
+        HudButton {
+            objectName: "pay-customer-choose"
+            kind: "outlined"
+            text: ctl.customerAction
+            onClicked: ctl.chooseCustomer()
+        }
+    }
+
+    HudField {
+        Layout.fillWidth: true
+        fieldObjectName: "pay-discount"
+        label: qsTr("Discount on the bill (₹)")
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        Component.onCompleted: text = ctl.discountText
+        field.onTextEdited: ctl.discountText = text
+    }
+
+    Flow {
+        Layout.fillWidth: true
+        spacing: 8
+        Repeater {
+            model: [
+                { key: "cash", label: qsTr("Cash"), icon: "payments" },
+                { key: "upi", label: "UPI", icon: "qr_code_2" },
+                { key: "card", label: qsTr("Card"), icon: "credit_card" },
+                { key: "credit", label: qsTr("Credit (udhaar)"), icon: "menu_book" },
+                { key: "split", label: qsTr("Split"), icon: "call_split" }
+            ]
+            delegate: Button {
+                required property var modelData
+                objectName: "pay-" + modelData.key
+                checkable: true
+                checked: ctl.mode === modelData.key
+                Accessible.name: modelData.label
+                onClicked: ctl.mode = modelData.key
+                background: Rectangle {
+                    implicitHeight: 36
+                    radius: Theme.chipRadius
+                    color: parent.checked ? Theme.segmentSelected : Theme.chipBackground
+                    border.color: parent.checked ? Theme.primary : Theme.outlineVariant
+                }
+                contentItem: Row {
+                    spacing: 6
+                    HudIcon { name: modelData.icon; size: 18; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: modelData.label; color: Theme.onSurface; font: Theme.labelMedium; anchors.verticalCenter: parent.verticalCenter }
+                }
+            }
+        }
+    }
+
+    HudField {
+        visible: ctl.mode === "cash"
+        Layout.fillWidth: true
+        fieldObjectName: "pay-received"
+        label: qsTr("Cash received (optional)")
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        field.onTextEdited: ctl.cashText = text
+    }
+    Text {
+        objectName: "pay-change"
+        visible: ctl.changeText !== ""
+        text: ctl.changeText
+        color: Theme.green
+        font.pixelSize: 20
+        font.weight: 800
+    }
+
+    GridLayout {
+        visible: ctl.mode === "split"
+        Layout.fillWidth: true
+        columns: 2
+        columnSpacing: 8
+        rowSpacing: 8
+        Repeater {
+            model: [
+                { key: "cash", label: qsTr("Cash") },
+                { key: "upi", label: "UPI" },
+                { key: "card", label: qsTr("Card") },
+                { key: "credit", label: qsTr("Credit (udhaar)") }
+            ]
+            delegate: HudField {
+                required property var modelData
+                Layout.fillWidth: true
+                fieldObjectName: "split-" + modelData.key
+                label: modelData.label
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                field.onTextEdited: ctl.setSplitText(modelData.key, text)
+            }
+        }
+    }
+
+    UpiQr {
+        visible: ctl.showUpi
+        Layout.fillWidth: true
+        amount: ctl.upiAmount
+    }
+
+    Text {
+        objectName: "pay-error"
+        visible: ctl.error !== ""
+        Layout.fillWidth: true
+        text: ctl.error
+        color: Theme.red
+        font: Theme.bodyMedium
+        wrapMode: Text.WordWrap
+    }
+
+    footerContent: [
+        CheckBox {
+            objectName: "pay-no-receipt"
+            visible: ctl.offerNoReceipt
+            checked: ctl.noReceipt
+            padding: 0
+            onToggled: ctl.noReceipt = checked
+            Accessible.name: qsTr("No receipt for this bill")
+            contentItem: Column {
+                leftPadding: 36
+                Text { text: qsTr("No receipt for this bill"); color: Theme.onSurface; font: Theme.bodyMedium }
+                Text { text: qsTr("Do not print it at the shop."); color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+            }
+        },
+        HudButton {
+            objectName: "pay-confirm"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 54
+            enabled: !ctl.busy
+            text: "\u2714  " + ctl.confirmText
+            font.pixelSize: 17
+            font.weight: 800
+            onClicked: {
+                if (ctl.go()) {
+                    sheet.till.payChosen(ctl.choice)
+                    sheet.close()
+                }
+            }
+        }
+    ]
+}
