@@ -9,6 +9,7 @@
 #include "platform/secure_random.h"
 #include "platform/sqlite_preferences.h"
 #include "tillora_app_abi.h"
+#include "ui/qml_files.h"
 
 #include <QCoreApplication>
 #include <QCoroQml>
@@ -30,6 +31,7 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
   QQuickStyle::setStyle(QStringLiteral("Material"));
   QCoro::Qml::registerTypes();
   qml_register_types_Tillora();
+  qml_files::registerAll();
 
   const QString assets = QString::fromUtf8(context->assets_path);
   for (const char* font : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "NotoSansDevanagari-Regular.ttf"})

@@ -1,5 +1,6 @@
 #include "theme/theme.h"
 
+#include <QFontDatabase>
 #include <QJSEngine>
 
 #include <cmath>
@@ -80,6 +81,7 @@ QFont styled(double size, int weight, double spacing) {
   f.setPixelSize(int(std::lround(size)));
   f.setWeight(QFont::Weight(weight));
   f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+  f.setCapitalization(QFont::MixedCase);  // texts show as written, not upper-cased by the style
   return f;
 }
 
@@ -106,6 +108,15 @@ void ThemeState::setDark(bool dark) {
 
 QColor ThemeState::cardColor() const { return t_.dark ? theme::withOpacity(t_.surface, 0.92) : t_.surface; }
 QColor ThemeState::cardBorder() const { return accentAt(t_.dark ? 0.30 : 0.22); }
+
+QString ThemeState::iconFamily() {
+  static const QString family = [] {
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/tillora/icons/MaterialIcons-Regular.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+  }();
+  return family;
+}
 
 QFont ThemeState::titleLarge() { return styled(22, 800, 0.6); }
 QFont ThemeState::titleMedium() { return styled(16, 700, 0.4); }

@@ -97,6 +97,8 @@ class ThemeState : public QObject {
   Q_PROPERTY(QFont appBarTitle READ appBarTitle CONSTANT)
   Q_PROPERTY(QFont buttonLabel READ buttonLabel CONSTANT)
   Q_PROPERTY(QFont outlinedButtonLabel READ outlinedButtonLabel CONSTANT)
+  // The icon font (Material Icons by ligature name); loaded on first use.
+  Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
   // Corner radii.
   Q_PROPERTY(int cardRadius MEMBER kCardRadius CONSTANT)
   Q_PROPERTY(int fieldRadius MEMBER kFieldRadius CONSTANT)
@@ -152,6 +154,7 @@ public:
   QColor switchTrackOn() const { return accentAt(0.35); }
   int materialTheme() const { return t_.dark ? 1 : 0; }  // Material.Dark / Material.Light
 
+  static QString iconFamily();
   static QFont titleLarge();
   static QFont titleMedium();
   static QFont labelMedium();

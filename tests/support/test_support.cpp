@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "ui/qml_files.h"
+
 #include <QCoroQml>
 #include <QQuickStyle>
 #include <QRegularExpression>
@@ -17,6 +19,7 @@ void registerQml() {
   QQuickStyle::setStyle(QStringLiteral("Material"));
   QCoro::Qml::registerTypes();
   qml_register_types_Tillora();
+  qml_files::registerAll();
 }
 
 QString sourceDir() { return qEnvironmentVariable("TILLORA_SOURCE_DIR"); }
