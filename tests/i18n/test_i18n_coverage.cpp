@@ -135,7 +135,7 @@ private Q_SLOTS:
           for (const auto& l : fragment.keys())
             if (fragment.value(l).toObject().contains(text))
               langs << l;
-          const Use& use = texts.value(text).first();
+          const Use use = texts.value(text).first();
           report << QStringLiteral("  \"%1\"  (%2:%3)  missing in: %4")
                         .arg(text, use.file)
                         .arg(use.line)
