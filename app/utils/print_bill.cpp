@@ -14,13 +14,12 @@ namespace print_bill {
 
 namespace {
 
-const QString kNotMade = QStringLiteral("The receipt could not be made.");
-const QString kNotShared = QStringLiteral("Could not share the receipt.");
+const QString kNotMade = QString::fromUtf8(QT_TR_NOOP("The receipt could not be made."));
+const QString kNotShared = QString::fromUtf8(QT_TR_NOOP("Could not share the receipt."));
 const QString kPdfType = QStringLiteral("application/pdf");
-const QString kOffline = QStringLiteral("Could not reach TALVEX — check your internet connection.");
-const QString kShopOn = QStringLiteral("Sent to the shop printer");
-const QString kShopOff =
-    QStringLiteral("Sent — the print station on the shop computer is off just now. It prints when the station is opened.");
+const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
+const QString kShopOn = QString::fromUtf8(QT_TR_NOOP("Sent to the shop printer"));
+const QString kShopOff = QString::fromUtf8(QT_TR_NOOP("Sent — the print station on the shop computer is off just now. It prints when the station is opened."));
 
 QString text(const QJsonValue& v) {
   if (v.isString())

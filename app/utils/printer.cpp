@@ -26,8 +26,8 @@ namespace printer {
 
 namespace {
 
-const QString kUnreachable = QStringLiteral("Could not reach the printer — is it switched on, paired and near?");
-const QString kNoPrinting = QStringLiteral("Printing is not available on this device — share the PDF instead.");
+const QString kUnreachable = QString::fromUtf8(QT_TR_NOOP("Could not reach the printer — is it switched on, paired and near?"));
+const QString kNoPrinting = QString::fromUtf8(QT_TR_NOOP("Printing is not available on this device — share the PDF instead."));
 
 services::Printing* printingService() {
   auto* app = BusinessApp::instance();

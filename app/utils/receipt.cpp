@@ -10,27 +10,27 @@ namespace {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 
-const QString kProvisional = QStringLiteral("Provisional receipt");
-const QString kTaxInvoice = QStringLiteral("Tax invoice");
-const QString kBill = QStringLiteral("Bill");
-const QString kRef = QStringLiteral("Ref.");
-const QString kBillNo = QStringLiteral("Bill No.");
-const QString kFree = QStringLiteral("Free");
-const QString kDiscount = QStringLiteral("Discount");
-const QString kInclGst = QStringLiteral("incl. GST");
-const QString kTotal = QStringLiteral("Total");
-const QString kCash = QStringLiteral("Cash");
-const QString kCard = QStringLiteral("Card");
-const QString kCredit = QStringLiteral("Credit (udhaar)");
-const QString kYouSaved = QStringLiteral("You saved");
-const QString kOfflineNote = QStringLiteral("The bill number is given when this phone is back online.");
-const QString kThanks = QStringLiteral("Thank you!");
-const QString kInclusive = QStringLiteral("Prices are inclusive of all taxes");
-const QString kCreditNote = QStringLiteral("Credit note");
-const QString kReturnOf = QStringLiteral("Return of bill");
-const QString kReason = QStringLiteral("Reason");
-const QString kRefund = QStringLiteral("Refund");
-const QString kGiftNote = QStringLiteral("Less: free gift not brought back");
+const QString kProvisional = QString::fromUtf8(QT_TR_NOOP("Provisional receipt"));
+const QString kTaxInvoice = QString::fromUtf8(QT_TR_NOOP("Tax invoice"));
+const QString kBill = QString::fromUtf8(QT_TR_NOOP("Bill"));
+const QString kRef = QString::fromUtf8(QT_TR_NOOP("Ref."));
+const QString kBillNo = QString::fromUtf8(QT_TR_NOOP("Bill No."));
+const QString kFree = QString::fromUtf8(QT_TR_NOOP("Free"));
+const QString kDiscount = QString::fromUtf8(QT_TR_NOOP("Discount"));
+const QString kInclGst = QString::fromUtf8(QT_TR_NOOP("incl. GST"));
+const QString kTotal = QString::fromUtf8(QT_TR_NOOP("Total"));
+const QString kCash = QString::fromUtf8(QT_TR_NOOP("Cash"));
+const QString kCard = QString::fromUtf8(QT_TR_NOOP("Card"));
+const QString kCredit = QString::fromUtf8(QT_TR_NOOP("Credit (udhaar)"));
+const QString kYouSaved = QString::fromUtf8(QT_TR_NOOP("You saved"));
+const QString kOfflineNote = QString::fromUtf8(QT_TR_NOOP("The bill number is given when this phone is back online."));
+const QString kThanks = QString::fromUtf8(QT_TR_NOOP("Thank you!"));
+const QString kInclusive = QString::fromUtf8(QT_TR_NOOP("Prices are inclusive of all taxes"));
+const QString kCreditNote = QString::fromUtf8(QT_TR_NOOP("Credit note"));
+const QString kReturnOf = QString::fromUtf8(QT_TR_NOOP("Return of bill"));
+const QString kReason = QString::fromUtf8(QT_TR_NOOP("Reason"));
+const QString kRefund = QString::fromUtf8(QT_TR_NOOP("Refund"));
+const QString kGiftNote = QString::fromUtf8(QT_TR_NOOP("Less: free gift not brought back"));
 
 // A JSON value shown as text: numbers without needless decimals; none is empty.
 QString text(const QJsonValue& v) {
