@@ -1,13 +1,168 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Tillora
 
+// The home of a signed-in user: app bar with the store's name and the
+// waiting-bills button, one page per tab, bottom navigation.
 Page {
+    id: root
     objectName: "home-shell"
+
+    HomeShellController {
+        id: shell
+        view: root
+        shown: root.visible
+    }
+
     header: ToolBar {
-        Label {
-            anchors.centerIn: parent
-            text: App.session.businessName !== "" ? App.session.businessName : qsTr("TALVEX Business")
+        implicitHeight: 56
+        background: Rectangle {
+            color: Theme.barBackground
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.appBarBorder
+            }
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 0
+
+            HudIcon {
+                name: "storefront"
+                color: Theme.accent
+            }
+            Item { implicitWidth: 8 }
+            Label {
+                objectName: "home-title"
+                Layout.fillWidth: true
+                Layout.leftMargin: 4
+                text: shell.title
+                elide: Text.ElideRight
+                font: Theme.appBarTitle
+                color: Theme.onSurface
+                verticalAlignment: Text.AlignVCenter
+            }
+
+            HudIconButton {
+                id: waitingButton
+                objectName: "waiting-badge"
+                visible: shell.waiting > 0
+                iconName: shell.sending ? "sync" : "cloud_upload"
+                iconColor: Theme.amber
+                text: qsTr("Bills waiting to be sent")
+                onClicked: shell.tapWaiting()
+
+                HudBadge {
+                    objectName: "waiting-count"
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.rightMargin: -2
+                    implicitHeight: 18
+                    tone: Theme.amber
+                    text: shell.waiting
+                }
+            }
+        }
+    }
+
+    // Every page is built at once and keeps its state while another tab shows.
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: shell.index
+
+        Repeater {
+            model: shell.tabs
+            // The page of a tab key comes from HomeShellController.page(). A page that
+            // declares `signal tabRequested(string key)` can switch the home to a tab.
+            Loader {
+                required property string modelData
+                Component.onCompleted: {
+                    const file = shell.page(modelData)
+                    if (file === "TabPlaceholder.qml")
+                        setSource(file, { tabKey: modelData, shell: shell })
+                    else
+                        source = file
+                }
+                onLoaded: {
+                    if (item.tabRequested)
+                        item.tabRequested.connect(shell.onTab)
+                }
+            }
+        }
+    }
+
+    footer: ToolBar {
+        objectName: "home-nav"
+        implicitHeight: 68
+        background: Rectangle {
+            color: Theme.barBackground
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Theme.appBarBorder
+            }
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            Repeater {
+                model: shell.tabs
+                AbstractButton {
+                    id: destination
+                    required property string modelData
+                    required property int index
+                    readonly property bool selected: shell.index === index
+                    objectName: "nav-" + modelData
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    text: shell.labels[index] ?? ""
+                    Accessible.name: text
+                    Accessible.role: Accessible.PageTab
+                    Accessible.onPressAction: clicked()
+                    onClicked: shell.index = index
+
+                    contentItem: Column {
+                        spacing: 4
+                        topPadding: 8
+                        Rectangle {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 56
+                            height: 30
+                            radius: 15
+                            color: destination.selected ? Theme.navBarIndicator : "transparent"
+                            HudIcon {
+                                anchors.centerIn: parent
+                                name: shell.icons[destination.index] ?? ""
+                                color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                            }
+                            HudBadge {
+                                objectName: destination.modelData === "bills" ? "bills-badge" : ""
+                                visible: destination.modelData === "bills" && shell.waiting > 0
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.rightMargin: 4
+                                anchors.topMargin: -4
+                                implicitHeight: 18
+                                tone: Theme.amber
+                                text: shell.waiting
+                            }
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: destination.text
+                            font: Theme.labelMedium
+                            color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                        }
+                    }
+                }
+            }
         }
     }
 }

@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+import Tillora
+
+// Stands in for a tab whose screen is not part of the app yet.
+Item {
+    id: root
+    required property string tabKey
+    required property HomeShellController shell
+
+    Label {
+        objectName: "tab-page-" + root.tabKey
+        anchors.centerIn: parent
+        text: root.shell.labels[root.shell.tabs.indexOf(root.tabKey)] ?? ""
+        font.pixelSize: 20
+    }
+}
