@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
@@ -35,8 +36,23 @@ struct TlPluginRegistrar {
   std::string name;
 };
 
+// Screen readers list only top-level windows with an accessible root; an embedded
+// view has a foreign parent and would vanish. This never-shown window lends the
+// view's accessible tree a top-level home.
+class AccessibleRootWindow : public QWindow {
+public:
+  explicit AccessibleRootWindow(QQuickWindow* view) : view_(view) {}
+  QAccessibleInterface* accessibleRoot() const override {
+    return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+  }
+
+private:
+  QPointer<QQuickWindow> view_;
+};
+
 struct TlView {
   std::unique_ptr<QQuickView> quickView;
+  std::unique_ptr<AccessibleRootWindow> accessibleRoot;
   QPointer<QWindow> foreignParent;
 };
 
@@ -157,6 +173,8 @@ TlViewController* tl_view_controller_create(int width, int height, const TlProje
   auto view = std::make_unique<TlView>();
   view->quickView = std::make_unique<QQuickView>();
   QQuickView* qv = view->quickView.get();
+  view->accessibleRoot = std::make_unique<AccessibleRootWindow>(qv);
+  view->accessibleRoot->setTitle(QStringLiteral("TALVEX Business"));
   qv->setResizeMode(QQuickView::SizeRootObjectToView);
   qv->setColor(QColor(0x0B, 0x10, 0x20));
   const qreal dpr = qv->devicePixelRatio() > 0 ? qv->devicePixelRatio() : 1.0;
@@ -186,6 +204,8 @@ TlViewController* tl_view_controller_create(int width, int height, const TlProje
 void tl_view_controller_destroy(TlViewController* controller) {
   if (!controller)
     return;
+  if (controller->view)
+    controller->view->accessibleRoot.reset();
   controller->view.reset();
   // The app library stays loaded: objects it made may still be referenced by Qt.
   delete controller;
