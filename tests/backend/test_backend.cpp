@@ -245,9 +245,9 @@ QJsonObject& TestBackend::data(const QString& name) {
     const QJsonDocument doc = QJsonDocument::fromJson(readFile(fixtureDir() + QLatin1Char('/') + name + QStringLiteral(".json")), &err);
     if (!doc.isObject())
       qFatal("test backend: fixture %s is not a JSON object: %s", qPrintable(name), qPrintable(err.errorString()));
-    it = data_.insert(name, doc.object());
+    it = data_.emplace(name, doc.object()).first;
   }
-  return *it;
+  return it->second;
 }
 
 QString TestBackend::randomToken() {

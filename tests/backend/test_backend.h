@@ -38,6 +38,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -52,7 +53,7 @@ struct BackendRequest {
   QList<QPair<QString, QString>> query;             // decoded form entries, in order
   QList<QPair<QByteArray, QByteArray>> headers;     // as sent
   QByteArray body;                                  // raw body bytes
-  QStringList args;                                 // the path's "{}" segments
+  QStringList args;                                 // the path's "{}" segments (for the handler)
 
   // The first header of that name (case-insensitive); empty when absent.
   QByteArray header(const QByteArray& name) const;
@@ -180,7 +181,7 @@ private:
   quint16 port_ = 0;
   bool untrusted_ = false;
   QList<Route> routes_;
-  QHash<QString, QJsonObject> data_;
+  std::map<QString, QJsonObject> data_;  // node-based: references from data() stay valid
   QHash<QString, QString> tokens_;  // token -> username
   QHash<QString, ActiveFault> faults_;
   QList<BackendRequest> log_;
