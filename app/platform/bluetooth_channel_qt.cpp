@@ -108,7 +108,8 @@ bool QtBluetoothChannel::linkUp() const {
 QCoro::Task<std::optional<QString>> QtBluetoothChannel::connectedTo() {
   if (!linkUp())
     co_return std::nullopt;
-  co_return address_;
+  // A copy: QCoro's return_value moves from a non-const lvalue, member or not.
+  co_return std::optional<QString>(address_);
 }
 
 void QtBluetoothChannel::close() {

@@ -4,6 +4,7 @@
 #include "business_app.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
+#include "ui/snack_bar.h"
 #include "utils/print_bill.h"
 #include "utils/printer.h"
 #include "utils/receipt.h"
@@ -170,7 +171,7 @@ QCoro::Task<> ReceiptPrinterScreen::test() {
   busy_ = false;
   Q_EMIT changed();
   if (!message.isEmpty())
-    Q_EMIT snack(message);
+    snack::show(message);
 }
 
 QCoro::Task<> ReceiptPrinterScreen::station() {
@@ -199,8 +200,8 @@ QCoro::Task<> ReceiptPrinterScreen::station() {
 QCoro::Task<> ReceiptPrinterScreen::shopTest() {
   QPointer<ReceiptPrinterScreen> self(this);
   const QString message = co_await print_bill::askStation(kStationTestPath);
-  if (!self)
-    co_return;
-  Q_EMIT snack(message);
-  station();
+  // The app's snack bar outlives the screen: the outcome is told either way.
+  snack::show(message);
+  if (self)
+    station();
 }

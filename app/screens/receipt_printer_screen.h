@@ -61,7 +61,6 @@ public:
 
 Q_SIGNALS:
   void changed();
-  void snack(const QString& text);
 
 private:
   std::optional<QList<BluetoothDevice>> paired_;

@@ -4,6 +4,7 @@
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "services.h"
+#include "ui/snack_bar.h"
 #include "utils/printer.h"
 
 #include <QDir>
@@ -43,7 +44,7 @@ QString safePart(const QString& s) {
 }
 
 // Renders the receipt, or tells the user why there is none.
-QCoro::Task<std::optional<QByteArray>> pdfOrSnack(const Snack& snack, QJsonObject bill, QJsonObject shop,
+QCoro::Task<std::optional<QByteArray>> pdfOrSnack(Snack snack, QJsonObject bill, QJsonObject shop,
                                                   std::optional<QString> ref) {
   std::optional<QByteArray> pdf;
   try {
@@ -52,9 +53,16 @@ QCoro::Task<std::optional<QByteArray>> pdfOrSnack(const Snack& snack, QJsonObjec
     qWarning("Receipt not made: %s", e.what());
     pdf.reset();
   }
-  if (!pdf && snack)
+  if (!pdf)
     snack(i18n::t(kNotMade));
   co_return pdf;
+}
+
+// The caller's host, else the app's snack bar.
+Snack hostOr(Snack snack) {
+  if (snack)
+    return snack;
+  return [](const QString& text) { ::snack::show(text); };
 }
 
 QString writeShared(const QString& name, const QByteArray& pdf) {
@@ -116,16 +124,18 @@ QString shareFolder() {
 }
 
 QCoro::Task<> printBill(Snack snack, QJsonObject bill, QJsonObject shop, std::optional<QString> provisionalRef) {
+  snack = hostOr(snack);
   const std::optional<QByteArray> pdf = co_await pdfOrSnack(snack, bill, shop, provisionalRef);
   if (!pdf)
     co_return;
   const PrintResult result = co_await printer::printReceipt(*pdf, jobName(bill, provisionalRef));
   const QString message = result.snackText();
-  if (!message.isEmpty() && snack)
+  if (!message.isEmpty())
     snack(message);
 }
 
 QCoro::Task<> shareBill(Snack snack, QJsonObject bill, QJsonObject shop, std::optional<QString> provisionalRef) {
+  snack = hostOr(snack);
   const std::optional<QByteArray> pdf = co_await pdfOrSnack(snack, bill, shop, provisionalRef);
   if (!pdf)
     co_return;
@@ -139,8 +149,7 @@ QCoro::Task<> shareBill(Snack snack, QJsonObject bill, QJsonObject shop, std::op
     error = share ? share->shareFile(path, kPdfType) : QString::fromUtf8("no share service");
   if (!error.isEmpty()) {
     qWarning("Receipt not shared: %s", qPrintable(error));
-    if (snack)
-      snack(i18n::t(kNotShared));
+    snack(i18n::t(kNotShared));
   }
 }
 
@@ -168,9 +177,9 @@ QCoro::Task<QString> askStation(QString path) {
 }
 
 QCoro::Task<> printAtShop(Snack snack, qint64 billId) {
+  snack = hostOr(snack);
   const QString message = co_await askStation(billPrintPath(billId));
-  if (snack)
-    snack(message);
+  snack(message);
 }
 
 }  // namespace print_bill

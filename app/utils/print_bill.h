@@ -15,6 +15,7 @@
 namespace print_bill {
 
 // Shows a snack bar on the calling screen's host; taken before anything is awaited.
+// An empty one means the app's snack bar.
 using Snack = std::function<void(const QString&)>;
 
 // The receipt's label texts in the current language.
