@@ -7,7 +7,7 @@ import Tillora
 // The sign-in screen. Layout and bindings only; LoginScreenController holds the state.
 // Theme hook: the backdrop (HudBackground), the glowing panel (HudPanel, glow 0.8) and
 // the icons (storefront / shield with tick, person, lock, PIN) come from app/ui and
-// app/theme; `backdrop`, `panel` and `headIcon` are where they go.
+// app/theme; the page background, `panel` and `headIcon` are where they go.
 Page {
     id: screen
     objectName: "login-screen"
@@ -28,8 +28,8 @@ Page {
         }
     }
 
+    // The backdrop (theme hook: HudBackground).
     background: Rectangle {
-        id: backdrop
         color: "#0B1020"
     }
 
@@ -132,7 +132,6 @@ Page {
                         onClicked: ctl.toggleObscure()
                         // An open eye while the password is hidden, a struck-out one while it shows.
                         contentItem: Canvas {
-                            id: eyeDrawing
                             property bool open: ctl.obscure
                             onOpenChanged: requestPaint()
                             onPaint: {
