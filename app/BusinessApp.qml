@@ -8,9 +8,11 @@ import Tillora
 Item {
     id: root
     objectName: "business-app"
-    Material.theme: Material.Dark
-    Material.accent: "#FB923C"
-    Material.primary: "#FB923C"
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.barBackground
+    Material.background: Theme.background
+    Material.foreground: Theme.onSurface
 
     ZuliZoom {
         anchors.fill: parent
@@ -47,4 +49,7 @@ Item {
             }
         }
     }
+
+    // The app's one snack bar, above every screen.
+    SnackBarHost {}
 }
