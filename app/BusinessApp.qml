@@ -38,13 +38,25 @@ Item {
                     active: App.firstScreen === "login"
                     sourceComponent: LoginScreen {}
                 }
-                // One home shell per scope: a new user or store gets a fresh one.
-                Repeater {
-                    model: App.firstScreen === "home" ? [App.homeKey] : []
-                    delegate: HomeShell {
-                        width: stack.width
-                        height: stack.height
+                // One home shell per scope: a new user or store gets a fresh one,
+                // a refresh that keeps the scope keeps it.
+                Loader {
+                    id: home
+                    anchors.fill: parent
+                    Component {
+                        id: homeShell
+                        HomeShell {}
                     }
+                    function rebuild() {
+                        sourceComponent = undefined
+                        if (App.firstScreen === "home")
+                            sourceComponent = homeShell
+                    }
+                    Connections {
+                        target: App
+                        function onHomeKeyChanged() { home.rebuild() }
+                    }
+                    Component.onCompleted: rebuild()
                 }
             }
         }

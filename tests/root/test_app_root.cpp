@@ -5,6 +5,7 @@
 #include "i18n/i18n.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
+#include "test_backend.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
@@ -84,6 +85,38 @@ private Q_SLOTS:
     QVERIFY(s.app->session()->signedIn());
   }
 
+  void homeShellFollowsTheScope() {
+    TestBackend backend;
+    FakePlatform fakes;
+    Started s;
+    s.view = std::make_unique<QQuickView>();
+    s.view->resize(1280, 720);
+    s.app = startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates());
+    s.view->show();
+    Session* session = s.app->session();
+    Cart* cart = s.app->cart();
+
+    QVERIFY(QCoro::waitFor(session->login(QStringLiteral("ravi"), QStringLiteral("ravi@123"))).ok);
+    QTRY_VERIFY(find(*s.view, QStringLiteral("home-shell")));
+    QPointer<QQuickItem> first = find(*s.view, QStringLiteral("home-shell"));
+
+    // A refresh that keeps the scope keeps the home shell and its state.
+    QVERIFY(QCoro::waitFor(session->refreshMe()));
+    QCOMPARE(find(*s.view, QStringLiteral("home-shell")), first.data());
+
+    // Another user in another store gets a fresh home; the cart is the same one.
+    QCoro::waitFor(session->logout());
+    QTRY_VERIFY(find(*s.view, QStringLiteral("login-screen")));
+    const LoginResult step = QCoro::waitFor(session->login(QStringLiteral("meena"), QStringLiteral("meena@123")));
+    QVERIFY(step.mfaToken);
+    QVERIFY(QCoro::waitFor(session->verifyMfa(*step.mfaToken, QStringLiteral("246810"))).ok);
+    QCOMPARE(session->scope(), QStringLiteral("meena@mg-road"));
+    QTRY_VERIFY(find(*s.view, QStringLiteral("home-shell")));
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(find(*s.view, QStringLiteral("home-shell")) != nullptr);
+    QCOMPARE(s.app->cart(), cart);
+  }
+
   void storedLanguageIsUsedAndChangesInPlace() {
     FakePlatform fakes;
     fakes.prefs.values.insert(QStringLiteral("app_lang"), QStringLiteral("hi"));
@@ -101,7 +134,9 @@ private Q_SLOTS:
                  QUrl());
     QObject* pushed = page.create();
     QVERIFY(pushed);
-    QMetaObject::invokeMethod(stack, "push", Q_ARG(QVariant, QVariant::fromValue(pushed)));
+    QJSValue stackValue = s.view->engine()->newQObject(stack);
+    QQmlEngine::setObjectOwnership(stack, QQmlEngine::CppOwnership);
+    stackValue.property(QStringLiteral("push")).callWithInstance(stackValue, {s.view->engine()->newQObject(pushed)});
     QTRY_COMPARE(stack->property("depth").toInt(), 2);
     Cart* cart = s.app->cart();
     QCOMPARE(pushed->property("text").toString(), QStringLiteral("टालवेक्स बिज़नेस"));
