@@ -1,12 +1,14 @@
 #include "data/catalog.h"
 
 #include "api/api.h"
+#include "data/catalog_cache.h"
 #include "platform/preferences.h"
-#include "utils/json_writer.h"
 
+#include <QCoroFuture>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
+#include <QThread>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -28,15 +30,45 @@ std::optional<QList<Product>> productsOf(const QJsonValue& value) {
   return products;
 }
 
-QByteArray cacheText(const QString& scope, const std::optional<QDateTime>& at, const QList<Product>& products) {
-  OrderedJsonArray list;
-  for (const Product& p : products)
-    list.appendRaw(QJsonDocument(p.json).toJson(QJsonDocument::Compact));
-  OrderedJsonObject cache;
-  cache.add("scope", scope);
-  cache.add("at", at ? QJsonValue(at->toLocalTime().toString(Qt::ISODateWithMs)) : QJsonValue());
-  cache.add("products", list);
-  return cache.toJson();
+// The cache text, made on a worker thread: the products are implicitly shared
+// copies, so later changes on the UI thread don't reach it.
+QFuture<QString> cacheText(QString scope, std::optional<QDateTime> at, QList<Product> products) {
+  return QtConcurrent::run([scope = std::move(scope), at = std::move(at), products = std::move(products)] {
+    return QString::fromUtf8(catalog_cache::write(scope, at, products));
+  });
+}
+
+struct Keys {
+  qint64 id = 0;
+  SearchKeys search;
+};
+
+// The keys of every product, read side by side.
+std::vector<Keys> keysOf(const QList<Product>& products) {
+  std::vector<Keys> keys(static_cast<size_t>(products.size()));
+  const auto read = [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const Product& p = products[i];
+      Keys& k = keys[size_t(i)];
+      k.id = p.id();
+      k.search = {p.name(), p.brand(), p.sku(), p.barcode()};
+    }
+  };
+  const int n = int(products.size());
+  const int chunks = std::clamp(n / 2048, 1, std::max(1, QThread::idealThreadCount()));
+  if (chunks == 1) {
+    read(0, n);
+  } else {
+    QList<int> ids;
+    for (int c = 0; c < chunks; ++c)
+      ids.append(c);
+    QtConcurrent::blockingMap(ids, [&](int c) { read(int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks)); });
+  }
+  return keys;
+}
+
+SearchKeys searchKeysOf(const Product& p) {
+  return {p.name(), p.brand(), p.sku(), p.barcode()};
 }
 
 QString catalogPath() {
@@ -53,25 +85,26 @@ void Catalog::set(QList<Product> products, std::optional<QDateTime> at, QString 
   scope_ = std::move(scope);
 
   // Barcodes win over SKUs, a later barcode over an earlier one, an earlier SKU over a later one.
+  const std::vector<Keys> keys = keysOf(products_);
   codes_.clear();
   idPos_.clear();
   codes_.reserve(products_.size() * 2);
   idPos_.reserve(products_.size());
-  for (int i = 0; i < products_.size(); ++i) {
-    const Product& p = products_[i];
-    const qint64 id = p.id();
-    if (!idPos_.contains(id))
-      idPos_.insert(id, i);
-    const QString barcode = p.barcode();
-    if (!barcode.isEmpty())
-      codes_.insert(barcode, id);
+  for (int i = 0; i < int(keys.size()); ++i) {
+    const Keys& k = keys[size_t(i)];
+    if (!idPos_.contains(k.id))
+      idPos_.insert(k.id, i);
+    if (!k.search.barcode.isEmpty())
+      codes_.insert(k.search.barcode, k.id);
   }
-  for (const Product& p : std::as_const(products_)) {
-    const QString sku = p.sku();
-    if (!sku.isEmpty() && !codes_.contains(sku))
-      codes_.insert(sku, p.id());
-  }
-  index_.build(products_);
+  for (const Keys& k : keys)
+    if (!k.search.sku.isEmpty() && !codes_.contains(k.search.sku))
+      codes_.insert(k.search.sku, k.id);
+  std::vector<SearchKeys> search;
+  search.reserve(keys.size());
+  for (const Keys& k : keys)
+    search.push_back(k.search);
+  index_.build(search);
   Q_EMIT changed();
 }
 
@@ -80,17 +113,13 @@ QCoro::Task<> Catalog::load(QString scope) {
   std::optional<QDateTime> at;
   if (prefs_) {
     const std::optional<QString> text = prefs_->getString(kCacheKey);
-    if (text) {
-      const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-      const QJsonObject cache = doc.object();
-      if (doc.isObject() && cache.value(QLatin1String("scope")) == QJsonValue(scope)) {
-        products = productsOf(cache.value(QLatin1String("products")));
-        const QJsonValue stamp = cache.value(QLatin1String("at"));
-        if (stamp.isString()) {
-          const QDateTime t = QDateTime::fromString(stamp.toString(), Qt::ISODateWithMs);
-          if (t.isValid())
-            at = t;
-        }
+    const auto cache = text ? catalog_cache::read(*text) : std::nullopt;
+    if (cache && cache->scope == QJsonValue(scope)) {
+      products = cache->products;
+      if (cache->at.isString()) {
+        const QDateTime t = QDateTime::fromString(cache->at.toString(), Qt::ISODateWithMs);
+        if (t.isValid())
+          at = t;
       }
     }
   }
@@ -138,8 +167,13 @@ QCoro::Task<> Catalog::refresh(Api* api) {
 QCoro::Task<> Catalog::save() {
   if (!prefs_)
     co_return;
-  // The text is made now, so a later change of scope can't mix two catalogues.
-  const QString text = QString::fromUtf8(cacheText(scope_, at_, products_));
+  QPointer<Catalog> self(this);
+  const quint64 seq = ++saveSeq_;
+  // The snapshot is taken now, so a later change of scope can't mix two catalogues.
+  const QString text = co_await cacheText(scope_, at_, products_);
+  // A newer save has a newer snapshot and writes instead.
+  if (!self || seq != saveSeq_)
+    co_return;
   Preferences* prefs = prefs_;
   co_await prefs->set(kCacheKey, text);
 }
@@ -185,10 +219,17 @@ void Catalog::upsert(const Product& product) {
     products_.append(product);
     idPos_.insert(id, pos);
   }
-  const QString barcode = product.barcode();
-  if (!barcode.isEmpty())
-    codes_.insert(barcode, id);
-  index_.update(pos, product);
+  const SearchKeys keys = searchKeysOf(product);
+  if (!keys.barcode.isEmpty())
+    codes_.insert(keys.barcode, id);
+  index_.update(pos, keys);
+  if (index_.wantsRebuild()) {
+    std::vector<SearchKeys> all;
+    all.reserve(size_t(products_.size()));
+    for (const Product& p : std::as_const(products_))
+      all.push_back(searchKeysOf(p));
+    index_.build(all);
+  }
   Q_EMIT changed();
 }
 

@@ -86,4 +86,5 @@ private:
   int refreshing_ = 0;
   quint64 refreshSeq_ = 0;
   quint64 appliedSeq_ = 0;
+  quint64 saveSeq_ = 0;
 };

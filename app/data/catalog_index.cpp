@@ -1,5 +1,9 @@
 #include "data/catalog_index.h"
 
+#include <QHashFunctions>
+#include <QThread>
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <numeric>
 
@@ -32,179 +36,295 @@ inline uint32_t biKey(uint32_t a, uint32_t b) {
 
 inline quint64 charsOf(QStringView s) {
   quint64 m = 0;
-  for (QChar c : s) {
-    const uint32_t code = gramCode(c.unicode());
-    if (code)
+  for (QChar c : s)
+    if (const uint32_t code = gramCode(c.unicode()))
       m |= quint64(1) << code;
-  }
   return m;
 }
 
-// Calls f(key) for every distinct-in-a-row trigram and bigram of the haystack
-// that lies inside one word.
+// Calls tri(key) and bi(key) for every trigram and bigram that lies inside a word.
 template <typename Tri, typename Bi>
-void forGrams(QStringView h, Tri tri, Bi bi) {
-  const qsizetype n = h.size();
+void forGrams(QStringView h, Tri&& tri, Bi&& bi) {
   uint32_t a = 0, b = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const uint32_t c = gramCode(h[i].unicode());
-    if (b && c)
+  for (QChar ch : h) {
+    const uint32_t c = gramCode(ch.unicode());
+    if (b && c) {
       bi(biKey(b, c));
-    if (a && b && c)
-      tri(triKey(a, b, c));
+      if (a)
+        tri(triKey(a, b, c));
+    }
     a = b;
     b = c;
   }
 }
 
-void buildLists(const std::vector<QStringView>& hays, bool trigram, std::vector<uint32_t>& start,
-                std::vector<uint32_t>& post) {
-  const uint32_t keys = trigram ? kTriKeys : kBiKeys;
-  std::vector<uint32_t> count(keys + 1, 0);
-  std::vector<uint32_t> last(keys, 0);  // position + 1 of the last entry counted under a key
-  const auto none = [](uint32_t) {};
-  for (uint32_t p = 0; p < hays.size(); ++p) {
-    const auto add = [&](uint32_t k) {
-      if (last[k] != p + 1) {
-        last[k] = p + 1;
-        ++count[k];
-      }
-    };
-    if (trigram)
-      forGrams(hays[p], add, none);
-    else
-      forGrams(hays[p], none, add);
+// The first four code units packed so that integer order is code-unit order.
+inline quint64 prefixKey(QStringView s) {
+  quint64 k = 0;
+  for (int i = 0; i < 4; ++i)
+    k = (k << 16) | (i < s.size() ? s[i].unicode() : 0);
+  return k;
+}
+
+// Runs f(chunk, begin, end) over [0, n) in chunks on the thread pool.
+template <typename F>
+int parallelChunks(int n, int minPerChunk, F&& f) {
+  const int threads = std::max(1, QThread::idealThreadCount());
+  const int chunks = std::clamp(n / std::max(1, minPerChunk), 1, threads);
+  if (chunks == 1) {
+    f(0, 0, n);
+    return 1;
   }
-  start.assign(keys + 1, 0);
-  for (uint32_t k = 0; k < keys; ++k)
-    start[k + 1] = start[k] + count[k];
-  post.assign(start[keys], 0);
-  std::vector<uint32_t> cursor(start.begin(), start.end() - 1);
-  for (uint32_t p = 0; p < hays.size(); ++p) {
-    const auto put = [&](uint32_t k) {
-      if (cursor[k] == start[k] || post[cursor[k] - 1] != p)
-        post[cursor[k]++] = p;
-    };
-    if (trigram)
-      forGrams(hays[p], put, none);
-    else
-      forGrams(hays[p], none, put);
+  std::vector<int> ids(static_cast<size_t>(chunks));
+  std::iota(ids.begin(), ids.end(), 0);
+  QtConcurrent::blockingMap(ids, [&](int c) { f(c, int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks)); });
+  return chunks;
+}
+
+// Advances the cursor to the first entry not below d (galloping); false when none is left.
+inline bool seek(const uint32_t*& p, const uint32_t* end, uint32_t d) {
+  if (p == end)
+    return false;
+  if (*p >= d)
+    return true;
+  const uint32_t* lo = p;
+  size_t step = 1;
+  while (size_t(end - lo) > step && lo[step] < d) {
+    lo += step;
+    step <<= 1;
   }
+  p = std::lower_bound(lo + 1, lo + std::min(size_t(end - lo), step + 1), d);
+  return p != end;
 }
 
 }  // namespace
 
-void CatalogIndex::setEntry(Entry& e, const Product& product) {
-  const QJsonObject& json = product.json;
-  e.name = Product::asText(json.value(QLatin1String("name")));
-  e.barcode = Product::asText(json.value(QLatin1String("barcode")));
-  const QString brand = Product::asText(json.value(QLatin1String("brand")));
-  const QString sku = Product::asText(json.value(QLatin1String("sku")));
-
-  const QString lname = e.name.toLower();
-  const QString lbrand = brand.toLower();
-  const QString lsku = sku.toLower();
-  const QString lbarcode = e.barcode.toLower();
-  e.start = text_.size();
-  text_ += lname;
-  text_ += QLatin1Char(' ');
-  text_ += lbrand;
-  text_ += QLatin1Char(' ');
-  text_ += lsku;
-  text_ += QLatin1Char(' ');
-  text_ += lbarcode;
-  e.length = int(text_.size() - e.start);
-  e.nameLength = int(lname.size());
-  e.skuStart = int(lname.size() + 1 + lbrand.size() + 1);
-  e.skuLength = int(lsku.size());
-  e.chars = charsOf(haystack(e));
-  e.nameKey = -1;
+void CatalogIndex::fill(Doc& d, QString& hay, QString& names, const SearchKeys& k) {
+  const QString lname = k.name.toLower();
+  const QString lbrand = k.brand.toLower();
+  const QString lsku = k.sku.toLower();
+  const QString lbarcode = k.barcode.toLower();
+  d.start = hay.size();
+  hay += lname;
+  hay += QLatin1Char(' ');
+  hay += lbrand;
+  hay += QLatin1Char(' ');
+  hay += lsku;
+  hay += QLatin1Char(' ');
+  hay += lbarcode;
+  d.length = int(hay.size() - d.start);
+  d.nameLength = int(lname.size());
+  d.skuStart = int(lname.size() + 1 + lbrand.size() + 1);
+  d.skuLength = int(lsku.size());
+  d.barcodeLower = !k.barcode.isEmpty() && k.barcode == lbarcode;
+  d.chars = charsOf(QStringView(hay).mid(d.start, d.length));
+  d.nameStart = names.size();
+  names += k.name;
+  d.nameSize = int(k.name.size());
 }
 
-void CatalogIndex::build(const QList<Product>& products) {
-  text_.clear();
-  garbage_ = 0;
-  entries_.assign(size_t(products.size()), Entry());
-  for (qsizetype i = 0; i < products.size(); ++i)
-    setEntry(entries_[size_t(i)], products[i]);
-  rebuild();
+bool CatalogIndex::isRank0(QStringView h, const Doc& d, QStringView q) {
+  if (q.size() <= d.nameLength && h.startsWith(q))
+    return true;
+  if (d.skuLength == q.size() && h.mid(d.skuStart, d.skuLength) == q)
+    return true;
+  return d.barcodeLower && h.mid(d.skuStart + d.skuLength + 1) == q;
 }
 
-void CatalogIndex::rebuild() {
-  if (garbage_ > 0) {
-    QString compact;
-    compact.reserve(text_.size() - garbage_);
-    for (Entry& e : entries_) {
-      const QStringView h = haystack(e);
-      e.start = compact.size();
-      compact += h;
+void CatalogIndex::build(const std::vector<SearchKeys>& keys) {
+  const int n = int(keys.size());
+  size_ = n;
+  extras_.clear();
+
+  // Number the products in name order (code unit by code unit, ties by position).
+  std::vector<std::pair<quint64, uint32_t>> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    order[size_t(i)] = {prefixKey(keys[size_t(i)].name), uint32_t(i)};
+  std::sort(order.begin(), order.end(), [&keys](const auto& a, const auto& b) {
+    if (a.first != b.first)
+      return a.first < b.first;
+    const int c = QStringView(keys[a.second].name).compare(QStringView(keys[b.second].name));
+    return c != 0 ? c < 0 : a.second < b.second;
+  });
+  docs_.assign(size_t(n), Doc());
+  docOfPos_.assign(size_t(n), -1);
+  dead_.assign(size_t(n), 0);
+  for (int d = 0; d < n; ++d) {
+    docs_[size_t(d)].pos = int(order[size_t(d)].second);
+    docOfPos_[order[size_t(d)].second] = d;
+  }
+
+  // Haystacks and names in doc order, made in chunks side by side.
+  struct Part {
+    QString hay, names;
+  };
+  std::vector<Part> parts(size_t(std::max(1, QThread::idealThreadCount())));
+  std::vector<std::pair<int, int>> ranges(parts.size(), {0, 0});
+  const int chunks = parallelChunks(n, 2048, [&](int c, int begin, int end) {
+    Part& part = parts[size_t(c)];
+    part.hay.reserve(qsizetype(end - begin) * 64);
+    for (int d = begin; d < end; ++d) {
+      Doc& doc = docs_[size_t(d)];
+      fill(doc, part.hay, part.names, keys[size_t(doc.pos)]);
     }
-    text_ = std::move(compact);
-    garbage_ = 0;
+    ranges[size_t(c)] = {begin, end};
+  });
+  qsizetype hayTotal = 0, namesTotal = 0;
+  for (int c = 0; c < chunks; ++c) {
+    hayTotal += parts[size_t(c)].hay.size();
+    namesTotal += parts[size_t(c)].names.size();
+  }
+  text_.clear();
+  names_.clear();
+  text_.reserve(hayTotal);
+  names_.reserve(namesTotal);
+  for (int c = 0; c < chunks; ++c) {
+    const qsizetype hayBase = text_.size(), nameBase = names_.size();
+    for (int d = ranges[size_t(c)].first; d < ranges[size_t(c)].second; ++d) {
+      docs_[size_t(d)].start += hayBase;
+      docs_[size_t(d)].nameStart += nameBase;
+    }
+    text_ += parts[size_t(c)].hay;
+    names_ += parts[size_t(c)].names;
+    parts[size_t(c)] = Part();
   }
 
-  const int n = int(entries_.size());
-  std::vector<int> order(static_cast<size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [this](int a, int b) { return entries_[a].name < entries_[b].name; });
-  int key = -1;
-  for (int i = 0; i < n; ++i) {
-    if (i == 0 || entries_[order[i - 1]].name != entries_[order[i]].name)
-      ++key;
-    entries_[order[i]].nameKey = key;
+  // Docs by lower-cased name, for the ranges of names that start with a query.
+  std::vector<std::pair<quint64, uint32_t>> lower(static_cast<size_t>(n));
+  for (int d = 0; d < n; ++d)
+    lower[size_t(d)] = {prefixKey(hay(docs_[size_t(d)]).left(docs_[size_t(d)].nameLength)), uint32_t(d)};
+  std::sort(lower.begin(), lower.end(), [this](const auto& a, const auto& b) {
+    if (a.first != b.first)
+      return a.first < b.first;
+    const Doc& x = docs_[a.second];
+    const Doc& y = docs_[b.second];
+    const int c = hay(x).left(x.nameLength).compare(hay(y).left(y.nameLength));
+    return c != 0 ? c < 0 : a.second < b.second;
+  });
+  byLowerName_.resize(size_t(n));
+  for (int i = 0; i < n; ++i)
+    byLowerName_[size_t(i)] = lower[size_t(i)].second;
+
+  // Barcodes and SKUs that a whole query can equal.
+  exact_.clear();
+  for (int d = 0; d < n; ++d) {
+    const Doc& doc = docs_[size_t(d)];
+    const QStringView h = hay(doc);
+    if (doc.skuLength > 0)
+      exact_.push_back({qHash(h.mid(doc.skuStart, doc.skuLength), 0), uint32_t(d)});
+    if (doc.barcodeLower)
+      exact_.push_back({qHash(h.mid(doc.skuStart + doc.skuLength + 1), 0), uint32_t(d)});
   }
+  std::sort(exact_.begin(), exact_.end());
 
-  std::vector<QStringView> hays;
-  hays.reserve(size_t(n));
-  for (const Entry& e : entries_)
-    hays.push_back(haystack(e));
-  buildLists(hays, true, triStart_, triPost_);
-  buildLists(hays, false, biStart_, biPost_);
-
-  stale_.assign(size_t(n), false);
-  staleList_.clear();
-  indexed_ = n;
-}
-
-void CatalogIndex::update(int pos, const Product& product) {
-  if (pos < 0 || pos > int(entries_.size()))
-    return;
-  if (pos == int(entries_.size())) {
-    entries_.emplace_back();
-    stale_.push_back(true);
-  } else {
-    garbage_ += entries_[size_t(pos)].length;
-    if (!stale_[size_t(pos)])
-      stale_[size_t(pos)] = true;
+  // Gram lists: counted per chunk, then filled per chunk into its own slice of
+  // every list, so each list stays in doc (name) order.
+  const int threads = std::max(1, QThread::idealThreadCount());
+  const int gramChunks = std::clamp(n / 4096, 1, threads);
+  std::vector<std::vector<uint32_t>> tri(static_cast<size_t>(gramChunks)), bi(static_cast<size_t>(gramChunks));
+  const auto chunkRange = [&](int c) { return std::pair<int, int>(int(qint64(n) * c / gramChunks), int(qint64(n) * (c + 1) / gramChunks)); };
+  const auto run = [&](auto&& f) {
+    std::vector<int> ids(static_cast<size_t>(gramChunks));
+    std::iota(ids.begin(), ids.end(), 0);
+    if (gramChunks == 1)
+      f(0);
     else
-      staleList_.erase(std::remove(staleList_.begin(), staleList_.end(), pos), staleList_.end());
+      QtConcurrent::blockingMap(ids, f);
+  };
+  run([&](int c) {
+    std::vector<uint32_t>& tc = tri[size_t(c)];
+    std::vector<uint32_t>& bc = bi[size_t(c)];
+    tc.assign(kTriKeys, 0);
+    bc.assign(kBiKeys, 0);
+    std::vector<uint32_t> lastTri(kTriKeys, 0), lastBi(kBiKeys, 0);
+    const auto [begin, end] = chunkRange(c);
+    for (int d = begin; d < end; ++d) {
+      const uint32_t mark = uint32_t(d) + 1;
+      forGrams(
+          hay(docs_[size_t(d)]),
+          [&](uint32_t k) {
+            if (lastTri[k] != mark) {
+              lastTri[k] = mark;
+              ++tc[k];
+            }
+          },
+          [&](uint32_t k) {
+            if (lastBi[k] != mark) {
+              lastBi[k] = mark;
+              ++bc[k];
+            }
+          });
+    }
+  });
+  // Counts become each chunk's write cursor.
+  const auto offsets = [&](std::vector<std::vector<uint32_t>>& counts, std::vector<uint32_t>& start,
+                           std::vector<uint32_t>& post, uint32_t keyCount) {
+    start.assign(keyCount + 1, 0);
+    uint32_t total = 0;
+    for (uint32_t k = 0; k < keyCount; ++k) {
+      start[k] = total;
+      for (int c = 0; c < gramChunks; ++c) {
+        const uint32_t count = counts[size_t(c)][k];
+        counts[size_t(c)][k] = total;
+        total += count;
+      }
+    }
+    start[keyCount] = total;
+    post.assign(total, 0);
+  };
+  offsets(tri, triStart_, triPost_, kTriKeys);
+  offsets(bi, biStart_, biPost_, kBiKeys);
+  run([&](int c) {
+    std::vector<uint32_t>& tc = tri[size_t(c)];
+    std::vector<uint32_t>& bc = bi[size_t(c)];
+    std::vector<uint32_t> lastTri(kTriKeys, 0), lastBi(kBiKeys, 0);
+    const auto [begin, end] = chunkRange(c);
+    for (int d = begin; d < end; ++d) {
+      const uint32_t mark = uint32_t(d) + 1;
+      forGrams(
+          hay(docs_[size_t(d)]),
+          [&](uint32_t k) {
+            if (lastTri[k] != mark) {
+              lastTri[k] = mark;
+              triPost_[tc[k]++] = uint32_t(d);
+            }
+          },
+          [&](uint32_t k) {
+            if (lastBi[k] != mark) {
+              lastBi[k] = mark;
+              biPost_[bc[k]++] = uint32_t(d);
+            }
+          });
+    }
+  });
+}
+
+void CatalogIndex::update(int pos, const SearchKeys& keys) {
+  if (pos < 0 || pos > size_)
+    return;
+  if (pos == size_)
+    ++size_;
+  else if (pos < int(docOfPos_.size()) && docOfPos_[size_t(pos)] >= 0) {
+    dead_[size_t(docOfPos_[size_t(pos)])] = 1;
+    docOfPos_[size_t(pos)] = -1;
   }
-  setEntry(entries_[size_t(pos)], product);
-  staleList_.push_back(pos);
-  // Scanning changed products directly stays cheap while they are few.
-  if (staleList_.size() > std::max<size_t>(512, entries_.size() / 32))
-    rebuild();
+  auto it = std::find_if(extras_.begin(), extras_.end(), [pos](const Extra& e) { return e.doc.pos == pos; });
+  if (it == extras_.end())
+    it = extras_.insert(extras_.end(), Extra());
+  *it = Extra();
+  fill(it->doc, it->hay, it->name, keys);
+  it->doc.pos = pos;
 }
 
-bool CatalogIndex::matches(const Entry& e, const QList<QStringView>& words, quint64 mask) const {
-  if ((e.chars & mask) != mask)
-    return false;
-  const QStringView h = haystack(e);
-  for (const QStringView& w : words)
-    if (!h.contains(w))
-      return false;
-  return true;
+bool CatalogIndex::wantsRebuild() const {
+  return extras_.size() > std::max<size_t>(256, size_t(size_) / 32);
 }
 
-int CatalogIndex::rank(const Entry& e, QStringView q) const {
-  const QStringView h = haystack(e);
-  if (q.size() <= e.nameLength && h.startsWith(q))
-    return 0;
-  if (e.barcode == q)
-    return 0;
-  if (e.skuLength == q.size() && h.mid(e.skuStart, e.skuLength) == q)
-    return 0;
-  return 1;
+QStringView CatalogIndex::name(const Hit& h) const {
+  if (h.extra)
+    return extras_[size_t(h.index)].name;
+  const Doc& d = docs_[size_t(h.index)];
+  return QStringView(names_).mid(d.nameStart, d.nameSize);
 }
 
 QList<int> CatalogIndex::search(QStringView query, int limit) const {
@@ -212,9 +332,8 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
   const QString q = query.trimmed().toString().toLower();
   if (q.size() < 2 || limit <= 0)
     return out;
-
-  QList<QStringView> words;
   const QStringView qv(q);
+  QList<QStringView> words;
   for (qsizetype i = 0; i < qv.size();) {
     while (i < qv.size() && qv[i].isSpace())
       ++i;
@@ -228,101 +347,134 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
   quint64 mask = 0;
   for (const QStringView& w : words)
     mask |= charsOf(w);
-
-  // The shortest list among the words' trigrams (bigrams when no word has three
-  // characters) holds every indexed match; the second shortest narrows it.
-  const uint32_t* best = nullptr;
-  const uint32_t* bestEnd = nullptr;
-  const uint32_t* next = nullptr;
-  const uint32_t* nextEnd = nullptr;
-  bool useLists = false;
-  const auto consider = [&](const std::vector<uint32_t>& start, const std::vector<uint32_t>& post, uint32_t k) {
-    const uint32_t* b = post.data() + start[k];
-    const uint32_t* e = post.data() + start[k + 1];
-    if (b == best)
-      return;
-    if (!best || e - b < bestEnd - best) {
-      next = best;
-      nextEnd = bestEnd;
-      best = b;
-      bestEnd = e;
-    } else if (!next || e - b < nextEnd - next) {
-      next = b;
-      nextEnd = e;
-    }
+  const auto matches = [&](QStringView h, quint64 chars) {
+    if ((chars & mask) != mask)
+      return false;
+    for (const QStringView& w : words)
+      if (!h.contains(w))
+        return false;
+    return true;
   };
-  for (const QStringView& w : words) {
-    if (w.size() < 3)
-      continue;
-    useLists = true;
-    for (qsizetype i = 0; i + 2 < w.size(); ++i)
-      consider(triStart_, triPost_,
-               triKey(gramCode(w[i].unicode()), gramCode(w[i + 1].unicode()), gramCode(w[i + 2].unicode())));
-  }
-  if (!useLists) {
+
+  // Rank 0 among the indexed products: a whole query that begins a name, or
+  // equals a barcode or SKU, matches every one of its words by itself.
+  std::vector<uint32_t> top;
+  const auto lowerName = [this](uint32_t d) { return hay(docs_[d]).left(docs_[d].nameLength); };
+  auto from = std::lower_bound(byLowerName_.begin(), byLowerName_.end(), qv,
+                               [&](uint32_t d, QStringView v) { return lowerName(d).compare(v) < 0; });
+  for (; from != byLowerName_.end() && lowerName(*from).startsWith(qv); ++from)
+    if (!dead_[*from])
+      top.push_back(*from);
+  const quint64 h = qHash(qv, 0);
+  for (auto e = std::lower_bound(exact_.begin(), exact_.end(), std::pair<quint64, uint32_t>(h, 0));
+       e != exact_.end() && e->first == h; ++e)
+    if (!dead_[e->second] && isRank0(hay(docs_[e->second]), docs_[e->second], qv))
+      top.push_back(e->second);
+  std::sort(top.begin(), top.end());
+  top.erase(std::unique(top.begin(), top.end()), top.end());
+  if (top.size() > size_t(limit))
+    top.resize(size_t(limit));
+
+  // Rank 1 in name order, until enough are found. The shortest gram list of the
+  // words leads; the next shortest ones filter its entries.
+  std::vector<uint32_t> rest;
+  const size_t need = size_t(limit) - top.size();
+  if (need > 0 && !docs_.empty()) {
+    struct List {
+      const uint32_t* p;
+      const uint32_t* end;
+    };
+    std::vector<List> lists;
     for (const QStringView& w : words) {
-      if (w.size() != 2)
-        continue;
-      useLists = true;
-      consider(biStart_, biPost_, biKey(gramCode(w[0].unicode()), gramCode(w[1].unicode())));
-    }
-  }
-
-  struct Hit {
-    int rank;
-    int pos;
-  };
-  std::vector<Hit> hits;
-  const auto take = [&](int pos) {
-    const Entry& e = entries_[size_t(pos)];
-    if (matches(e, words, mask))
-      hits.push_back({rank(e, qv), pos});
-  };
-  if (useLists) {
-    // Skip the second list when it is much longer than the first.
-    if (next && (nextEnd - next) > 16 * (bestEnd - best))
-      next = nullptr;
-    for (const uint32_t* p = best; p != bestEnd; ++p) {
-      if (next) {
-        while (next != nextEnd && *next < *p)
-          ++next;
-        if (next == nextEnd)
-          break;
-        if (*next != *p)
-          continue;
+      if (w.size() >= 3) {
+        for (qsizetype i = 0; i + 2 < w.size(); ++i) {
+          const uint32_t k = triKey(gramCode(w[i].unicode()), gramCode(w[i + 1].unicode()), gramCode(w[i + 2].unicode()));
+          lists.push_back({triPost_.data() + triStart_[k], triPost_.data() + triStart_[k + 1]});
+        }
+      } else if (w.size() == 2) {
+        const uint32_t k = biKey(gramCode(w[0].unicode()), gramCode(w[1].unicode()));
+        lists.push_back({biPost_.data() + biStart_[k], biPost_.data() + biStart_[k + 1]});
       }
-      if (!stale_[*p])
-        take(int(*p));
     }
-  } else {
-    for (int pos = 0; pos < indexed_; ++pos)
-      if (!stale_[size_t(pos)])
-        take(pos);
-  }
-  for (int pos : staleList_)
-    take(pos);
+    std::sort(lists.begin(), lists.end(), [](const List& a, const List& b) {
+      return a.end - a.p != b.end - b.p ? a.end - a.p < b.end - b.p : a.p < b.p;
+    });
+    lists.erase(std::unique(lists.begin(), lists.end(), [](const List& a, const List& b) { return a.p == b.p && a.end == b.end; }),
+                lists.end());
+    if (lists.size() > 4)
+      lists.resize(4);
 
+    const auto consider = [&](uint32_t d) {
+      if (dead_[d])
+        return;
+      const Doc& doc = docs_[d];
+      const QStringView hd = hay(doc);
+      if (matches(hd, doc.chars) && !isRank0(hd, doc, qv))
+        rest.push_back(d);
+    };
+    if (lists.empty()) {
+      for (uint32_t d = 0; d < docs_.size() && rest.size() < need; ++d)
+        consider(d);
+    } else {
+      List& lead = lists.front();
+      for (; lead.p != lead.end && rest.size() < need; ++lead.p) {
+        const uint32_t d = *lead.p;
+        bool inAll = true;
+        bool exhausted = false;
+        for (size_t i = 1; i < lists.size(); ++i) {
+          if (!seek(lists[i].p, lists[i].end, d)) {
+            exhausted = true;
+            break;
+          }
+          if (*lists[i].p != d) {
+            inAll = false;
+            break;
+          }
+        }
+        if (exhausted)
+          break;
+        if (inAll)
+          consider(d);
+      }
+    }
+  }
+
+  // Products changed since the build, checked one by one.
+  std::vector<Hit> changed;
+  for (size_t i = 0; i < extras_.size(); ++i) {
+    const Extra& e = extras_[i];
+    if (matches(e.hay, e.doc.chars))
+      changed.push_back({isRank0(e.hay, e.doc, qv) ? 0 : 1, true, int(i)});
+  }
   const auto before = [this](const Hit& a, const Hit& b) {
     if (a.rank != b.rank)
       return a.rank < b.rank;
-    const Entry& ea = entries_[size_t(a.pos)];
-    const Entry& eb = entries_[size_t(b.pos)];
-    if (ea.nameKey >= 0 && eb.nameKey >= 0)
-      return ea.nameKey < eb.nameKey;
-    return ea.name < eb.name;
+    return name(a).compare(name(b)) < 0;
   };
-  const size_t n = std::min(hits.size(), size_t(limit));
-  std::partial_sort(hits.begin(), hits.begin() + qsizetype(n), hits.end(), before);
+  std::sort(changed.begin(), changed.end(), before);
+
+  std::vector<Hit> indexed;
+  indexed.reserve(top.size() + rest.size());
+  for (uint32_t d : top)
+    indexed.push_back({0, false, int(d)});
+  for (uint32_t d : rest)
+    indexed.push_back({1, false, int(d)});
+  std::vector<Hit> all;
+  all.reserve(indexed.size() + changed.size());
+  std::merge(indexed.begin(), indexed.end(), changed.begin(), changed.end(), std::back_inserter(all), before);
+  const size_t n = std::min(all.size(), size_t(limit));
   out.reserve(qsizetype(n));
   for (size_t i = 0; i < n; ++i)
-    out.append(hits[i].pos);
+    out.append(all[i].extra ? extras_[size_t(all[i].index)].doc.pos : docs_[size_t(all[i].index)].pos);
   return out;
 }
 
 size_t CatalogIndex::memoryBytes() const {
-  size_t bytes = size_t(text_.capacity()) * 2 + entries_.capacity() * sizeof(Entry);
-  for (const Entry& e : entries_)
-    bytes += size_t(e.name.capacity() + e.barcode.capacity()) * 2;
+  size_t bytes = size_t(text_.capacity() + names_.capacity()) * 2;
+  bytes += docs_.capacity() * sizeof(Doc) + dead_.capacity() + docOfPos_.capacity() * sizeof(int);
+  bytes += byLowerName_.capacity() * 4 + exact_.capacity() * sizeof(exact_[0]);
   bytes += (triStart_.capacity() + triPost_.capacity() + biStart_.capacity() + biPost_.capacity()) * 4;
+  for (const Extra& e : extras_)
+    bytes += sizeof(Extra) + size_t(e.hay.capacity() + e.name.capacity()) * 2;
   return bytes;
 }

@@ -50,16 +50,26 @@ struct Ref {
   QString name;
   qint64 id;
 };
-QList<Ref> reference(const QList<Product>& products, const QString& query) {
+struct Plain {
+  Product product;
+  QString hay;
+};
+QList<Plain> plain(const QList<Product>& products) {
+  QList<Plain> out;
+  for (const Product& p : products)
+    out.append({p, (p.name() + u' ' + p.brand() + u' ' + p.sku() + u' ' + p.barcode()).toLower()});
+  return out;
+}
+QList<Ref> reference(const QList<Plain>& products, const QString& query) {
   QList<Ref> hits;
   const QString q = query.trimmed().toLower();
   if (q.size() < 2)
     return hits;
   const QStringList words = q.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-  for (const Product& p : products) {
-    const QString hay = (p.name() + u' ' + p.brand() + u' ' + p.sku() + u' ' + p.barcode()).toLower();
-    if (!std::all_of(words.begin(), words.end(), [&](const QString& w) { return hay.contains(w); }))
+  for (const Plain& e : products) {
+    if (!std::all_of(words.begin(), words.end(), [&](const QString& w) { return e.hay.contains(w); }))
       continue;
+    const Product& p = e.product;
     const bool top = p.name().toLower().startsWith(q) || p.barcode() == q || p.sku().toLower() == q;
     hits.append({top ? 0 : 1, p.name(), p.id()});
   }
@@ -137,7 +147,8 @@ private slots:
       return w.join(QLatin1Char(' '));
     };
     QList<Product> products;
-    for (int i = 0; i < 3000; ++i)
+    // Enough products that the index is built in several parallel chunks.
+    for (int i = 0; i < 9000; ++i)
       products.append(item(i + 1, phrase(4) + QStringLiteral(" #%1").arg(i), rng.bounded(3) ? phrase(1) : QString(),
                            rng.bounded(2) ? QStringLiteral("SK-%1").arg(rng.bounded(500)) : QString(),
                            rng.bounded(2) ? QString::number(8900000000000LL + rng.bounded(100000)) : QString()));
@@ -147,32 +158,40 @@ private slots:
     QStringList queries = {QStringLiteral("ab"), QStringLiteral("a b"), QStringLiteral("tea  gold"), QStringLiteral("890"),
                            QStringLiteral("sk-1"), QStringLiteral("हल्दी मसाला"), QStringLiteral("İ"), QStringLiteral("i̇st"),
                            QStringLiteral("₹5 dal"), QStringLiteral("-ray o'c"), QStringLiteral("zzz"), QStringLiteral("#12")};
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 100; ++i) {
       const QString p = phrase(3);
       const int from = int(rng.bounded(p.size()));
       queries.append(p.mid(from, 2 + int(rng.bounded(8))));
     }
     const auto check = [&](const QList<Product>& current) {
+      const QList<Plain> flat = plain(current);
       for (const QString& q : std::as_const(queries)) {
         QList<qint64> want;
-        for (const Ref& r : reference(current, q).mid(0, 30))
+        for (const Ref& r : reference(flat, q).mid(0, 30))
           want.append(r.id);
         QCOMPARE(ids(catalog->search(q)), want);
       }
     };
     check(products);
 
-    // Upserts: replaced and appended products are found under their new texts.
-    for (int i = 0; i < 600; ++i) {
-      const bool replace = rng.bounded(2);
-      const qint64 id = replace ? 1 + rng.bounded(products.size()) : products.size() + 1;
-      const Product p = item(id, phrase(3) + QStringLiteral(" #u%1").arg(i), phrase(1), QStringLiteral("NEW-%1").arg(i));
-      catalog->upsert(p);
-      if (replace)
-        products[id - 1] = p;
-      else
-        products.append(p);
-    }
+    // Upserts: replaced and appended products are found under their new texts,
+    // first scanned directly, then (past the rebuild threshold) indexed again.
+    int made = 0;
+    const auto upserts = [&](int count) {
+      for (int i = 0; i < count; ++i, ++made) {
+        const bool replace = rng.bounded(2);
+        const qint64 id = replace ? 1 + rng.bounded(products.size()) : products.size() + 1;
+        const Product p = item(id, phrase(3) + QStringLiteral(" #u%1").arg(made), phrase(1), QStringLiteral("NEW-%1").arg(made));
+        catalog->upsert(p);
+        if (replace)
+          products[id - 1] = p;
+        else
+          products.append(p);
+      }
+    };
+    upserts(200);
+    check(products);
+    upserts(400);
     check(products);
   }
 };
