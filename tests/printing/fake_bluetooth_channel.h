@@ -19,6 +19,7 @@ public:
   bool failAdapter = false;  // adapterOn() throws
   bool failList = false;     // devices() throws
   int listDelayMs = 0;       // devices() answers after this long
+  int connectDelayMs = 0;    // connectTo() answers after this long
   QList<BluetoothDevice> nearby;
   QSet<QString> reachable;             // addresses that accept a connection
   std::optional<QString> connected;    // the printer connected now
@@ -53,6 +54,8 @@ public:
       connected.reset();
     }
     log << QString::fromUtf8("connect ") + address;
+    if (connectDelayMs > 0)
+      co_await QCoro::sleepFor(std::chrono::milliseconds(connectDelayMs));
     if (!reachable.contains(address))
       co_return false;
     connected = address;
