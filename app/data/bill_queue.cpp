@@ -249,9 +249,19 @@ QByteArray BillQueue::storedText() const {
   return list.toJson();
 }
 
+QByteArray BillQueue::padded(QByteArray text) {
+  // SQLite rewrites a value whose size is unchanged in place, page by page, and skips
+  // the pages that did not change; a value of another size is written anew. Trailing
+  // spaces (still the same JSON) keep the size in steps, so a keep, which appends at
+  // the end, writes a few pages rather than the whole queue.
+  if (text.size() > kPadStep)
+    text.append(QByteArray(kPadStep - text.size() % kPadStep, ' '));
+  return text;
+}
+
 QCoro::Task<bool> BillQueue::save() {
   const quint64 seq = ++saveSeq_;
-  const QString text = QString::fromUtf8(storedText());
+  const QString text = QString::fromUtf8(padded(storedText()));
   QPointer<BillQueue> self(this);
   const bool ok = co_await prefs_->set(kKey, text);
   if (self && ok && seq > durableSeq_)

@@ -81,6 +81,8 @@ private:
   int indexOf(const QString& uid) const;
   void setBills(QList<PendingBill> bills);
   QByteArray entryText(int index) const;
+  static QByteArray padded(QByteArray text);
+  static constexpr int kPadStep = 32 * 1024;
 
   Preferences* prefs_;
   Clock* clock_;

@@ -71,94 +71,107 @@ Page {
         }
     }
 
-    // Every page is built at once and keeps its state while another tab shows.
-    StackLayout {
+    ColumnLayout {
         anchors.fill: parent
-        currentIndex: shell.index
+        spacing: 0
 
-        Repeater {
-            model: shell.tabs
-            // The page of a tab key comes from HomeShellController.page(). A page that
-            // declares `signal tabRequested(string key)` can switch the home to a tab.
-            Loader {
-                required property string modelData
-                Component.onCompleted: {
-                    const file = shell.page(modelData)
-                    if (file === "TabPlaceholder.qml")
-                        setSource(file, { tabKey: modelData, shell: shell })
-                    else
-                        source = file
-                }
-                onLoaded: {
-                    if (item.tabRequested)
-                        item.tabRequested.connect(shell.onTab)
-                }
-            }
-        }
-    }
+        // Every page is built at once and keeps its state while another tab shows.
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: shell.index
 
-    footer: ToolBar {
-        objectName: "home-nav"
-        implicitHeight: 68
-        background: Rectangle {
-            color: Theme.barBackground
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: Theme.appBarBorder
-            }
-        }
-
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
             Repeater {
                 model: shell.tabs
-                AbstractButton {
-                    id: destination
+                // The page of a tab key comes from HomeShellController.page(). A page that
+                // declares `signal tabRequested(string key)` can switch the home to a tab.
+                Loader {
+                    id: tabPage
                     required property string modelData
                     required property int index
-                    readonly property bool selected: shell.index === index
-                    objectName: "nav-" + modelData
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    text: shell.labels[index] ?? ""
-                    Accessible.name: text
-                    Accessible.role: Accessible.PageTab
-                    Accessible.onPressAction: clicked()
-                    onClicked: shell.index = index
+                    Component.onCompleted: {
+                        const file = shell.page(tabPage.modelData)
+                        if (file === "TabPlaceholder.qml")
+                            setSource(file, { tabKey: tabPage.modelData, tabIndex: tabPage.index, shell: shell })
+                        else
+                            source = file
+                    }
+                    onLoaded: {
+                        const asks = tabPage.item["tabRequested"]
+                        if (asks)
+                            asks.connect(shell.onTab)
+                    }
+                }
+            }
+        }
 
-                    contentItem: Column {
-                        spacing: 4
-                        topPadding: 8
-                        Rectangle {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 56
-                            height: 30
-                            radius: 15
-                            color: destination.selected ? Theme.navBarIndicator : "transparent"
-                            HudIcon {
-                                anchors.centerIn: parent
-                                name: shell.icons[destination.index] ?? ""
+        // Bottom navigation: one destination per tab.
+        ToolBar {
+            objectName: "home-nav"
+            Layout.fillWidth: true
+            implicitHeight: 68
+            background: Rectangle {
+                color: Theme.barBackground
+                Rectangle {
+                    width: parent.width
+                    height: 1
+                    color: Theme.appBarBorder
+                }
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+                Repeater {
+                    model: shell.tabs
+                    AbstractButton {
+                        id: destination
+                        required property string modelData
+                        required property int index
+                        readonly property bool selected: shell.index === destination.index
+                        readonly property string iconName: shell.icons[destination.index] ?? ""
+                        readonly property int badge: modelData === "bills" ? shell.waiting : 0
+                        objectName: "nav-" + modelData
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        text: shell.labels[destination.index] ?? ""
+                        Accessible.name: destination.text
+                        Accessible.role: Accessible.PageTab
+                        Accessible.onPressAction: destination.clicked()
+                        onClicked: shell.index = destination.index
+
+                        contentItem: Column {
+                            spacing: 4
+                            topPadding: 8
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 56
+                                height: 30
+                                radius: 15
+                                color: destination.selected ? Theme.navBarIndicator : "transparent"
+                                HudIcon {
+                                    anchors.centerIn: parent
+                                    name: destination.iconName
+                                    color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                                }
+                                HudBadge {
+                                    objectName: destination.modelData === "bills" ? "bills-badge" : ""
+                                    visible: destination.badge > 0
+                                    anchors.right: parent.right
+                                    anchors.top: parent.top
+                                    anchors.rightMargin: 4
+                                    anchors.topMargin: -4
+                                    implicitHeight: 18
+                                    tone: Theme.amber
+                                    text: destination.badge
+                                }
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: destination.text
+                                font: Theme.labelMedium
                                 color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
                             }
-                            HudBadge {
-                                objectName: destination.modelData === "bills" ? "bills-badge" : ""
-                                visible: destination.modelData === "bills" && shell.waiting > 0
-                                anchors.right: parent.right
-                                anchors.top: parent.top
-                                anchors.rightMargin: 4
-                                anchors.topMargin: -4
-                                implicitHeight: 18
-                                tone: Theme.amber
-                                text: shell.waiting
-                            }
-                        }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: destination.text
-                            font: Theme.labelMedium
-                            color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant
                         }
                     }
                 }

@@ -6,12 +6,13 @@ import Tillora
 Item {
     id: root
     required property string tabKey
+    required property int tabIndex
     required property HomeShellController shell
 
     Label {
         objectName: "tab-page-" + root.tabKey
         anchors.centerIn: parent
-        text: root.shell.labels[root.shell.tabs.indexOf(root.tabKey)] ?? ""
+        text: root.shell.labels[root.tabIndex] ?? ""
         font.pixelSize: 20
     }
 }

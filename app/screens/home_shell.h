@@ -25,7 +25,7 @@ class HomeShell : public QObject {
   Q_PROPERTY(int waiting READ waiting NOTIFY queueChanged)
   Q_PROPERTY(bool sending READ sending NOTIFY queueChanged)
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-  Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
+  Q_PROPERTY(QObject* view READ viewObject WRITE setViewObject NOTIFY viewChanged)
   Q_PROPERTY(bool started READ started NOTIFY startedChanged)
 public:
   // Takes the shared objects of the running app.
@@ -45,6 +45,8 @@ public:
   QQuickItem* view() const { return view_; }
   // The shell's item: the start sequence runs after its window's first frame.
   void setView(QQuickItem* view);
+  QObject* viewObject() const { return view_; }
+  void setViewObject(QObject* view) { setView(qobject_cast<QQuickItem*>(view)); }
   bool started() const { return started_; }
 
   // The tab keys a session's rights give, in tab order.

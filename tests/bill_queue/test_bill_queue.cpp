@@ -164,6 +164,8 @@ private Q_SLOTS:
                           "\"just text\", null]").arg(good1)
         << QStringList{QStringLiteral("aaaaaaaaaaaaaaaa")} << 6;
     QTest::newRow("empty list") << QStringLiteral("[]") << QStringList() << 0;
+    QTest::newRow("trailing spaces") << QStringLiteral("[%1]").arg(good1) + QString(40000, QLatin1Char(' '))
+                                     << QStringList{QStringLiteral("aaaaaaaaaaaaaaaa")} << 0;
     QTest::newRow("not a list") << QStringLiteral("{\"uid\":\"a\"}") << QStringList() << 1;
     QTest::newRow("cut short") << QStringLiteral("[%1,{\"uid\":\"eee").arg(good1) << QStringList() << 1;
   }
