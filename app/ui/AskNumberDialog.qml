@@ -12,7 +12,8 @@ HudDialog {
     onOpened: input.field.forceActiveFocus()
     onClosed: ask.cancel()
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        width: dialog.availableWidth
         spacing: 12
         Text {
             visible: dialog.ask.message !== ""

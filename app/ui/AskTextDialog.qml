@@ -12,7 +12,8 @@ HudDialog {
     onOpened: area.forceActiveFocus()
     onClosed: ask.cancel()
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        width: dialog.availableWidth
         spacing: 4
         ScrollView {
             id: scroller
