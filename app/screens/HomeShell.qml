@@ -12,7 +12,6 @@ Page {
     HomeShellController {
         id: shell
         view: root
-        shown: root.visible
     }
 
     header: ToolBar {

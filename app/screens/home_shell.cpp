@@ -142,13 +142,6 @@ int HomeShell::waiting() const { return app_ ? app_->queue()->waitingFor(app_->s
 
 bool HomeShell::sending() const { return app_ && app_->queue()->sending(); }
 
-void HomeShell::setShown(bool shown) {
-  if (shown == shown_)
-    return;
-  shown_ = shown;
-  Q_EMIT shownChanged();
-}
-
 void HomeShell::setView(QQuickItem* view) {
   if (view == view_)
     return;
@@ -220,13 +213,13 @@ void HomeShell::openAsked() {
   if (!request.value())
     return;
   const QString key = *request.value();
-  if (shown_ && tabs_.contains(key))
+  if (tabs_.contains(key))
     setIndex(int(tabs_.indexOf(key)));
   request.set(std::nullopt);
 }
 
 void HomeShell::resumed() {
-  if (!shown_ || !app_)
+  if (!app_)
     return;
   auto pass = passInBackground(app_->queue(), app_->api(), app_->session()->scope());
 }

@@ -24,7 +24,6 @@ class HomeShell : public QObject {
   Q_PROPERTY(QString title READ title NOTIFY textsChanged)
   Q_PROPERTY(int waiting READ waiting NOTIFY queueChanged)
   Q_PROPERTY(bool sending READ sending NOTIFY queueChanged)
-  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
   Q_PROPERTY(QObject* view READ viewObject WRITE setViewObject NOTIFY viewChanged)
   Q_PROPERTY(bool started READ started NOTIFY startedChanged)
 public:
@@ -40,8 +39,6 @@ public:
   QString title() const;
   int waiting() const;
   bool sending() const;
-  bool shown() const { return shown_; }
-  void setShown(bool shown);
   QQuickItem* view() const { return view_; }
   // The shell's item: the start sequence runs after its window's first frame.
   void setView(QQuickItem* view);
@@ -76,7 +73,6 @@ Q_SIGNALS:
   void textsChanged();
   void indexChanged();
   void queueChanged();
-  void shownChanged();
   void viewChanged();
   void startedChanged();
 
@@ -86,7 +82,6 @@ private:
   QPointer<BusinessApp> app_;
   QStringList tabs_;
   int index_ = 0;
-  bool shown_ = true;
   bool started_ = false;
   bool startAsked_ = false;
   QPointer<QQuickItem> view_;

@@ -391,18 +391,24 @@ private Q_SLOTS:
 
   // Checkout's send and a pass that reach one bill at once: one post, one result for both.
   void oneSenderPerBill_data() {
-    QTest::addColumn<bool>("passFirst");
-    QTest::newRow("checkout joins a pass") << true;
-    QTest::newRow("a pass joins checkout") << false;
+    QTest::addColumn<QString>("first");
+    QTest::newRow("checkout joins a pass") << "pass";
+    QTest::newRow("checkout joins a timer pass") << "timer";
+    QTest::newRow("a pass joins checkout") << "checkout";
   }
   void oneSenderPerBill() {
-    QFETCH(bool, passFirst);
+    QFETCH(QString, first);
     const PendingBill bill = keep();
     rig->backend.setFault(kSalePath, BackendFault::delay(300));
     std::optional<QCoro::Task<int>> pass;
     std::optional<QCoro::Task<SendResult>> checkout;
-    if (passFirst) {
+    if (first == QLatin1String("pass")) {
       pass.emplace(rig->queue.sendAll(&rig->api, kScope));
+      checkout.emplace(rig->queue.send(&rig->api, bill));
+    } else if (first == QLatin1String("timer")) {
+      rig->queue.startAuto(&rig->api, [] { return kScope; });
+      rig->device.clock.advance(BillQueue::kAutoIntervalMs);
+      QVERIFY(rig->queue.sending());
       checkout.emplace(rig->queue.send(&rig->api, bill));
     } else {
       checkout.emplace(rig->queue.send(&rig->api, bill));
@@ -411,7 +417,9 @@ private Q_SLOTS:
     // A second pass meanwhile returns at once.
     QCOMPARE(QCoro::waitFor(rig->queue.sendAll(&rig->api, kScope)), 0);
     const SendResult direct = QCoro::waitFor(std::move(*checkout));
-    QCOMPARE(QCoro::waitFor(std::move(*pass)), 1);
+    if (pass)
+      QCOMPARE(QCoro::waitFor(std::move(*pass)), 1);
+    QTRY_VERIFY(!rig->queue.sending());
     QCOMPARE(direct.outcome, SendOutcome::sent);
     QVERIFY(direct.bill);
     QCOMPARE(postedUids(rig->backend), QStringList{bill.uid});

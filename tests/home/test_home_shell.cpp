@@ -169,11 +169,6 @@ private Q_SLOTS:
     request.set(QStringLiteral("insights"));
     QCOMPARE(shell.index(), 2);
     QVERIFY(!request.value());
-    // A shell that is not shown selects nothing, but the request is still cleared.
-    shell.setShown(false);
-    request.set(QStringLiteral("stock"));
-    QCOMPARE(shell.index(), 2);
-    QVERIFY(!request.value());
   }
 
   void suiteLinkAsksForATabTheUserLacks() {
@@ -252,15 +247,20 @@ private Q_SLOTS:
     home.device.lifecycle.resume();  // a second return meanwhile starts no second pass
     QTRY_COMPARE(shell.waiting(), 0);
     QCOMPARE(home.backend.requests(kSalePath).size(), 1);
+    QCOMPARE(home.backend.requests(kSalePath).first().json()->value(QStringLiteral("client_uid")).toString(), bill.uid);
+  }
 
-    // Not shown: no pass.
+  // A disposed shell no longer listens: no pass on resume, no tab opened.
+  void disposedShellListensNoMore() {
+    Home home(QStringLiteral("ravi"));
+    auto shell = std::make_unique<HomeShell>(home.app.get(), nullptr);
+    shell.reset();
     home.keep();
-    shell.setShown(false);
     home.device.lifecycle.resume();
     QTest::qWait(100);
-    QCOMPARE(home.backend.requests(kSalePath).size(), 1);
-    QCOMPARE(shell.waiting(), 1);
-    Q_UNUSED(bill);
+    QVERIFY(home.backend.requests(kSalePath).isEmpty());
+    zuli_hookup::zuliOpenTab().set(QStringLiteral("bills"));
+    QCOMPARE(zuli_hookup::zuliOpenTab().value(), std::optional<QString>(QStringLiteral("bills")));
   }
 
   void startSequence_data() {
