@@ -305,6 +305,51 @@ private Q_SLOTS:
     }
   }
 
+  // The backend's own refusals: a sale it cannot take is refused and stays for the bills tab.
+  void backendRefusals_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<SendOutcome>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown product") << "ravi" << "product" << SendOutcome::refused << "Unknown product 999999.";
+    QTest::newRow("no items") << "ravi" << "items" << SendOutcome::refused << "A sale needs at least one item.";
+    QTest::newRow("credit without customer") << "ravi" << "credit" << SendOutcome::refused << "A credit sale needs a customer.";
+    QTest::newRow("no till right") << "sunil" << "" << SendOutcome::refused << "";
+    QTest::newRow("session ended") << "" << "" << SendOutcome::signIn << "";
+  }
+  void backendRefusals() {
+    QFETCH(QString, user);
+    QFETCH(QString, change);
+    QFETCH(SendOutcome, outcome);
+    QFETCH(QString, message);
+    QJsonObject sale = rig->sale();
+    if (change == QLatin1String("product")) {
+      QJsonArray items = sale.value(QStringLiteral("items")).toArray();
+      QJsonObject item = items.first().toObject();
+      item.insert(QStringLiteral("id"), 999999);
+      items.replace(0, item);
+      sale.insert(QStringLiteral("items"), items);
+    } else if (change == QLatin1String("items")) {
+      sale.insert(QStringLiteral("items"), QJsonArray());
+    } else if (change == QLatin1String("credit")) {
+      QJsonObject pay = sale.value(QStringLiteral("payments")).toObject();
+      pay.insert(QStringLiteral("credit"), 50);
+      sale.insert(QStringLiteral("payments"), pay);
+    }
+    if (user.isEmpty())
+      rig->api.setToken(QStringLiteral("not-a-session"));
+    else
+      rig->api.setToken(rig->backend.issueToken(user));
+    const PendingBill bill = QCoro::waitFor(rig->queue.keep(sale, kScope, 10));
+    const SendResult r = QCoro::waitFor(rig->queue.send(&rig->api, bill));
+    QCOMPARE(r.outcome, outcome);
+    if (!message.isEmpty())
+      QCOMPARE(r.message.value_or(QString()), message);
+    QCOMPARE(rig->queue.bills().size(), 1);
+    QCOMPARE(rig->queue.bills().first().status, outcome == SendOutcome::refused ? QStringLiteral("refused") : QStringLiteral("waiting"));
+    QCOMPARE(heldTotal(rig->backend), 0);
+  }
+
   void passStopsWhenNoAnswer_data() {
     QTest::addColumn<bool>("refuse");
     QTest::newRow("no connection") << true;
