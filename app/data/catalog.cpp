@@ -84,27 +84,31 @@ void Catalog::set(QList<Product> products, std::optional<QDateTime> at, QString 
   at_ = std::move(at);
   scope_ = std::move(scope);
 
-  // Barcodes win over SKUs, a later barcode over an earlier one, an earlier SKU over a later one.
   const std::vector<Keys> keys = keysOf(products_);
-  codes_.clear();
-  idPos_.clear();
-  codes_.reserve(products_.size() * 2);
-  idPos_.reserve(products_.size());
-  for (int i = 0; i < int(keys.size()); ++i) {
-    const Keys& k = keys[size_t(i)];
-    if (!idPos_.contains(k.id))
-      idPos_.insert(k.id, i);
-    if (!k.search.barcode.isEmpty())
-      codes_.insert(k.search.barcode, k.id);
-  }
-  for (const Keys& k : keys)
-    if (!k.search.sku.isEmpty() && !codes_.contains(k.search.sku))
-      codes_.insert(k.search.sku, k.id);
   std::vector<SearchKeys> search;
   search.reserve(keys.size());
   for (const Keys& k : keys)
     search.push_back(k.search);
+  // The code index is filled beside the search index.
+  QFuture<void> codes = QtConcurrent::run([this, &keys] {
+    // Barcodes win over SKUs, a later barcode over an earlier one, an earlier SKU over a later one.
+    codes_.clear();
+    idPos_.clear();
+    codes_.reserve(qsizetype(keys.size()) * 2);
+    idPos_.reserve(qsizetype(keys.size()));
+    for (int i = 0; i < int(keys.size()); ++i) {
+      const Keys& k = keys[size_t(i)];
+      if (!idPos_.contains(k.id))
+        idPos_.insert(k.id, i);
+      if (!k.search.barcode.isEmpty())
+        codes_.insert(k.search.barcode, k.id);
+    }
+    for (const Keys& k : keys)
+      if (!k.search.sku.isEmpty() && !codes_.contains(k.search.sku))
+        codes_.insert(k.search.sku, k.id);
+  });
   index_.build(search);
+  codes.waitForFinished();
   Q_EMIT changed();
 }
 

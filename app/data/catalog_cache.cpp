@@ -121,43 +121,74 @@ std::optional<QJsonValue> parseOne(QStringView text) {
   return list->at(0);
 }
 
-struct ProductsResult {
-  bool valid = true;    // every element parsed
-  bool objects = true;  // and every one is an object
-  QList<Product> products;
-};
+// The elements of a "products" list, handed to worker threads in groups while
+// the scan goes on.
+class ProductList {
+public:
+  ~ProductList() { wait(); }
 
-ProductsResult parseProducts(QStringView text, const QList<Span>& elements) {
-  ProductsResult result;
-  if (elements.isEmpty())
-    return result;
-  // Groups of whole elements, parsed side by side.
-  const qsizetype groups = std::clamp<qsizetype>(elements.size() / 512, 1, std::max(1, QThread::idealThreadCount()) * 4);
-  QList<Span> ranges;  // element index ranges
-  for (qsizetype g = 0; g < groups; ++g)
-    ranges.append({elements.size() * g / groups, elements.size() * (g + 1) / groups});
-  const auto parse = [&](const Span& r) -> std::optional<QJsonArray> {
-    const qsizetype from = elements[r.begin].begin;
-    const qsizetype to = elements[r.end - 1].end;
-    return parseList(text.mid(from, to - from), r.end - r.begin);
-  };
-  const QList<std::optional<QJsonArray>> parsed =
-      groups == 1 ? QList<std::optional<QJsonArray>>{parse(ranges.first())} : QtConcurrent::blockingMapped(ranges, parse);
-  result.products.reserve(elements.size());
-  for (const auto& part : parsed) {
-    if (!part) {
-      result.valid = false;
-      continue;
-    }
-    for (const QJsonValue& v : *part) {
-      if (!v.isObject())
-        result.objects = false;
-      else if (result.objects)
-        result.products.append(Product(v.toObject()));
-    }
+  void add(QStringView text, Span element) {
+    if (open_.begin == open_.end)
+      open_.begin = element.begin;
+    open_.end = element.end;
+    if (++openCount_ == kGroup)
+      launch(text);
   }
-  return result;
-}
+
+  // Every element parsed: the products, or none when an element is not an
+  // object; false in `valid` when any element did not parse.
+  std::optional<QList<Product>> finish(QStringView text, bool* valid) {
+    if (openCount_ > 0 && parts_.isEmpty()) {
+      // A small list: no thread is worth it.
+      parts_.append(QtFuture::makeReadyFuture(parseList(text.mid(open_.begin, open_.end - open_.begin), openCount_)));
+      count_ += openCount_;
+    } else if (openCount_ > 0) {
+      launch(text);
+    }
+    *valid = true;
+    bool objects = true;
+    QList<Product> products;
+    products.reserve(count_);
+    for (QFuture<std::optional<QJsonArray>>& part : parts_) {
+      const std::optional<QJsonArray> list = part.result();
+      if (!list) {
+        *valid = false;
+        continue;
+      }
+      for (const QJsonValue& v : *list) {
+        if (!v.isObject())
+          objects = false;
+        else if (objects)
+          products.append(Product(v.toObject()));
+      }
+    }
+    parts_.clear();
+    if (!objects)
+      return std::nullopt;
+    return products;
+  }
+
+private:
+  static constexpr qsizetype kGroup = 512;
+
+  void launch(QStringView text) {
+    const QStringView group = text.mid(open_.begin, open_.end - open_.begin);
+    const qsizetype count = openCount_;
+    parts_.append(QtConcurrent::run([group, count] { return parseList(group, count); }));
+    count_ += count;
+    open_ = {};
+    openCount_ = 0;
+  }
+  void wait() {
+    for (auto& part : parts_)
+      part.waitForFinished();
+  }
+
+  QList<QFuture<std::optional<QJsonArray>>> parts_;
+  Span open_;
+  qsizetype openCount_ = 0;
+  qsizetype count_ = 0;
+};
 
 }  // namespace
 
@@ -168,16 +199,17 @@ std::optional<Contents> read(QStringView text) {
     return std::nullopt;
 
   Contents out;
-  bool productsSeen = false;
-  QList<Span> productElements;
-  QStringView productsValue;  // when "products" is not a list
-  // A repeated key keeps its last value, as QJsonDocument does; the earlier list must still parse.
+  // "products" as a list being parsed, or as any other value; a repeated key keeps
+  // its last value, as QJsonDocument does, but the earlier list must still parse.
+  std::optional<ProductList> list;
+  bool productsOther = false;
   const auto replacingProducts = [&] {
-    const bool ok = !productsSeen || !productsValue.isNull() || parseProducts(text, productElements).valid;
-    productsSeen = true;
-    productElements.clear();
-    productsValue = {};
-    return ok;
+    bool valid = true;
+    if (list)
+      list->finish(text, &valid);
+    list.reset();
+    productsOther = false;
+    return valid;
   };
 
   sc.skipSpace();
@@ -204,6 +236,7 @@ std::optional<Contents> read(QStringView text) {
         if (!replacingProducts())
           return std::nullopt;
         sc.take(u'[');
+        list.emplace();
         sc.skipSpace();
         if (!sc.take(u']')) {
           while (true) {
@@ -211,7 +244,7 @@ std::optional<Contents> read(QStringView text) {
             const qsizetype start = sc.pos();
             if (!sc.value() || sc.pos() == start)
               return std::nullopt;
-            productElements.append({start, sc.pos()});
+            list->add(text, {start, sc.pos()});
             sc.skipSpace();
             if (sc.take(u','))
               continue;
@@ -234,7 +267,7 @@ std::optional<Contents> read(QStringView text) {
         } else if (name == QLatin1String("products")) {
           if (!replacingProducts())
             return std::nullopt;
-          productsValue = raw;
+          productsOther = true;
         }
       }
       sc.skipSpace();
@@ -249,12 +282,11 @@ std::optional<Contents> read(QStringView text) {
   if (!sc.atEnd())
     return std::nullopt;
 
-  if (productsSeen && productsValue.isNull()) {
-    ProductsResult parsed = parseProducts(text, productElements);
-    if (!parsed.valid)
+  if (list && !productsOther) {
+    bool valid = true;
+    out.products = list->finish(text, &valid);
+    if (!valid)
       return std::nullopt;
-    if (parsed.objects)
-      out.products = std::move(parsed.products);
   }
   return out;
 }

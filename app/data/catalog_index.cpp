@@ -58,12 +58,50 @@ void forGrams(QStringView h, Tri&& tri, Bi&& bi) {
   }
 }
 
-// The first four code units packed so that integer order is code-unit order.
-inline quint64 prefixKey(QStringView s) {
-  quint64 k = 0;
-  for (int i = 0; i < 4; ++i)
-    k = (k << 16) | (i < s.size() ? s[i].unicode() : 0);
-  return k;
+// The first sixteen code units packed so that comparing the keys compares the
+// texts' beginnings code unit by code unit; most names differ within them, so
+// sorting rarely has to reach the strings themselves.
+struct SortKey {
+  quint64 part[4];
+  uint32_t index;
+
+  SortKey(QStringView s, uint32_t i) : index(i) {
+    for (int w = 0; w < 4; ++w) {
+      quint64 k = 0;
+      for (int j = 0; j < 4; ++j) {
+        const qsizetype at = w * 4 + j;
+        k = (k << 16) | (at < s.size() ? s[at].unicode() : 0);
+      }
+      part[w] = k;
+    }
+  }
+  // -1, 0 or 1 by the packed beginnings alone.
+  int compareStart(const SortKey& o) const {
+    for (int w = 0; w < 4; ++w)
+      if (part[w] != o.part[w])
+        return part[w] < o.part[w] ? -1 : 1;
+    return 0;
+  }
+};
+
+// Sorts indices by text (code unit order), ties by index.
+template <typename Text>
+std::vector<uint32_t> sortedBy(int n, Text text) {
+  std::vector<SortKey> keys;
+  keys.reserve(size_t(n));
+  for (int i = 0; i < n; ++i)
+    keys.emplace_back(text(uint32_t(i)), uint32_t(i));
+  std::sort(keys.begin(), keys.end(), [&text](const SortKey& a, const SortKey& b) {
+    int c = a.compareStart(b);
+    if (c == 0)
+      c = text(a.index).compare(text(b.index));
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
+  std::vector<uint32_t> out;
+  out.reserve(size_t(n));
+  for (const SortKey& k : keys)
+    out.push_back(k.index);
+  return out;
 }
 
 // Runs f(chunk, begin, end) over [0, n) in chunks on the thread pool.
@@ -137,21 +175,13 @@ void CatalogIndex::build(const std::vector<SearchKeys>& keys) {
   extras_.clear();
 
   // Number the products in name order (code unit by code unit, ties by position).
-  std::vector<std::pair<quint64, uint32_t>> order(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i)
-    order[size_t(i)] = {prefixKey(keys[size_t(i)].name), uint32_t(i)};
-  std::sort(order.begin(), order.end(), [&keys](const auto& a, const auto& b) {
-    if (a.first != b.first)
-      return a.first < b.first;
-    const int c = QStringView(keys[a.second].name).compare(QStringView(keys[b.second].name));
-    return c != 0 ? c < 0 : a.second < b.second;
-  });
+  const std::vector<uint32_t> order = sortedBy(n, [&keys](uint32_t i) { return QStringView(keys[i].name); });
   docs_.assign(size_t(n), Doc());
   docOfPos_.assign(size_t(n), -1);
   dead_.assign(size_t(n), 0);
   for (int d = 0; d < n; ++d) {
-    docs_[size_t(d)].pos = int(order[size_t(d)].second);
-    docOfPos_[order[size_t(d)].second] = d;
+    docs_[size_t(d)].pos = int(order[size_t(d)]);
+    docOfPos_[order[size_t(d)]] = d;
   }
 
   // Haystacks and names in doc order, made in chunks side by side.
@@ -190,20 +220,7 @@ void CatalogIndex::build(const std::vector<SearchKeys>& keys) {
   }
 
   // Docs by lower-cased name, for the ranges of names that start with a query.
-  std::vector<std::pair<quint64, uint32_t>> lower(static_cast<size_t>(n));
-  for (int d = 0; d < n; ++d)
-    lower[size_t(d)] = {prefixKey(hay(docs_[size_t(d)]).left(docs_[size_t(d)].nameLength)), uint32_t(d)};
-  std::sort(lower.begin(), lower.end(), [this](const auto& a, const auto& b) {
-    if (a.first != b.first)
-      return a.first < b.first;
-    const Doc& x = docs_[a.second];
-    const Doc& y = docs_[b.second];
-    const int c = hay(x).left(x.nameLength).compare(hay(y).left(y.nameLength));
-    return c != 0 ? c < 0 : a.second < b.second;
-  });
-  byLowerName_.resize(size_t(n));
-  for (int i = 0; i < n; ++i)
-    byLowerName_[size_t(i)] = lower[size_t(i)].second;
+  byLowerName_ = sortedBy(n, [this](uint32_t d) { return hay(docs_[d]).left(docs_[d].nameLength); });
 
   // Barcodes and SKUs that a whole query can equal.
   exact_.clear();

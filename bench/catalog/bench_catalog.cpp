@@ -6,6 +6,7 @@
 #include "sqlite_search.h"
 
 #include "data/catalog.h"
+#include "data/catalog_cache.h"
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
@@ -110,7 +111,14 @@ void runSearch(benchmark::State& state, Percentiles& out, Search search) {
   state.counters["hits_per_query"] = double(hits) / double(state.iterations());
 }
 
+bool sameAnswers();
+
 void BM_Search_Catalog(benchmark::State& state) {
+  static const bool same = sameAnswers();
+  if (!same) {
+    state.SkipWithError("Catalog::search and SQLite answer differently");
+    return;
+  }
   Catalog& catalog = *world().catalog;
   runSearch(state, g_catalog, [&](const QString& q) { return catalog.search(q); });
 }
@@ -186,22 +194,34 @@ qint64 statusKb(const char* field) {
 // holds: resident after the load, and the peak during it.
 void measureMemory() {
   MemoryPrefs& prefs = loadWorld().prefs;
-  malloc_trim(0);
-  const qint64 base = statusKb("VmRSS:");
-  {
+  const QString& text = *prefs.getString(Catalog::kCacheKey);
+  const auto resetPeak = [] {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
       clear.write("5");  // resets the peak (VmHWM) to the current size
+  };
+  malloc_trim(0);
+  qint64 base = statusKb("VmRSS:");
+  double objects = 0;
+  {
+    // The product objects alone, as parsed from the cache.
+    const auto parsed = catalog_cache::read(text);
+    malloc_trim(0);
+    objects = double(statusKb("VmRSS:") - base) / 1024.0;
   }
+  malloc_trim(0);
+  base = statusKb("VmRSS:");
+  resetPeak();
   auto catalog = std::make_unique<Catalog>(&prefs);
   QCoro::waitFor(catalog->load(kScope));
   malloc_trim(0);
   const qint64 after = statusKb("VmRSS:");
   const qint64 peak = statusKb("VmHWM:");
-  std::printf("Catalog::load 50,000 products: resident +%.1f MB after the load, peak +%.1f MB during it "
-              "(search index %.1f MB; cache text %.1f MB held by the preferences)\n",
-              double(after - base) / 1024.0, double(peak - base) / 1024.0, double(catalog->indexBytes()) / 1e6,
-              double(prefs.values.value(Catalog::kCacheKey).toString().size() * 2) / 1e6);
+  std::printf("Catalog::load of 50,000 products: resident +%.1f MB after the load (product objects %.1f MB, "
+              "search index %.1f MB), peak +%.1f MB during it; the cache text (%.1f MB as UTF-16) is held by the "
+              "preferences and not counted\n",
+              double(after - base) / 1024.0, objects, double(catalog->indexBytes()) / 1e6, double(peak - base) / 1024.0,
+              double(text.size() * 2) / 1e6);
 }
 
 }  // namespace
@@ -215,8 +235,6 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   measureMemory();
-  if (!sameAnswers())
-    return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (g_catalog.p50 > 0 && g_sqlite.p50 > 0)
