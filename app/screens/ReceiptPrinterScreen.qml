@@ -100,10 +100,12 @@ Page {
                     spacing: 0
                     Repeater {
                         model: controller.entries
+                        onItemAdded: (index, item) => item.picked.connect(controller.pickPrinter)
                         delegate: ColumnLayout {
                             id: printerEntry
                             required property var modelData
                             required property int index
+                            signal picked(string value)
                             Layout.fillWidth: true
                             spacing: 0
                             Rectangle {
@@ -122,7 +124,7 @@ Page {
                                 Accessible.name: printerEntry.modelData.title
                                 Accessible.checked: chosen
                                 Accessible.onPressAction: clicked()
-                                onClicked: controller.pickPrinter(printerEntry.modelData.value)
+                                onClicked: printerEntry.picked(printerEntry.modelData.value)
                                 contentItem: RowLayout {
                                     spacing: 14
                                     HudIcon {
@@ -152,7 +154,7 @@ Page {
                                         checked: choice.chosen
                                         focusPolicy: Qt.NoFocus
                                         Accessible.ignored: true
-                                        onClicked: controller.pickPrinter(printerEntry.modelData.value)
+                                        onClicked: printerEntry.picked(printerEntry.modelData.value)
                                     }
                                 }
                             }

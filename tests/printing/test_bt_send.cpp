@@ -7,6 +7,7 @@
 #include "utils/printer.h"
 #include "utils/receipt.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -186,6 +187,22 @@ private Q_SLOTS:
     } else {
       QVERIFY(channel.received.value(kChosen).size() < expected.size());
     }
+  }
+
+  // The real channel on a machine without a Bluetooth adapter: nothing is
+  // listed, nothing connects, nothing is written, and nothing hangs.
+  void qtChannelWithoutAnAdapter() {
+    QtBluetoothChannel real;
+    bt_io::setChannel(&real);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(QCoro::waitFor(printer::pairedPrinters()).isEmpty());
+    QVERIFY(!QCoro::waitFor(real.connectTo(QStringLiteral("not an address"))));
+    QVERIFY(!QCoro::waitFor(real.connectedTo()));
+    QVERIFY(!QCoro::waitFor(real.write(QByteArray("x"))));
+    QVERIFY(!QCoro::waitFor(bt_io::btSend(QStringLiteral("not an address"), QByteArray("x"))));
+    QVERIFY(!QCoro::waitFor(bt_io::btSend(kChosen, QByteArray("x"))));
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
   }
 
 private:

@@ -312,6 +312,17 @@ private Q_SLOTS:
 
     QVERIFY(find("printer-system"));
     QVERIFY(find("printer-system")->property("chosen").toBool());
+
+    // A search that finds a printer lists it; choosing it selects it.
+    t->channel.nearby = {{QStringLiteral("RPP02N"), kA}};
+    QMetaObject::invokeMethod(find("find-printers"), "clicked");
+    QTRY_VERIFY(findItem(root, QStringLiteral("printer-") + kA));
+    QVERIFY(!find("pairing-hint")->isVisible());
+    QMetaObject::invokeMethod(findItem(root, QStringLiteral("printer-") + kA), "clicked");
+    QTRY_COMPARE(printer::settings().mac(), kA);
+    QCOMPARE(printer::settings().name(), QStringLiteral("RPP02N"));
+    QTRY_VERIFY(findItem(root, QStringLiteral("printer-") + kA)->property("chosen").toBool());
+    QVERIFY(!find("printer-system")->property("chosen").toBool());
   }
 
 private:
