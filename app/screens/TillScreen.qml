@@ -469,7 +469,7 @@ Item {
     Component {
         id: paySheet
         PaySheet {
-            till: till
+            till: page.controller
         }
     }
 
@@ -503,14 +503,15 @@ Item {
             modal: true
             padding: 0
             closePolicy: Popup.NoAutoClose
+            onClosed: destroy()
+            Connections {
+                target: popup.done
+                function onCloseRequested() { popup.close() }
+            }
             BillDoneScreen {
                 anchors.fill: parent
                 done: popup.done
-                onClosing: {
-                    till.billDoneClosed(popup.done)
-                    popup.close()
-                    popup.destroy()
-                }
+                onClosing: till.billDoneClosed(popup.done)
             }
         }
     }

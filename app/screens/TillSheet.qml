@@ -13,7 +13,10 @@ Drawer {
     edge: Qt.BottomEdge
     modal: true
     width: parent ? parent.width : 0
-    height: Math.min(body.implicitHeight, (parent ? parent.height : 0) - 24)
+    // As tall as its content, at most the window less a strip at the top.
+    readonly property real wantedHeight: handle.height + 16 + column.implicitHeight + footerRow.implicitHeight + 16
+                                         + Qt.inputMethod.keyboardRectangle.height
+    height: Math.min(wantedHeight, (parent ? parent.height : 0) - 24)
     onClosed: destroy()
 
     background: Rectangle {
@@ -34,8 +37,6 @@ Drawer {
         id: body
         anchors.fill: parent
         spacing: 0
-        implicitHeight: handle.height + 16 + flick.contentHeight + footerRow.implicitHeight + 24
-                        + Qt.inputMethod.keyboardRectangle.height
 
         Rectangle {
             id: handle

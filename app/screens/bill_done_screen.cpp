@@ -84,6 +84,9 @@ void BillDoneScreen::share() {
 }
 
 void BillDoneScreen::next() {
+  if (closing_)
+    return;
+  closing_ = true;
   closed_.answer(true);
   Q_EMIT closeRequested();
 }

@@ -61,7 +61,7 @@ public:
   Q_INVOKABLE void print();
   Q_INVOKABLE void printAtShop();
   Q_INVOKABLE void share();
-  // "Next bill": the page closes and the checkout ends.
+  // "Next bill": the page closes and the checkout ends (once).
   Q_INVOKABLE void next();
   // Completes when "Next bill" is pressed, or with none when the page goes away.
   ViewQuestion::Awaiter waitClosed() { return closed_.ask(); }
@@ -76,5 +76,6 @@ private:
 
   Values v_;
   Session* session_;
+  bool closing_ = false;
   ViewQuestion closed_;
 };

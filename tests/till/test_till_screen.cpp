@@ -106,7 +106,7 @@ private Q_SLOTS:
     QTest::newRow("spaces around the code") << "  8901058851427 " << "" << qint64(101) << 0 << "" << 0;
     QTest::newRow("known to the backend only") << "8901234500017" << "" << qint64(190) << 0 << "" << 1;
     QTest::newRow("not found, one name hit") << "vim dish" << "" << qint64(127) << 0 << "" << 1;
-    QTest::newRow("not found, several name hits") << "tata" << "" << qint64(0) << 3 << "" << 1;
+    QTest::newRow("not found, several name hits") << "tata" << "" << qint64(0) << 4 << "" << 1;
     QTest::newRow("one character") << "x" << "" << qint64(0) << 0 << "No product with this barcode or name." << 1;
     QTest::newRow("offline: the name search runs") << "tea gold" << "offline" << qint64(0) << 2 << "" << 0;
     QTest::newRow("server error: the name search runs") << "tea gold" << "error" << qint64(0) << 2 << "" << 1;

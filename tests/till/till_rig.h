@@ -23,9 +23,13 @@ struct TillRig {
   static inline const QString kLookupPath = QStringLiteral("/api/v1/store/lookup");
   static inline const QString kCustomersPath = QStringLiteral("/api/v1/store/customers");
 
-  explicit TillRig(const QString& user = QStringLiteral("ravi"), bool shopPrint = false)
+  // `upi`, when given, becomes the store's UPI account {"id", "name"} before sign-in.
+  explicit TillRig(const QString& user = QStringLiteral("ravi"), bool shopPrint = false,
+                   const QJsonObject& upi = QJsonObject())
       : api(backend.baseUrl(), backend.caCertificates()), session(&api, &device.prefs, &device.credentials),
         catalog(&device.prefs), queue(&device.prefs, &device.clock, &device.random) {
+    if (!upi.isEmpty())
+      setStoreUpi(upi);
     const QString token = backend.issueToken(user);
     api.setToken(token);
     const QJsonObject me = QCoro::waitFor(api.get(QStringLiteral("/api/v1/store/me")));
@@ -41,6 +45,19 @@ struct TillRig {
     // The printer settings are process-wide: every rig starts them as it wants them.
     QCoro::waitFor(printer::settings().setShopAuto(shopPrint));
     backend.clearLog();
+  }
+
+  void setStoreUpi(const QJsonObject& upi) {
+    QJsonObject& auth = backend.data(QStringLiteral("auth"));
+    QJsonArray stores = auth.value(QStringLiteral("stores")).toArray();
+    for (int i = 0; i < stores.size(); ++i) {
+      QJsonObject store = stores[i].toObject();
+      if (store.value(QStringLiteral("slug")) == QStringLiteral("s12")) {
+        store.insert(QStringLiteral("upi"), upi);
+        stores[i] = store;
+      }
+    }
+    auth.insert(QStringLiteral("stores"), stores);
   }
 
   // A product of the store in the backend's catalogue, by id.

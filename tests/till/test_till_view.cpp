@@ -1,0 +1,322 @@
+// The road of one sale through the real screens, offscreen, against the HTTPS test
+// backend: scan, line sheet, pay sheet, checkout, sale-complete page.
+#include "data/cart.h"
+#include "i18n/i18n.h"
+#include "screens/till_screen.h"
+#include "support/test_support.h"
+#include "till_rig.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kNoInternet =
+    QStringLiteral("No internet just now. It is sent by itself when the phone is online, and gets its bill number then.");
+
+// The till's screens in a window, driven by mouse and keyboard.
+class Screen {
+public:
+  explicit Screen(TillRig& rig) : rig_(rig) {
+    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view_.setResizeMode(QQuickView::SizeRootObjectToView);
+    view_.resize(900, 1500);
+    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/till/TillHost.qml")));
+    view_.show();
+    view_.requestActivate();
+  }
+  bool ready() { return view_.rootObject() && QTest::qWaitForWindowActive(&view_); }
+
+  // The shown item of that key, if any; list rows and popups are found through the
+  // visual tree (a list's rows have no object parent).
+  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
+  static QQuickItem* shown(QQuickItem* root, const QString& key) {
+    for (QQuickItem* child : root->childItems()) {
+      if (!child->isVisible() || child->opacity() <= 0)
+        continue;
+      if (child->objectName() == key)
+        return child;
+      if (QQuickItem* found = shown(child, key))
+        return found;
+    }
+    return nullptr;
+  }
+  QObject* object(const QString& key) { return view_.contentItem()->findChild<QObject*>(key); }
+  QString text(const QString& key) {
+    QQuickItem* i = item(key);
+    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(key);
+  }
+  TillScreen* till() { return qobject_cast<TillScreen*>(item(QStringLiteral("till-screen"))->property("controller").value<QObject*>()); }
+
+  // Clicks the middle of a shown, enabled item once it is still.
+  bool click(const QString& key) {
+    // No click lands while a page slides in or out.
+    QObject* stack = object(QStringLiteral("nav-stack"));
+    for (int n = 0; n < 100 && stack && stack->property("busy").toBool(); ++n)
+      QTest::qWait(30);
+    QQuickItem* i = nullptr;
+    QPointF at;
+    for (int n = 0; n < 100; ++n) {
+      i = item(key);
+      if (i && i->isEnabled()) {
+        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        if (now == at)
+          break;
+        at = now;
+      }
+      QTest::qWait(30);
+    }
+    if (!i || !i->isEnabled())
+      return false;
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
+    return true;
+  }
+  // Types into a field (replacing its text), then Enter when asked.
+  bool type(const QString& key, const QString& text, bool enter = false) {
+    if (!click(key))
+      return false;
+    QQuickItem* field = item(key);
+    field->forceActiveFocus();
+    QTest::keyClick(&view_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view_, Qt::Key_Backspace);
+    for (const QChar c : text)
+      QTest::keyClick(&view_, c.toLatin1());
+    if (enter)
+      QTest::keyClick(&view_, Qt::Key_Return);
+    return true;
+  }
+  // A bottom sheet or dialog that has finished opening.
+  bool opened(const QString& key) {
+    QObject* popup = object(key);
+    return popup && popup->property("opened").toBool();
+  }
+
+private:
+  TillRig& rig_;
+  QQuickView view_;
+};
+
+QString expectedSale(const QByteArray& body, const QString& items, const QString& customer, const QString& payments) {
+  static const QRegularExpression uid(QStringLiteral("\"client_uid\":\"([0-9a-f]{16})\""));
+  const QString found = uid.match(QString::fromUtf8(body)).captured(1);
+  return QStringLiteral("{\"items\":[") + items + QStringLiteral("],\"customer_id\":") + customer +
+         QStringLiteral(",\"payments\":") + payments +
+         QStringLiteral(",\"discount\":0,\"notes\":\"\",\"gift_card_no\":\"\",\"loyalty_points_redeem\":0,\"carry_bags\":[],"
+                        "\"client_uid\":\"") +
+         found + QStringLiteral("\",\"made_at\":\"2026-12-17T06:30:00.000Z\"}");
+}
+
+QString item101(int qty) {
+  return QStringLiteral("{\"id\":101,\"quantity\":%1,\"selling_price\":265,\"mrp\":285,\"discount\":0,\"tax_rate\":5,"
+                        "\"is_free\":false,\"is_cold\":false,\"parent_cart_idx\":null}")
+      .arg(qty);
+}
+
+QString item119(int qty) {
+  return QStringLiteral("{\"id\":119,\"quantity\":%1,\"selling_price\":150,\"mrp\":160,\"discount\":0,\"tax_rate\":18,"
+                        "\"is_free\":false,\"is_cold\":false,\"parent_cart_idx\":null}")
+      .arg(qty);
+}
+
+}  // namespace
+
+class TestTillView : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase() {
+    test_support::registerQml();
+    QCoro::waitFor(i18n::setLang(QStringLiteral("en")));
+  }
+  void init() { test_support::failOnQmlWarnings(); }
+
+  // Scan, add, change the quantity in the line sheet, pay cash with change.
+  void cashSaleWithChange() {
+    TillRig rig;
+    Screen s(rig);
+    QVERIFY(s.ready());
+    QVERIFY(s.item(QStringLiteral("till-empty")));
+
+    QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901058851427"), true));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-101")), QStringLiteral("1"));
+    QCOMPARE(s.text(QStringLiteral("till-search")), QString());
+    QVERIFY(s.click(QStringLiteral("plus-101")));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-101")), QStringLiteral("2"));
+
+    QVERIFY(s.click(QStringLiteral("line-101")));
+    QTRY_VERIFY(s.opened(QStringLiteral("line-sheet")));
+    QCOMPARE(s.text(QStringLiteral("line-qty")), QStringLiteral("2"));
+    QVERIFY(s.type(QStringLiteral("line-qty"), QStringLiteral("3"), true));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-101")), QStringLiteral("3"));
+    QVERIFY(s.click(QStringLiteral("line-done")));
+    QTRY_VERIFY(!s.object(QStringLiteral("line-sheet")));
+    QCOMPARE(s.text(QStringLiteral("till-total")), QStringLiteral("₹795.00"));
+
+    QVERIFY(s.click(QStringLiteral("till-pay")));
+    QTRY_VERIFY(s.opened(QStringLiteral("pay-sheet")));
+    QCOMPARE(s.text(QStringLiteral("pay-total")), QStringLiteral("₹795.00"));
+    QVERIFY(!s.item(QStringLiteral("pay-no-receipt")));
+    QVERIFY(s.type(QStringLiteral("pay-received"), QStringLiteral("1000")));
+    QTRY_COMPARE(s.text(QStringLiteral("pay-change")), QStringLiteral("Change to give: ₹205.00"));
+    QVERIFY(s.click(QStringLiteral("pay-confirm")));
+
+    QTRY_COMPARE(s.text(QStringLiteral("done-title")), QStringLiteral("Bill No. 4101"));
+    QCOMPARE(s.text(QStringLiteral("done-change")), QStringLiteral("Change to give: ₹205.00"));
+    QCOMPARE(s.text(QStringLiteral("done-total")), QStringLiteral("₹795.00"));
+    QVERIFY(s.item(QStringLiteral("done-shop-print")));
+    QVERIFY(!s.item(QStringLiteral("done-wait")));
+
+    // The sale exactly as posted, key order included.
+    QCOMPARE(rig.sales().size(), 1);
+    const QByteArray body = rig.sales().first().body;
+    QCOMPARE(QString::fromUtf8(body),
+             expectedSale(body, item101(3), QStringLiteral("null"),
+                          QStringLiteral("{\"cash\":795,\"card\":0,\"upi\":0,\"credit\":0}")));
+    QCOMPARE(rig.queue.size(), 0);
+    QCOMPARE(rig.stockOf(101), 21.0);
+
+    QVERIFY(s.click(QStringLiteral("done-next")));
+    QTRY_VERIFY(!s.item(QStringLiteral("bill-done")));
+    QTRY_VERIFY(s.item(QStringLiteral("till-empty")));
+    QVERIFY(rig.app->cart()->isEmpty());
+  }
+
+  // Offline: kept and shown as saved; the automatic sending posts it once later.
+  void offlineSaleIsSentOnceLater() {
+    TillRig rig;
+    rig.backend.setRefuseConnections(true);
+    Screen s(rig);
+    QVERIFY(s.ready());
+    QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901719110016"), true));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-119")), QStringLiteral("1"));
+    QVERIFY(s.click(QStringLiteral("till-pay")));
+    QTRY_VERIFY(s.opened(QStringLiteral("pay-sheet")));
+    QVERIFY(s.click(QStringLiteral("pay-confirm")));
+
+    QTRY_COMPARE(s.text(QStringLiteral("done-title")), QStringLiteral("Saved on this phone"));
+    QCOMPARE(s.text(QStringLiteral("done-wait")), kNoInternet);
+    QCOMPARE(s.text(QStringLiteral("done-print")).contains(QStringLiteral("Print provisional receipt")), true);
+    QVERIFY(!s.item(QStringLiteral("done-shop-print")));
+    QVERIFY(!s.item(QStringLiteral("done-change")));
+    QCOMPARE(rig.queue.size(), 1);
+    QVERIFY(rig.sales().isEmpty());
+    QVERIFY(s.click(QStringLiteral("done-next")));
+    QTRY_VERIFY(s.item(QStringLiteral("till-empty")));
+
+    // Back online: the 45-second sending posts it, once.
+    rig.backend.setRefuseConnections(false);
+    rig.queue.startAuto(&rig.api, [&rig] { return rig.session.scope(); });
+    rig.device.clock.advance(BillQueue::kAutoIntervalMs);
+    QTRY_COMPARE(rig.queue.size(), 0);
+    rig.device.clock.advance(BillQueue::kAutoIntervalMs);
+    QTest::qWait(100);
+    QCOMPARE(rig.sales().size(), 1);
+    const QByteArray body = rig.sales().first().body;
+    QCOMPARE(QString::fromUtf8(body),
+             expectedSale(body, item119(1), QStringLiteral("null"),
+                          QStringLiteral("{\"cash\":150,\"card\":0,\"upi\":0,\"credit\":0}")));
+    rig.queue.stopAuto();
+  }
+
+  // Refused: the dialog, the cart as it was, the stock put back.
+  void refusedSaleIsUndone() {
+    TillRig rig;
+    rig.backend.setFault(TillRig::kSalePath, BackendFault::answer(BackendReply::error(
+                                                 422, QStringLiteral("The price of Parle-G Gold Biscuits 1kg has changed."))));
+    Screen s(rig);
+    QVERIFY(s.ready());
+    QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901719110016"), true));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-119")), QStringLiteral("1"));
+    QVERIFY(s.click(QStringLiteral("plus-119")));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-119")), QStringLiteral("2"));
+    QVERIFY(s.click(QStringLiteral("till-pay")));
+    QTRY_VERIFY(s.opened(QStringLiteral("pay-sheet")));
+    QVERIFY(s.click(QStringLiteral("pay-confirm")));
+
+    QTRY_VERIFY(s.opened(QStringLiteral("refusal-dialog")));
+    QCOMPARE(s.object(QStringLiteral("refusal-dialog"))->property("title").toString(),
+             QStringLiteral("The store did not accept this bill"));
+    QCOMPARE(s.text(QStringLiteral("refusal-text")), QStringLiteral("The price of Parle-G Gold Biscuits 1kg has changed."));
+    QCOMPARE(s.text(QStringLiteral("qty-119")), QStringLiteral("2"));
+    QCOMPARE(rig.stockOf(119), 14.0);
+    QCOMPARE(rig.queue.size(), 0);
+    QVERIFY(!s.item(QStringLiteral("bill-done")));
+    QVERIFY(s.click(QStringLiteral("refusal-ok")));
+    QTRY_VERIFY(!s.opened(QStringLiteral("refusal-dialog")));
+    QTRY_VERIFY(s.item(QStringLiteral("till-pay"))->isEnabled());
+    QCOMPARE(rig.app->cart()->lines().size(), 1);
+  }
+
+  // A split payment with the UPI part as a QR code; a part below zero is refused.
+  void splitPayment() {
+    QJsonObject upi;
+    upi.insert(QStringLiteral("id"), QStringLiteral("ashakirana@okaxis"));
+    upi.insert(QStringLiteral("name"), QStringLiteral("Asha Kirana Store"));
+    TillRig rig(QStringLiteral("ravi"), false, upi);
+    Screen s(rig);
+    QVERIFY(s.ready());
+    QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901058851427"), true));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-101")), QStringLiteral("1"));
+    QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("PARLE-G-1KG"), true));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-119")), QStringLiteral("1"));
+    QVERIFY(s.click(QStringLiteral("till-pay")));
+    QTRY_VERIFY(s.opened(QStringLiteral("pay-sheet")));
+    QVERIFY(s.click(QStringLiteral("pay-split")));
+    QVERIFY(s.type(QStringLiteral("split-cash"), QStringLiteral("230")));
+    QVERIFY(s.type(QStringLiteral("split-upi"), QStringLiteral("200")));
+    QVERIFY(s.type(QStringLiteral("split-card"), QStringLiteral("-15")));
+    QTRY_VERIFY(s.item(QStringLiteral("upi-qr")));
+    QCOMPARE(s.item(QStringLiteral("upi-qr-code"))->property("text").toString(),
+             QStringLiteral("upi://pay?pa=ashakirana%40okaxis&pn=Asha%20Kirana%20Store&am=200.00&cu=INR&tn=Bill"));
+    QVERIFY(s.click(QStringLiteral("pay-confirm")));
+    QTRY_COMPARE(s.text(QStringLiteral("pay-error")), QStringLiteral("A part of a split payment cannot be below zero."));
+    QVERIFY(rig.sales().isEmpty());
+
+    QVERIFY(s.type(QStringLiteral("split-card"), QString()));
+    QVERIFY(s.type(QStringLiteral("split-cash"), QStringLiteral("215")));
+    QVERIFY(s.click(QStringLiteral("pay-confirm")));
+    QTRY_COMPARE(s.text(QStringLiteral("done-title")), QStringLiteral("Bill No. 4101"));
+    const QByteArray body = rig.sales().first().body;
+    QCOMPARE(QString::fromUtf8(body),
+             expectedSale(body, item101(1) + QLatin1Char(',') + item119(1), QStringLiteral("null"),
+                          QStringLiteral("{\"cash\":215,\"card\":0,\"upi\":200,\"credit\":0}")));
+  }
+
+  // A credit (udhaar) sale to a customer picked by search.
+  void creditSaleToAPickedCustomer() {
+    TillRig rig;
+    Screen s(rig);
+    QVERIFY(s.ready());
+    QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901058851427"), true));
+    QTRY_COMPARE(s.text(QStringLiteral("qty-101")), QStringLiteral("1"));
+
+    QVERIFY(s.click(QStringLiteral("till-customer")));
+    QTRY_VERIFY(s.opened(QStringLiteral("customer-dialog")));
+    QVERIFY(s.type(QStringLiteral("customer-q"), QStringLiteral("ram")));
+    QTRY_VERIFY(s.item(QStringLiteral("customer-row-1")));
+    QCOMPARE(rig.backend.requests(TillRig::kCustomersPath).size(), 1);
+    QVERIFY(s.click(QStringLiteral("customer-row-0")));
+    QTRY_VERIFY(!s.object(QStringLiteral("customer-dialog")));
+    QTRY_COMPARE(s.till()->customerName(), QStringLiteral("Ramesh Gupta"));
+
+    QVERIFY(s.click(QStringLiteral("till-pay")));
+    QTRY_VERIFY(s.opened(QStringLiteral("pay-sheet")));
+    QCOMPARE(s.text(QStringLiteral("pay-customer")), QStringLiteral("Ramesh Gupta"));
+    QVERIFY(s.click(QStringLiteral("pay-credit")));
+    QVERIFY(s.click(QStringLiteral("pay-confirm")));
+    QTRY_COMPARE(s.text(QStringLiteral("done-title")), QStringLiteral("Bill No. 4101"));
+    QVERIFY(!s.item(QStringLiteral("done-change")));
+    const QByteArray body = rig.sales().first().body;
+    QCOMPARE(QString::fromUtf8(body),
+             expectedSale(body, item101(1), QStringLiteral("7001"),
+                          QStringLiteral("{\"cash\":0,\"card\":0,\"upi\":0,\"credit\":265}")));
+    QVERIFY(s.click(QStringLiteral("done-next")));
+    QTRY_VERIFY(s.item(QStringLiteral("till-empty")));
+    QCOMPARE(s.till()->customerName(), QStringLiteral("Walk-in customer"));
+  }
+};
+
+QTEST_MAIN(TestTillView)
+#include "test_till_view.moc"
