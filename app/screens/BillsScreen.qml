@@ -1,0 +1,320 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// The bills tab: the bills still waiting on this phone, the way to returns, and the
+// bills the store holds for one day. The home shell shows it as the page of "bills".
+Item {
+    id: page
+    objectName: "bills-screen"
+    readonly property alias controller: bills
+    readonly property real columnWidth: Math.min(720, width - 24)
+
+    BillsScreenController {
+        id: bills
+        onAskRemove: removeAsk.ask()
+    }
+
+    BillsPageOpener {
+        id: opener
+        from: page
+    }
+
+    Component {
+        id: billViewPage
+        BillView {}
+    }
+
+    function openBill(id) {
+        opener.open(billViewPage, { billId: id }, null)
+    }
+
+    // The customer return ("ReturnScreen") and the return requests ("ReturnsScreen")
+    // open here; the day reloads when they close. Nothing opens while the screen
+    // is not part of the app.
+    function openReturns(screen) {
+        const file = bills.returnPage(screen)
+        if (file !== "")
+            opener.open(Qt.resolvedUrl(file), {}, () => bills.returnScreenClosed())
+    }
+
+    HudBackground {
+        anchors.fill: parent
+    }
+
+    ListView {
+        id: list
+        objectName: "bills-list"
+        anchors.fill: parent
+        model: bills.bills
+        spacing: 8
+        bottomMargin: 16
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        ScrollBar.vertical: ScrollBar {}
+        // Pull to refresh: a sending pass, then the day again.
+        onDragEnded: if (verticalOvershoot < -72) bills.pullToRefresh()
+
+        header: ColumnLayout {
+            width: page.columnWidth
+            x: (list.width - width) / 2
+            spacing: 8
+
+            Item { implicitHeight: 4 }
+
+            Text {
+                objectName: "bills-waiting"
+                visible: bills.pendingHeading !== ""
+                Layout.fillWidth: true
+                text: bills.pendingHeading
+                color: Theme.amber
+                font: Theme.titleMedium
+            }
+
+            Repeater {
+                model: bills.pending
+                delegate: HudCard {
+                    id: tile
+                    required property var modelData
+                    objectName: "pending-" + modelData.uid
+                    Layout.fillWidth: true
+                    padding: 12
+
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: 6
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            HudIcon {
+                                name: tile.modelData.refused ? "error" : "cloud_upload"
+                                color: tile.modelData.refused ? Theme.red : Theme.amber
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: tile.modelData.line
+                                color: Theme.onSurface
+                                font: Theme.bodyMedium
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                text: tile.modelData.totalText
+                                color: Theme.onSurface
+                                font.pixelSize: 15
+                                font.weight: Font.Bold
+                            }
+                        }
+                        Text {
+                            objectName: "pending-error"
+                            visible: tile.modelData.refused
+                            Layout.fillWidth: true
+                            text: tile.modelData.errorLine
+                            color: Theme.red
+                            font: Theme.bodyMedium
+                            wrapMode: Text.WordWrap
+                        }
+                        Flow {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            BillActionButton {
+                                objectName: "pending-send-" + tile.modelData.uid
+                                kind: "text"
+                                iconName: "send"
+                                text: qsTr("Send now")
+                                onClicked: bills.send(tile.modelData.uid)
+                            }
+                            BillActionButton {
+                                objectName: "pending-print-" + tile.modelData.uid
+                                kind: "text"
+                                iconName: "print"
+                                text: qsTr("Print")
+                                onClicked: bills.print(tile.modelData.uid)
+                            }
+                            BillActionButton {
+                                objectName: "pending-remove-" + tile.modelData.uid
+                                visible: tile.modelData.refused
+                                kind: "text"
+                                iconName: "delete"
+                                tone: Theme.red
+                                text: qsTr("Remove")
+                                onClicked: bills.remove(tile.modelData.uid)
+                            }
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                BillActionButton {
+                    objectName: "bills-return"
+                    kind: "outlined"
+                    iconName: "assignment_return"
+                    text: qsTr("Return items")
+                    onClicked: page.openReturns("ReturnScreen")
+                }
+                HudButton {
+                    objectName: "bills-returns"
+                    kind: "text"
+                    text: qsTr("All returns")
+                    onClicked: page.openReturns("ReturnsScreen")
+                }
+                Item { Layout.fillWidth: true }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                HudIconButton {
+                    objectName: "bills-prev"
+                    iconName: "chevron_left"
+                    iconColor: Theme.onSurface
+                    text: qsTr("Previous day")
+                    onClicked: bills.move(-1)
+                }
+                Text {
+                    objectName: "bills-day"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: bills.dayLabel
+                    color: Theme.onSurface
+                    font: Theme.titleMedium
+                }
+                HudIconButton {
+                    objectName: "bills-next"
+                    iconName: "chevron_right"
+                    iconColor: Theme.onSurface
+                    text: qsTr("Next day")
+                    onClicked: bills.move(1)
+                }
+            }
+
+            GlowText {
+                objectName: "bills-summary"
+                visible: bills.hasData
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: bills.summary
+                size: 20
+            }
+
+            BusyIndicator {
+                objectName: "bills-progress"
+                visible: bills.loading
+                running: bills.loading
+                Layout.alignment: Qt.AlignHCenter
+            }
+
+            Text {
+                objectName: "bills-error"
+                visible: bills.error !== ""
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: bills.error
+                color: Theme.onSurface
+                font: Theme.bodyMedium
+                wrapMode: Text.WordWrap
+            }
+
+            Item { implicitHeight: 2 }
+        }
+
+        delegate: ItemDelegate {
+            id: card
+            required property var modelData
+            objectName: modelData.key
+            width: page.columnWidth
+            x: (list.width - width) / 2
+            padding: 12
+            Accessible.name: modelData.title
+            onClicked: page.openBill(modelData.id)
+            background: Rectangle {
+                radius: Theme.cardRadius
+                color: card.down ? Theme.blend(Theme.alpha(Theme.primary, 0.12), Theme.cardColor) : Theme.cardColor
+                border.color: Theme.cardBorder
+                border.width: 1
+            }
+            contentItem: RowLayout {
+                spacing: 12
+                HudIcon {
+                    name: card.modelData.isReturn ? "assignment_return" : "receipt"
+                    color: card.modelData.paid ? Theme.green : Theme.amber
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        text: card.modelData.title
+                        color: Theme.onSurface
+                        font: Theme.titleMedium
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: card.modelData.subtitle
+                        color: Theme.onSurfaceVariant
+                        font: Theme.bodyMedium
+                        elide: Text.ElideRight
+                    }
+                }
+                Text {
+                    text: card.modelData.totalText
+                    color: Theme.onSurface
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                }
+            }
+        }
+
+        footer: Text {
+            objectName: "bills-none"
+            visible: bills.noBills
+            width: list.width
+            height: visible ? implicitHeight + 24 : 0
+            topPadding: 16
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("No bills on this day.")
+            color: Theme.onSurfaceVariant
+            font: Theme.bodyMedium
+        }
+    }
+
+    HudDialog {
+        id: removeAsk
+        objectName: "bills-remove-dialog"
+        property bool answered: true
+        title: qsTr("Remove this bill from the phone?")
+        function ask() {
+            removeAsk.answered = false
+            removeAsk.open()
+        }
+        function answer(yes) {
+            if (removeAsk.answered)
+                return
+            removeAsk.answered = true
+            bills.removeAnswered(yes)
+            removeAsk.close()
+        }
+        onClosed: removeAsk.answer(false)
+        contentItem: Text {
+            text: qsTr("The store did not accept it, so it was never made. Removing it cannot be undone.")
+            color: Theme.onSurface
+            font: Theme.bodyMedium
+            wrapMode: Text.WordWrap
+        }
+        actions: [
+            HudButton {
+                objectName: "bills-remove-cancel"
+                kind: "text"
+                text: qsTr("Cancel")
+                onClicked: removeAsk.answer(false)
+            },
+            HudButton {
+                objectName: "bills-remove-confirm"
+                text: qsTr("Remove")
+                onClicked: removeAsk.answer(true)
+            }
+        ]
+    }
+}
