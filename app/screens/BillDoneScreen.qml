@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,13 +10,16 @@ Page {
     id: page
     objectName: "bill-done"
     required property BillDoneScreenController done
-    // The navigation stack it was pushed on, if any.
+    // The till that opened it, and the navigation stack it was pushed on, if any.
+    property TillScreenController till: null
     property var stack: null
+
+    // Made by the till and pushed as an item: it goes when the stack lets it go.
+    StackView.onRemoved: page.destroy()
     // The page is gone: its controller may go too.
-    signal closing()
-    Component.onDestruction: closing()
+    Component.onDestruction: if (page.till && page.done) page.till.billDoneClosed(page.done)
     // The till went away with its sale: so does this page.
-    onDoneChanged: if (!done && stack && stack.currentItem === page) stack.pop()
+    onDoneChanged: if (!page.done && page.stack && page.stack.currentItem === page) page.stack.pop()
 
     Connections {
         target: page.done
@@ -23,7 +27,9 @@ Page {
             if (page.stack && page.stack.currentItem === page)
                 page.stack.pop()
         }
-        function onSnack(text) { Snack.show(text) }
+        function onSnack(text) {
+            Snack.show(text)
+        }
     }
 
     header: ToolBar {
@@ -38,108 +44,101 @@ Page {
         anchors.fill: parent
     }
 
-    Loader {
+    Flickable {
         anchors.fill: parent
-        active: !!page.done
-        sourceComponent: body
-    }
+        visible: !!page.done
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
 
-    Component {
-        id: body
-        Flickable {
-            contentHeight: column.implicitHeight + 48
-            boundsBehavior: Flickable.StopAtBounds
+        ColumnLayout {
+            id: column
+            width: Math.min(480, page.width - 32)
+            x: (page.width - width) / 2
+            y: 24
+            spacing: 14
 
-            ColumnLayout {
-                id: column
-                width: Math.min(480, page.width - 32)
-                x: (page.width - width) / 2
-                y: 24
-                spacing: 14
-
-                HudIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    name: page.done.sent ? "check_circle" : "cloud_off"
-                    size: 72
-                    color: page.done.sent ? Theme.green : Theme.amber
-                    glow: true
-                }
-                Text {
-                    objectName: "done-title"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: page.done.title
-                    color: Theme.onSurface
-                    font: Theme.titleLarge
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    objectName: "done-wait"
-                    visible: page.done.waitLine !== ""
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: page.done.waitLine
-                    color: Theme.onSurfaceVariant
-                    font: Theme.bodyMedium
-                    wrapMode: Text.WordWrap
-                }
-                GlowText {
-                    objectName: "done-total"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: page.done.totalText
-                    size: 38
-                }
-                Text {
-                    objectName: "done-change"
-                    visible: page.done.changeText !== ""
-                    Layout.alignment: Qt.AlignHCenter
-                    text: page.done.changeText
-                    color: Theme.green
-                    font.pixelSize: 22
-                    font.weight: 800
-                }
-                HudButton {
-                    objectName: "done-print"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 50
-                    text: "\u2399  " + page.done.printLabel
-                    onClicked: page.done.print()
-                }
-                HudButton {
-                    objectName: "done-shop-print"
-                    visible: page.done.canPrintAtShop
-                    kind: "outlined"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 48
-                    text: qsTr("Print at the shop")
-                    onClicked: page.done.printAtShop()
-                }
-                Text {
-                    objectName: "done-shop-auto"
-                    visible: page.done.shopAutoLine !== ""
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: page.done.shopAutoLine
-                    color: Theme.onSurfaceVariant
-                    font.pixelSize: 12
-                    wrapMode: Text.WordWrap
-                }
-                HudButton {
-                    kind: "outlined"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 48
-                    text: qsTr("Share receipt")
-                    onClicked: page.done.share()
-                }
-                HudButton {
-                    objectName: "done-next"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 56
-                    text: "\uD83D\uDED2  " + qsTr("Next bill")
-                    font.pixelSize: 17
-                    font.weight: 800
-                    onClicked: page.done.next()
-                }
+            HudIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: page.done?.sent ? "check_circle" : "cloud_off"
+                size: 72
+                color: page.done?.sent ? Theme.green : Theme.amber
+                glow: true
+            }
+            Text {
+                objectName: "done-title"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: page.done?.title ?? ""
+                color: Theme.onSurface
+                font: Theme.titleLarge
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                objectName: "done-wait"
+                visible: text !== ""
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: page.done?.waitLine ?? ""
+                color: Theme.onSurfaceVariant
+                font: Theme.bodyMedium
+                wrapMode: Text.WordWrap
+            }
+            GlowText {
+                objectName: "done-total"
+                Layout.alignment: Qt.AlignHCenter
+                text: page.done?.totalText ?? ""
+                size: 38
+            }
+            Text {
+                objectName: "done-change"
+                visible: text !== ""
+                Layout.alignment: Qt.AlignHCenter
+                text: page.done?.changeText ?? ""
+                color: Theme.green
+                font.pixelSize: 22
+                font.weight: 800
+            }
+            HudButton {
+                objectName: "done-print"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 50
+                text: "\u2399  " + (page.done?.printLabel ?? "")
+                onClicked: page.done.print()
+            }
+            HudButton {
+                objectName: "done-shop-print"
+                visible: page.done?.canPrintAtShop ?? false
+                kind: "outlined"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 48
+                text: qsTr("Print at the shop")
+                onClicked: page.done.printAtShop()
+            }
+            Text {
+                objectName: "done-shop-auto"
+                visible: text !== ""
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: page.done?.shopAutoLine ?? ""
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+            }
+            HudButton {
+                kind: "outlined"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 48
+                text: qsTr("Share receipt")
+                onClicked: page.done.share()
+            }
+            HudButton {
+                objectName: "done-next"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                text: "\uD83D\uDED2  " + qsTr("Next bill")
+                font.pixelSize: 17
+                font.weight: 800
+                onClicked: page.done.next()
             }
         }
     }

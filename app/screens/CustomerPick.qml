@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,7 +12,6 @@ HudDialog {
     required property var opener
     property bool answered: false
     title: qsTr("Customer")
-    width: Math.min(420, (parent ? parent.width : 420) - 24)
 
     function finish(answer) {
         if (answered)
@@ -32,7 +32,8 @@ HudDialog {
         id: ctl
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        width: parent.width
         spacing: 8
         TextField {
             id: field
@@ -76,24 +77,25 @@ HudDialog {
             clip: true
             model: ctl.results
             delegate: ItemDelegate {
+                id: row
                 required property var modelData
                 required property int index
-                objectName: "customer-row-" + index
-                width: list.width
-                Accessible.name: modelData.name
-                onClicked: dialog.finish(ctl.customerAt(index))
+                objectName: "customer-row-" + row.index
+                width: ListView.view.width
+                Accessible.name: row.modelData.name
+                onClicked: dialog.finish(ctl.customerAt(row.index))
                 contentItem: ColumnLayout {
                     spacing: 2
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.name
+                        text: row.modelData.name
                         color: Theme.onSurface
                         font: Theme.bodyLarge
                         elide: Text.ElideRight
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.detail
+                        text: row.modelData.detail
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                         elide: Text.ElideRight

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,6 +10,9 @@ TillSheet {
     id: view
     objectName: "line-sheet"
     required property LineSheetController sheet
+    required property TillScreenController till
+
+    onClosed: view.till.lineSheetClosed(view.sheet)
 
     Connections {
         target: view.sheet
@@ -105,7 +109,11 @@ TillSheet {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 0
-            Text { text: qsTr("From the cold stock"); color: Theme.onSurface; font: Theme.bodyLarge }
+            Text {
+                text: qsTr("From the cold stock")
+                color: Theme.onSurface
+                font: Theme.bodyLarge
+            }
             Text {
                 visible: view.sheet.coldLine !== ""
                 text: view.sheet.coldLine
@@ -137,28 +145,29 @@ TillSheet {
     Repeater {
         model: view.sheet.schemes
         delegate: RowLayout {
+            id: schemeRow
             required property var modelData
             required property int index
             Layout.fillWidth: true
             spacing: 8
             Text {
                 Layout.fillWidth: true
-                text: modelData.name
+                text: schemeRow.modelData.name
                 color: Theme.onSurface
                 font: Theme.bodyMedium
                 elide: Text.ElideRight
             }
             HudButton {
-                objectName: "line-give-" + index
+                objectName: "line-give-" + schemeRow.index
                 kind: "outlined"
                 text: qsTr("Give")
-                onClicked: view.sheet.give(index)
+                onClicked: view.sheet.give(schemeRow.index)
             }
             HudButton {
-                objectName: "line-money-off-" + index
+                objectName: "line-money-off-" + schemeRow.index
                 kind: "text"
                 text: qsTr("Money off instead")
-                onClicked: view.sheet.moneyOff(index)
+                onClicked: view.sheet.moneyOff(schemeRow.index)
             }
         }
     }
@@ -168,12 +177,7 @@ TillSheet {
         HudButton {
             objectName: "line-remove"
             kind: "text"
-            contentItem: Row {
-                spacing: 6
-                HudIcon { name: "delete"; size: 20; color: Theme.red; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: qsTr("Remove"); color: Theme.red; font: Theme.outlinedButtonLabel; anchors.verticalCenter: parent.verticalCenter }
-            }
-            Accessible.name: qsTr("Remove")
+            text: "\uD83D\uDDD1  " + qsTr("Remove")
             onClicked: view.sheet.remove()
         }
         Item { Layout.fillWidth: true }

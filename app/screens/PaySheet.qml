@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -8,14 +9,17 @@ import Tillora
 TillSheet {
     id: sheet
     objectName: "pay-sheet"
-    required property var till
+    required property TillScreenController till
 
-    onClosed: till.payChosen(undefined)
+    onClosed: sheet.till.payChosen(undefined)
 
     PaySheetController {
         id: ctl
         busy: sheet.till.checkingOut
-        onPickCustomer: customerPick.createObject(Overlay.overlay, { opener: ctl }).open()
+        onPickCustomer: {
+            const dialog = customerPick.createObject(sheet.parent, { opener: ctl })
+            dialog.open()
+        }
     }
 
     Component {
@@ -32,7 +36,6 @@ TillSheet {
         objectName: "pay-total"
         text: ctl.totalText
         size: 34
-        font.weight: 900
     }
     Text {
         objectName: "pay-round-off"
@@ -45,7 +48,11 @@ TillSheet {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        HudIcon { name: "person"; size: 22; color: Theme.primary }
+        HudIcon {
+            name: "person"
+            size: 22
+            color: Theme.primary
+        }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 0
@@ -94,24 +101,14 @@ TillSheet {
                 { key: "credit", label: qsTr("Credit (udhaar)"), icon: "menu_book" },
                 { key: "split", label: qsTr("Split"), icon: "call_split" }
             ]
-            delegate: Button {
+            delegate: HudChip {
+                id: chip
                 required property var modelData
-                objectName: "pay-" + modelData.key
-                checkable: true
-                checked: ctl.mode === modelData.key
-                Accessible.name: modelData.label
-                onClicked: ctl.mode = modelData.key
-                background: Rectangle {
-                    implicitHeight: 36
-                    radius: Theme.chipRadius
-                    color: parent.checked ? Theme.segmentSelected : Theme.chipBackground
-                    border.color: parent.checked ? Theme.primary : Theme.outlineVariant
-                }
-                contentItem: Row {
-                    spacing: 6
-                    HudIcon { name: modelData.icon; size: 18; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: modelData.label; color: Theme.onSurface; font: Theme.labelMedium; anchors.verticalCenter: parent.verticalCenter }
-                }
+                objectName: "pay-" + chip.modelData.key
+                text: chip.modelData.label
+                iconName: chip.modelData.icon
+                checked: ctl.mode === chip.modelData.key
+                onClicked: ctl.mode = chip.modelData.key
             }
         }
     }
@@ -147,12 +144,13 @@ TillSheet {
                 { key: "credit", label: qsTr("Credit (udhaar)") }
             ]
             delegate: HudField {
+                id: part
                 required property var modelData
                 Layout.fillWidth: true
-                fieldObjectName: "split-" + modelData.key
-                label: modelData.label
+                fieldObjectName: "split-" + part.modelData.key
+                label: part.modelData.label
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                field.onTextEdited: ctl.setSplitText(modelData.key, text)
+                field.onTextEdited: ctl.setSplitText(part.modelData.key, part.text)
             }
         }
     }
@@ -183,8 +181,16 @@ TillSheet {
             Accessible.name: qsTr("No receipt for this bill")
             contentItem: Column {
                 leftPadding: 36
-                Text { text: qsTr("No receipt for this bill"); color: Theme.onSurface; font: Theme.bodyMedium }
-                Text { text: qsTr("Do not print it at the shop."); color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                Text {
+                    text: qsTr("No receipt for this bill")
+                    color: Theme.onSurface
+                    font: Theme.bodyMedium
+                }
+                Text {
+                    text: qsTr("Do not print it at the shop.")
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 12
+                }
             }
         },
         HudButton {

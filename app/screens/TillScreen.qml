@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,33 +10,39 @@ Item {
     id: page
     objectName: "till-screen"
 
-    readonly property alias controller: till
+    readonly property TillScreenController controller: till
 
     TillScreenController {
         id: till
         onSnack: (text, colour) => tillSnack.show(text, colour)
         onFocusField: search.forceActiveFocus()
         onAskNearExpiry: (title, text) => nearExpiry.ask(title, text)
-        onPickCustomer: page.openCustomerPick(till)
-        onOpenPaySheet: paySheet.createObject(page).open()
-        onLineSheetOpened: sheet => lineSheet.createObject(page, { sheet: sheet }).open()
+        onPickCustomer: page.openPopup(customerPick, { opener: till })
+        onOpenPaySheet: page.openPopup(paySheet, { till: till })
+        onLineSheetOpened: sheet => page.openPopup(lineSheet, { sheet: sheet, till: till })
         onShowRefusal: (title, message) => refusal.ask(title, message)
         onShowBillDone: screen => page.openBillDone(screen)
     }
 
-    function openCustomerPick(opener) {
-        customerPick.createObject(Overlay.overlay, { opener: opener }).open()
+    function openPopup(component, properties) {
+        const popup = component.createObject(page, properties)
+        popup.open()
     }
 
     // The sale-complete page goes over the home on the app's navigation stack.
+    function navStack() {
+        for (let item = page.parent; item; item = item.parent) {
+            if (item.objectName === "nav-stack")
+                return item
+        }
+        return null
+    }
     function openBillDone(screen) {
-        let stack = page.parent
-        while (stack && stack.objectName !== "nav-stack")
-            stack = stack.parent
+        const stack = page.navStack()
         if (stack)
-            stack.push(billDone, { done: screen, stack: stack })
+            stack.push(billDone.createObject(stack, { done: screen, till: till, stack: stack }))
         else
-            billDonePopup.createObject(page, { done: screen }).open()
+            page.openPopup(billDonePopup, { done: screen })
     }
 
     HudBackground {
@@ -58,7 +65,7 @@ Item {
             color: Theme.onSurface
             text: till.search
             leftPadding: 40
-            rightPadding: 40
+            rightPadding: 44
             topPadding: 10
             bottomPadding: 10
             inputMethodHints: Qt.ImhNoPredictiveText
@@ -81,13 +88,13 @@ Item {
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
             }
-            ToolButton {
+            HudIconButton {
                 objectName: "till-search-clear"
                 visible: search.text !== ""
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                Accessible.name: qsTr("Clear")
-                contentItem: HudIcon { name: "close"; size: 20; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                iconName: "close"
+                text: qsTr("Clear")
                 onClicked: till.clearSearch()
             }
         }
@@ -110,41 +117,23 @@ Item {
             Layout.rightMargin: 12
             spacing: 8
 
-            ItemDelegate {
+            HudChip {
                 objectName: "till-customer"
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
-                Accessible.name: till.customerName
+                Layout.maximumWidth: page.width * 0.6
+                iconName: till.hasCustomer ? "person" : "person_outline"
+                text: till.customerName
                 onClicked: till.chooseCustomer()
-                background: Rectangle {
-                    radius: Theme.chipRadius
-                    color: Theme.chipBackground
-                    border.color: Theme.outlineVariant
-                }
-                contentItem: RowLayout {
-                    spacing: 6
-                    HudIcon {
-                        name: till.hasCustomer ? "person" : "person_outline"
-                        size: 18
-                        color: Theme.primary
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: till.customerName
-                        color: Theme.onSurface
-                        font: Theme.labelMedium
-                        elide: Text.ElideRight
-                    }
-                }
             }
             HudButton {
                 objectName: "till-clear"
                 visible: till.hasLines
                 kind: "text"
-                text: "\u2728 " + qsTr("Clear")
+                text: "\u2715  " + qsTr("Clear")
                 onClicked: clearAsk.open()
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
         }
 
         // The body: search hits, else the empty state, else the bill's lines.
@@ -160,12 +149,13 @@ Item {
                 clip: true
                 model: till.hits
                 delegate: ItemDelegate {
+                    id: hit
                     required property var modelData
                     required property int index
-                    objectName: "hit-" + modelData.id
+                    objectName: "hit-" + hit.modelData.id
                     width: hitList.width
-                    Accessible.name: modelData.name
-                    onClicked: till.addHit(index)
+                    Accessible.name: hit.modelData.name
+                    onClicked: till.addHit(hit.index)
                     contentItem: RowLayout {
                         spacing: 8
                         ColumnLayout {
@@ -173,20 +163,24 @@ Item {
                             spacing: 2
                             Text {
                                 Layout.fillWidth: true
-                                text: modelData.name
+                                text: hit.modelData.name
                                 color: Theme.onSurface
                                 font: Theme.bodyLarge
                                 elide: Text.ElideRight
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: modelData.detail
+                                text: hit.modelData.detail
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                                 elide: Text.ElideRight
                             }
                         }
-                        HudIcon { name: "add_circle"; color: Theme.accent; size: 24 }
+                        HudIcon {
+                            name: "add_circle"
+                            color: Theme.accent
+                            size: 24
+                        }
                     }
                 }
             }
@@ -272,10 +266,10 @@ Item {
         required property string giftsText
         required property string qtyText
         required property string amountText
-        objectName: (isFree ? "gift-" : "line-") + productId
+        objectName: (tile.isFree ? "gift-" : "line-") + tile.productId
         padding: 10
-        Accessible.name: name
-        onClicked: if (!isFree) till.openLine(index)
+        Accessible.name: tile.name
+        onClicked: if (!tile.isFree) till.openLine(tile.index)
         background: Rectangle {
             radius: Theme.cardRadius
             color: Theme.cardColor
@@ -304,25 +298,50 @@ Item {
                     visible: !tile.isFree
                     Layout.fillWidth: true
                     spacing: 8
-                    Text { text: tile.priceText; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
-                    Text { visible: tile.mrpText !== ""; text: tile.mrpText; font.strikeout: true; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
-                    Text { visible: tile.cold; text: "\u2744"; color: Theme.blue; font.pixelSize: 12 }
-                    Text { visible: tile.belowCost; text: qsTr("below cost"); color: Theme.red; font.pixelSize: 12 }
-                    Text { visible: tile.giftsText !== ""; text: tile.giftsText; color: Theme.green; font.pixelSize: 12 }
+                    Text {
+                        text: tile.priceText
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        visible: tile.mrpText !== ""
+                        text: tile.mrpText
+                        font.strikeout: true
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        visible: tile.cold
+                        text: "\u2744"
+                        color: Theme.blue
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        visible: tile.belowCost
+                        text: qsTr("below cost")
+                        color: Theme.red
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        visible: tile.giftsText !== ""
+                        text: tile.giftsText
+                        color: Theme.green
+                        font.pixelSize: 12
+                    }
                 }
             }
-            ToolButton {
+            HudIconButton {
                 visible: tile.isFree
                 objectName: "gift-remove-" + tile.productId
-                Accessible.name: qsTr("Remove")
-                contentItem: HudIcon { name: "close"; size: 20; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                iconName: "close"
+                text: qsTr("Remove")
                 onClicked: till.removeLine(tile.index)
             }
-            ToolButton {
+            HudIconButton {
                 visible: !tile.isFree
                 objectName: "minus-" + tile.productId
-                Accessible.name: "\u2212"
-                contentItem: HudIcon { name: "remove_circle_outline"; size: 22; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                iconName: "remove_circle_outline"
+                text: "\u2212"
                 onClicked: till.minus(tile.index)
             }
             Text {
@@ -334,11 +353,12 @@ Item {
                 color: Theme.onSurface
                 font.bold: true
             }
-            ToolButton {
+            HudIconButton {
                 visible: !tile.isFree
                 objectName: "plus-" + tile.productId
-                Accessible.name: "+"
-                contentItem: HudIcon { name: "add_circle"; size: 22; color: Theme.accent; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                iconName: "add_circle"
+                iconColor: Theme.accent
+                text: "+"
                 onClicked: till.plus(tile.index)
             }
             Text {
@@ -390,69 +410,6 @@ Item {
         }
     }
 
-    HudDialog {
-        id: nearExpiry
-        objectName: "near-expiry-dialog"
-        property string text
-        property bool answered: false
-        function ask(title, text) {
-            nearExpiry.title = title
-            nearExpiry.text = text
-            answered = false
-            open()
-        }
-        function answer(add) {
-            if (answered)
-                return
-            answered = true
-            till.nearExpiryAnswered(add)
-            close()
-        }
-        onClosed: answer(false)
-        contentItem: Text {
-            text: nearExpiry.text
-            color: Theme.onSurface
-            font: Theme.bodyMedium
-            wrapMode: Text.WordWrap
-        }
-        footer: DialogButtons {
-            HudButton { objectName: "near-expiry-cancel"; kind: "text"; text: qsTr("Cancel"); onClicked: nearExpiry.answer(false) }
-            HudButton { objectName: "near-expiry-add"; text: qsTr("Add"); onClicked: nearExpiry.answer(true) }
-        }
-    }
-
-    HudDialog {
-        id: clearAsk
-        objectName: "clear-dialog"
-        title: qsTr("Clear this bill?")
-        footer: DialogButtons {
-            HudButton { objectName: "clear-cancel"; kind: "text"; text: qsTr("Cancel"); onClicked: clearAsk.close() }
-            HudButton { objectName: "clear-confirm"; text: qsTr("Clear"); onClicked: { till.clearBill(); clearAsk.close() } }
-        }
-    }
-
-    HudDialog {
-        id: refusal
-        objectName: "refusal-dialog"
-        property string text
-        function ask(title, text) {
-            refusal.title = title
-            refusal.text = text
-            open()
-        }
-        onClosed: till.refusalClosed()
-        contentItem: Text {
-            objectName: "refusal-text"
-            text: refusal.text
-            color: Theme.onSurface
-            font: Theme.bodyMedium
-            wrapMode: Text.WordWrap
-        }
-        footer: DialogButtons {
-            HudButton { objectName: "refusal-ok"; text: qsTr("OK"); onClicked: refusal.close() }
-        }
-    }
-
     component DialogButtons: Item {
         default property alias buttons: buttonRow.data
         implicitWidth: buttonRow.implicitWidth + 32
@@ -466,18 +423,104 @@ Item {
         }
     }
 
-    Component {
-        id: paySheet
-        PaySheet {
-            till: page.controller
+    HudDialog {
+        id: nearExpiry
+        objectName: "near-expiry-dialog"
+        property string text
+        property bool answered: false
+        function ask(title, text) {
+            nearExpiry.title = title
+            nearExpiry.text = text
+            nearExpiry.answered = false
+            nearExpiry.open()
+        }
+        function answer(add) {
+            if (nearExpiry.answered)
+                return
+            nearExpiry.answered = true
+            till.nearExpiryAnswered(add)
+            nearExpiry.close()
+        }
+        onClosed: nearExpiry.answer(false)
+        Text {
+            width: parent.width
+            text: nearExpiry.text
+            color: Theme.onSurface
+            font: Theme.bodyMedium
+            wrapMode: Text.WordWrap
+        }
+        footer: DialogButtons {
+            HudButton {
+                objectName: "near-expiry-cancel"
+                kind: "text"
+                text: qsTr("Cancel")
+                onClicked: nearExpiry.answer(false)
+            }
+            HudButton {
+                objectName: "near-expiry-add"
+                text: qsTr("Add")
+                onClicked: nearExpiry.answer(true)
+            }
+        }
+    }
+
+    HudDialog {
+        id: clearAsk
+        objectName: "clear-dialog"
+        title: qsTr("Clear this bill?")
+        footer: DialogButtons {
+            HudButton {
+                objectName: "clear-cancel"
+                kind: "text"
+                text: qsTr("Cancel")
+                onClicked: clearAsk.close()
+            }
+            HudButton {
+                objectName: "clear-confirm"
+                text: qsTr("Clear")
+                onClicked: {
+                    till.clearBill()
+                    clearAsk.close()
+                }
+            }
+        }
+    }
+
+    HudDialog {
+        id: refusal
+        objectName: "refusal-dialog"
+        property string text
+        function ask(title, text) {
+            refusal.title = title
+            refusal.text = text
+            refusal.open()
+        }
+        onClosed: till.refusalClosed()
+        Text {
+            objectName: "refusal-text"
+            width: parent.width
+            text: refusal.text
+            color: Theme.onSurface
+            font: Theme.bodyMedium
+            wrapMode: Text.WordWrap
+        }
+        footer: DialogButtons {
+            HudButton {
+                objectName: "refusal-ok"
+                text: qsTr("OK")
+                onClicked: refusal.close()
+            }
         }
     }
 
     Component {
+        id: paySheet
+        PaySheet {}
+    }
+
+    Component {
         id: lineSheet
-        LineSheet {
-            onClosed: till.lineSheetClosed(sheet)
-        }
+        LineSheet {}
     }
 
     Component {
@@ -487,9 +530,7 @@ Item {
 
     Component {
         id: billDone
-        BillDoneScreen {
-            onClosing: till.billDoneClosed(done)
-        }
+        BillDoneScreen {}
     }
 
     Component {
@@ -503,15 +544,17 @@ Item {
             modal: true
             padding: 0
             closePolicy: Popup.NoAutoClose
-            onClosed: destroy()
+            onClosed: popup.destroy()
             Connections {
                 target: popup.done
-                function onCloseRequested() { popup.close() }
+                function onCloseRequested() {
+                    popup.close()
+                }
             }
             BillDoneScreen {
                 anchors.fill: parent
                 done: popup.done
-                onClosing: till.billDoneClosed(popup.done)
+                till: till
             }
         }
     }
