@@ -1,5 +1,7 @@
 #include "api/api.h"
 
+#include "utils/json_writer.h"
+
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -142,8 +144,15 @@ QCoro::Task<QJsonObject> Api::get(QString path, Query query) {
 }
 
 QCoro::Task<QJsonObject> Api::postJson(QString path, QJsonObject body) {
+  return post(std::move(path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<QJsonObject> Api::postJson(QString path, OrderedJsonObject body) {
+  return post(std::move(path), body.toJson());
+}
+
+QCoro::Task<QJsonObject> Api::post(QString path, QByteArray bytes) {
   QNetworkRequest req = request(uri(path, Query()));
-  const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
   req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   req.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
   // Hand the body over as is (no rewindable copy), so the client cannot send it twice.

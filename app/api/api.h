@@ -14,6 +14,8 @@
 
 #include <optional>
 
+class OrderedJsonObject;
+
 // An ordered query map: entries are sent in the order given.
 using Query = QList<QPair<QString, QString>>;
 
@@ -28,6 +30,8 @@ public:
 
   QCoro::Task<QJsonObject> get(QString path, Query query = {});
   QCoro::Task<QJsonObject> postJson(QString path, QJsonObject body);
+  // The same with the body's keys sent in the order they were added (the sale JSON).
+  QCoro::Task<QJsonObject> postJson(QString path, OrderedJsonObject body);
 
   // The absolute URL of a path ("" for an empty path).
   QString abs(const QString& path) const;
@@ -48,6 +52,7 @@ private:
   bool sameOrigin(const QUrl& url) const;
   QNetworkRequest request(const QUrl& url) const;
   QCoro::Task<QJsonObject> finish(QNetworkReply* reply);
+  QCoro::Task<QJsonObject> post(QString path, QByteArray bytes);
   // The answer object of a status and body; throws ApiException for 400 and above.
   static QJsonObject decode(int status, const QByteArray& body);
 

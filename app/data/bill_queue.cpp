@@ -27,9 +27,10 @@ const QLatin1String kRefused("refused");
 // Pauses before a failed store write of a kept bill is tried again.
 constexpr int kStorePauses[] = {250, 1000, 2000};
 
-// The elements of a JSON list as the texts they were written with; none when the
-// text is not one list. Only called on text QJsonDocument has already accepted.
-std::optional<QList<QByteArray>> splitList(const QByteArray& text) {
+// The elements of a JSON list (open '[') or the members of an object (open '{') as
+// the texts they were written with; none when the text is not such a container.
+// Only called on text QJsonDocument has already accepted.
+std::optional<QList<QByteArray>> splitTop(const QByteArray& text, char open) {
   QList<QByteArray> parts;
   qsizetype i = 0;
   const qsizetype n = text.size();
@@ -38,7 +39,7 @@ std::optional<QList<QByteArray>> splitList(const QByteArray& text) {
       ++i;
   };
   space();
-  if (i >= n || text[i] != '[')
+  if (i >= n || text[i] != open)
     return std::nullopt;
   ++i;
   int depth = 0;
@@ -71,6 +72,29 @@ std::optional<QList<QByteArray>> splitList(const QByteArray& text) {
     }
   }
   return std::nullopt;
+}
+
+// The text of an object member's value, as written; none when the object lacks the key.
+std::optional<QByteArray> memberText(const QByteArray& objectText, const QByteArray& quotedKey) {
+  const auto members = splitTop(objectText, '{');
+  if (!members)
+    return std::nullopt;
+  for (const QByteArray& m : *members) {
+    if (!m.startsWith(quotedKey))
+      continue;
+    const QByteArray rest = m.mid(quotedKey.size()).trimmed();
+    if (rest.startsWith(':'))
+      return rest.mid(1).trimmed();
+  }
+  return std::nullopt;
+}
+
+// The sale of a bill with its keys in the order it was kept.
+OrderedJsonObject orderedPayload(const PendingBill& bill) {
+  if (!bill.payloadJson.isEmpty())
+    if (auto o = OrderedJsonObject::fromJson(bill.payloadJson))
+      return *o;
+  return *OrderedJsonObject::fromJson(QJsonDocument(bill.payload).toJson(QJsonDocument::Compact));
 }
 
 // A stored text field: text, or the fallback when missing or null; none for any other type.
@@ -129,10 +153,11 @@ SendResult outcomeOf(int status, const QString& message, const std::optional<QSt
   return r;
 }
 
-QJsonObject bodyOf(const PendingBill& bill) {
-  QJsonObject body = bill.payload;
-  body.insert(QLatin1String("client_uid"), bill.uid);
-  body.insert(QLatin1String("made_at"), bill_queue::utcStamp(bill.madeAt));
+// The post of a bill: its sale as kept, then "client_uid" and "made_at".
+OrderedJsonObject bodyOf(const PendingBill& bill) {
+  OrderedJsonObject body = orderedPayload(bill);
+  body.add("client_uid", QJsonValue(bill.uid));
+  body.add("made_at", QJsonValue(bill_queue::utcStamp(bill.madeAt)));
   return body;
 }
 
@@ -192,7 +217,7 @@ QCoro::Task<> BillQueue::load() {
   if (stored.isValid()) {
     const QByteArray text = stored.toString().toUtf8();
     const QJsonDocument doc = QJsonDocument::fromJson(text);
-    const auto parts = doc.isArray() ? splitList(text) : std::nullopt;
+    const auto parts = doc.isArray() ? splitTop(text, '[') : std::nullopt;
     if (doc.isArray()) {
       const QJsonArray list = doc.array();
       const bool aligned = parts && parts->size() == list.size();
@@ -202,6 +227,9 @@ QCoro::Task<> BillQueue::load() {
       for (int i = 0; i < list.size(); ++i) {
         const QByteArray raw = aligned ? parts->at(i) : json_writer::value(list.at(i));
         if (auto bill = readBill(list.at(i))) {
+          // The sale keeps the key order it was stored with.
+          if (const auto payload = memberText(raw, QByteArray("\"payload\"")); payload && payload->startsWith('{'))
+            bill->payloadJson = *payload;
           bills.append(*bill);
           texts.append(raw);
         } else {
@@ -230,7 +258,7 @@ QByteArray BillQueue::entryText(int index) const {
     OrderedJsonObject o;
     o.add("uid", QJsonValue(b.uid));
     o.add("made_at", QJsonValue(bill_queue::localStamp(b.madeAt)));
-    o.add("payload", QJsonValue(b.payload));
+    o.add("payload", orderedPayload(b));
     o.add("total", QJsonValue(b.total));
     o.add("scope", QJsonValue(b.scope));
     o.add("status", QJsonValue(b.status));
@@ -270,12 +298,17 @@ QCoro::Task<bool> BillQueue::save() {
 }
 
 QCoro::Task<PendingBill> BillQueue::keep(QJsonObject payload, QString scope, double total) {
+  return keep(*OrderedJsonObject::fromJson(QJsonDocument(payload).toJson(QJsonDocument::Compact)), std::move(scope), total);
+}
+
+QCoro::Task<PendingBill> BillQueue::keep(OrderedJsonObject payload, QString scope, double total) {
   PendingBill bill;
   do {
     bill.uid = bill_queue::newBillUid(*random_);
   } while (indexOf(bill.uid) >= 0);
   bill.madeAt = clock_->now().toLocalTime();
-  bill.payload = payload;
+  bill.payloadJson = payload.toJson();
+  bill.payload = payload.toObject();
   bill.total = total;
   bill.scope = scope;
   bill.status = QString(kWaiting);

@@ -16,6 +16,7 @@
 
 class Api;
 class BillPost;
+class OrderedJsonObject;
 class Clock;
 class PeriodicTimer;
 class Preferences;
@@ -48,6 +49,8 @@ public:
   // Restores the queued bills from the device.
   QCoro::Task<> load();
   // Keeps a sale; completes once the bill is durably stored (throws QueueStoreError when it can't be).
+  // The sale's keys keep their order in the device store and in every post.
+  QCoro::Task<PendingBill> keep(OrderedJsonObject payload, QString scope, double total);
   QCoro::Task<PendingBill> keep(QJsonObject payload, QString scope, double total);
   // Posts one bill; a bill whose post is under way is not posted again: the caller gets that post's result.
   QCoro::Task<SendResult> send(Api* api, PendingBill bill);

@@ -24,6 +24,7 @@ public:
   QString uid;                  // sent as "client_uid"
   QDateTime madeAt;             // local time
   QJsonObject payload;          // the sale JSON
+  QByteArray payloadJson;       // the same sale as kept, in its key order (posted and stored so)
   double total = 0;             // the cart's grand total, for display
   QString scope;                // the seller's Session::scope
   QString status = QStringLiteral("waiting");  // "waiting" or "refused"

@@ -2,6 +2,7 @@
 #include "queue_rig.h"
 
 #include "platform/secure_random.h"
+#include "utils/json_writer.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -125,6 +126,31 @@ private Q_SLOTS:
     QCOMPARE(loaded.total, 120.5);
     QCOMPARE(loaded.scope, kScope);
     QVERIFY(!loaded.error);
+  }
+
+  // The sale keeps its key order through the device store, a restart and the post.
+  void saleKeyOrderIsKept() {
+    const QJsonObject sale = rig->sale();
+    OrderedJsonObject ordered;
+    for (const char* key : {"items", "customer_id", "payments", "discount", "notes", "gift_card_no",
+                            "loyalty_points_redeem", "carry_bags"})
+      ordered.add(key, sale.value(QLatin1String(key)));
+    ordered.add("print_at_shop", QJsonValue(true));
+    const QByteArray text = ordered.toJson();
+    const PendingBill bill = QCoro::waitFor(rig->queue.keep(ordered, kScope, 265));
+    QCOMPARE(bill.payloadJson, text);
+    QVERIFY(rig->device.prefs.values.value(BillQueue::kKey).toString().toUtf8().contains("\"payload\":" + text + ","));
+
+    BillQueue again(&rig->device.prefs, &rig->device.clock, &rig->device.random);
+    QCoro::waitFor(again.load());
+    QCOMPARE(again.bills().first().payloadJson, text);
+    QCoro::waitFor(again.keep(rig->sale(1), kScope, 140));  // stores the queue anew
+    QVERIFY(rig->device.prefs.values.value(BillQueue::kKey).toString().toUtf8().contains("\"payload\":" + text + ","));
+
+    QCOMPARE(QCoro::waitFor(again.send(&rig->api, again.bills().first())).outcome, SendOutcome::sent);
+    const QByteArray posted = rig->backend.requests(kSalePath).first().body;
+    QCOMPARE(posted, text.chopped(1) + ",\"client_uid\":\"" + bill.uid.toUtf8() + "\",\"made_at\":\"" +
+                         bill_queue::utcStamp(bill.madeAt).toUtf8() + "\"}");
   }
 
   void keepRetriesAFailedWriteThenGivesUp() {
