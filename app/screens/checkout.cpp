@@ -58,7 +58,7 @@ QCoro::Task<> run(Deps deps, PayChoice choice, QPointer<TillScreen> till) {
 
   std::optional<PendingBill> kept;
   try {
-    kept = co_await deps.queue->keep(sale.payload.toObject(), deps.session->scope(), sale.total);
+    kept = co_await deps.queue->keep(sale.payload, deps.session->scope(), sale.total);
   } catch (const QueueStoreError&) {
     kept.reset();
   }
