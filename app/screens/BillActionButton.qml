@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Tillora
 
 // A HudButton with an icon before its text; `tone` colours both (red for "Remove").
@@ -8,22 +7,26 @@ HudButton {
     property string iconName
     property color tone: button.filled ? Theme.onPrimary : Theme.primary
 
-    contentItem: RowLayout {
-        spacing: 8
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
         opacity: button.enabled ? 1 : 0.45
-        Item { Layout.fillWidth: true }
-        HudIcon {
-            name: button.iconName
-            size: 18
-            color: button.tone
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            HudIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.iconName
+                size: 18
+                color: button.tone
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                font: button.font
+                color: button.tone
+            }
         }
-        Text {
-            text: button.text
-            font: button.font
-            color: button.tone
-            elide: Text.ElideRight
-            Layout.maximumWidth: button.availableWidth - 26
-        }
-        Item { Layout.fillWidth: true }
     }
 }

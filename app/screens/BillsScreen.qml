@@ -297,11 +297,15 @@ Item {
             removeAsk.close()
         }
         onClosed: removeAsk.answer(false)
-        contentItem: Text {
-            text: qsTr("The store did not accept it, so it was never made. Removing it cannot be undone.")
-            color: Theme.onSurface
-            font: Theme.bodyMedium
-            wrapMode: Text.WordWrap
+        ColumnLayout {
+            width: removeAsk.availableWidth
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("The store did not accept it, so it was never made. Removing it cannot be undone.")
+                color: Theme.onSurface
+                font: Theme.bodyMedium
+                wrapMode: Text.WordWrap
+            }
         }
         actions: [
             HudButton {
