@@ -137,24 +137,42 @@ inline bool seek(const uint32_t*& p, const uint32_t* end, uint32_t d) {
 
 }  // namespace
 
+namespace {
+
+// Appends the text in lower case, as QString::toLower gives it; most product
+// texts are plain ASCII and need no allocation for that.
+qsizetype appendLower(QString& out, QStringView s) {
+  const qsizetype start = out.size();
+  if (std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 128; })) {
+    out.resize(start + s.size());
+    QChar* to = out.data() + start;
+    for (QChar c : s) {
+      const char16_t u = c.unicode();
+      *to++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+  } else {
+    out += s.toString().toLower();
+  }
+  return out.size() - start;
+}
+
+}  // namespace
+
 void CatalogIndex::fill(Doc& d, QString& hay, QString& names, const SearchKeys& k) {
-  const QString lname = k.name.toLower();
-  const QString lbrand = k.brand.toLower();
-  const QString lsku = k.sku.toLower();
-  const QString lbarcode = k.barcode.toLower();
   d.start = hay.size();
-  hay += lname;
+  const qsizetype nameLength = appendLower(hay, k.name);
   hay += QLatin1Char(' ');
-  hay += lbrand;
+  const qsizetype brandLength = appendLower(hay, k.brand);
   hay += QLatin1Char(' ');
-  hay += lsku;
+  const qsizetype skuLength = appendLower(hay, k.sku);
   hay += QLatin1Char(' ');
-  hay += lbarcode;
+  const qsizetype barcodeStart = hay.size();
+  appendLower(hay, k.barcode);
   d.length = int(hay.size() - d.start);
-  d.nameLength = int(lname.size());
-  d.skuStart = int(lname.size() + 1 + lbrand.size() + 1);
-  d.skuLength = int(lsku.size());
-  d.barcodeLower = !k.barcode.isEmpty() && k.barcode == lbarcode;
+  d.nameLength = int(nameLength);
+  d.skuStart = int(nameLength + 1 + brandLength + 1);
+  d.skuLength = int(skuLength);
+  d.barcodeLower = !k.barcode.isEmpty() && QStringView(hay).mid(barcodeStart) == k.barcode;
   d.chars = charsOf(QStringView(hay).mid(d.start, d.length));
   d.nameStart = names.size();
   names += k.name;

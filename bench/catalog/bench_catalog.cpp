@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,11 +158,20 @@ LoadWorld& loadWorld() {
   return w;
 }
 
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void BM_Load50k(benchmark::State& state) {
   MemoryPrefs& prefs = loadWorld().prefs;
+  double cpu = 0;  // all threads
   for (auto _ : state) {
     auto catalog = std::make_unique<Catalog>(&prefs);
+    const double before = processCpuSeconds();
     QCoro::waitFor(catalog->load(kScope));
+    cpu += processCpuSeconds() - before;
     state.PauseTiming();  // checking and freeing are not part of the load
     if (catalog->count() != kLoadProducts)
       state.SkipWithError("catalogue not loaded");
@@ -169,6 +179,7 @@ void BM_Load50k(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["products"] = kLoadProducts;
+  state.counters["cpu_ms_all_threads"] = cpu * 1000 / double(state.iterations());
 }
 
 void BM_Save50k(benchmark::State& state) {

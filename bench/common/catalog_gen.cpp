@@ -278,9 +278,13 @@ QStringList queries(const QList<QJsonObject>& products, int count, quint32 seed)
     } else if (roll < 12) {
       q = typos[int(rng.bounded(quint32(typos.size())))] + QLatin1Char(' ') +
           p.value(QStringLiteral("name")).toString().split(space).last();
+    } else if (roll < 20) {
+      // The first two letters: the till searches from the second keystroke on.
+      const QStringList words = p.value(QStringLiteral("name")).toString().split(space, Qt::SkipEmptyParts);
+      q = words[int(rng.bounded(quint32(words.size())))].left(2).toLower();
     } else {
       const QStringList words = p.value(QStringLiteral("name")).toString().split(space, Qt::SkipEmptyParts);
-      const int want = roll < 42 ? 1 : roll < 74 ? 2 : roll < 92 ? 3 : 4;
+      const int want = roll < 46 ? 1 : roll < 76 ? 2 : roll < 93 ? 3 : 4;
       const int n = std::min<int>(want, int(words.size()));
       const int from = int(rng.bounded(quint32(words.size() - n + 1)));
       QStringList picked;

@@ -19,8 +19,8 @@ inline constexpr quint32 kSeed = 20260101;
 QList<QJsonObject> products(int count, quint32 seed = kSeed);
 
 // `count` queries as a cashier types them: 1 to 4 words (whole or begun) of
-// product names and brands, barcodes (whole or their first digits), SKUs, and a
-// few that match nothing.
+// product names and brands, the first two letters of a word, barcodes (whole or
+// their first digits), SKUs, and a few that match nothing.
 QStringList queries(const QList<QJsonObject>& products, int count, quint32 seed = kSeed + 1);
 
 // The device cache text of a catalogue (the "business.catalog.v1" value).
