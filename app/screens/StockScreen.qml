@@ -1,0 +1,241 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// The stock tab: the ways into receiving, counting and expiry lots, and the stock
+// jobs to do. The home shell shows it as the page of the tab "stock".
+Item {
+    id: page
+    objectName: "stock-screen"
+
+    readonly property StockScreenController controller: ctl
+
+    StockScreenController {
+        id: ctl
+    }
+
+    Component.onCompleted: if (page.visible) ctl.shown()
+    onVisibleChanged: if (page.visible) ctl.shown()
+
+    Component {
+        id: receivePage
+        ReceiveScreen {}
+    }
+    Component {
+        id: countsPage
+        CountsScreen {}
+    }
+    Component {
+        id: expiryPage
+        ExpiryScreen {}
+    }
+
+    // A tile's screen goes over the home on the app's navigation stack; the jobs
+    // load again when it closes.
+    function openTile(screen) {
+        let stack = page.parent
+        while (stack && stack.objectName !== "nav-stack")
+            stack = stack.parent
+        if (!stack)
+            return
+        const component = screen === "ReceiveScreen" ? receivePage : screen === "CountsScreen" ? countsPage : expiryPage
+        const opened = stack.push(component, { stack: stack })
+        if (opened)
+            opened.closed.connect(ctl.screenClosed)
+    }
+
+    HudBackground {
+        anchors.fill: parent
+    }
+
+    ListView {
+        id: list
+        objectName: "stock-list"
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        topMargin: 12
+        bottomMargin: 16
+        spacing: 8
+        clip: true
+        boundsBehavior: Flickable.DragOverBounds
+        model: ctl.jobs
+        // Pull to refresh.
+        onDragEnded: if (list.verticalOvershoot < -72 && !ctl.refreshing) ctl.refresh()
+
+        header: ColumnLayout {
+            width: list.width
+            spacing: 8
+
+            BusyIndicator {
+                objectName: "stock-refreshing"
+                visible: ctl.refreshing
+                running: visible
+                Layout.alignment: Qt.AlignHCenter
+                implicitHeight: 32
+                implicitWidth: 32
+            }
+
+            Repeater {
+                model: ctl.tiles
+                delegate: EntryTile {}
+            }
+
+            RowLayout {
+                Layout.topMargin: 12
+                spacing: 8
+                Text {
+                    text: qsTr("Jobs to do")
+                    color: Theme.onSurface
+                    font: Theme.titleMedium
+                }
+                HudBadge {
+                    objectName: "jobs-count"
+                    visible: ctl.loaded
+                    text: ctl.jobCount
+                }
+            }
+
+            BusyIndicator {
+                objectName: "jobs-progress"
+                visible: !ctl.loaded && ctl.error === ""
+                running: visible
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Text {
+                objectName: "jobs-error"
+                visible: ctl.error !== ""
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: ctl.error
+                color: Theme.onSurface
+                font: Theme.bodyMedium
+            }
+            Text {
+                objectName: "jobs-empty"
+                visible: ctl.loaded && ctl.jobCount === 0
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("No jobs waiting.")
+                color: Theme.onSurfaceVariant
+                font: Theme.bodyMedium
+            }
+        }
+
+        delegate: JobCard {
+            width: list.width
+        }
+    }
+
+    component EntryTile: ItemDelegate {
+        id: tile
+        required property var modelData
+        objectName: tile.modelData.key
+        Layout.fillWidth: true
+        padding: 14
+        Accessible.name: tile.modelData.title
+        onClicked: page.openTile(tile.modelData.screen)
+        background: Rectangle {
+            radius: Theme.cardRadius
+            color: Theme.cardColor
+            border.color: Theme.cardBorder
+        }
+        contentItem: RowLayout {
+            spacing: 14
+            HudIcon {
+                name: tile.modelData.icon
+                size: 30
+                color: Theme.accent
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: tile.modelData.title
+                    color: Theme.onSurface
+                    font.bold: true
+                    font.pixelSize: 16
+                    elide: Text.ElideRight
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: tile.modelData.subtitle
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 12
+                    wrapMode: Text.WordWrap
+                }
+            }
+            HudIcon {
+                name: "chevron_right"
+                color: Theme.onSurfaceVariant
+            }
+        }
+    }
+
+    component JobCard: Rectangle {
+        id: card
+        required property var modelData
+        required property int index
+        implicitHeight: row.implicitHeight + 24
+        radius: Theme.cardRadius
+        color: Theme.cardColor
+        border.color: Theme.cardBorder
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 12
+            HudIcon {
+                name: card.modelData.icon
+                color: card.modelData.colour
+                size: 28
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: card.modelData.product
+                    color: Theme.onSurface
+                    font.bold: true
+                    font.pixelSize: 15
+                    wrapMode: Text.WordWrap
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: card.modelData.line
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 12
+                    wrapMode: Text.WordWrap
+                }
+                Text {
+                    visible: card.modelData.moveLine !== ""
+                    Layout.fillWidth: true
+                    text: card.modelData.moveLine
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 12
+                    wrapMode: Text.WordWrap
+                }
+                Text {
+                    visible: card.modelData.laterLine !== ""
+                    Layout.fillWidth: true
+                    text: card.modelData.laterLine
+                    color: Theme.amber
+                    font.pixelSize: 12
+                    wrapMode: Text.WordWrap
+                }
+            }
+            HudButton {
+                objectName: card.modelData.key
+                text: qsTr("Done")
+                enabled: !card.modelData.busy
+                onClicked: ctl.markDone(card.index)
+            }
+        }
+    }
+}
