@@ -1,0 +1,102 @@
+#include "platform/location_plugin.h"
+
+#include "business_app.h"
+#include "services.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+// Carries the plug-in's one callback to the waiting coroutine; a callback that
+// comes after the wait ended finds it gone.
+class FixWaiter : public QObject {
+  Q_OBJECT
+public:
+  std::optional<services::Position> result;
+  void deliver(const services::Position& p) {
+    result = p;
+    Q_EMIT done();
+  }
+Q_SIGNALS:
+  void done();
+};
+
+Location* g_override = nullptr;
+
+GeoFix fixOf(const services::Position& p) {
+  GeoFix fix;
+  fix.lat = p.latitude;
+  fix.lng = p.longitude;
+  fix.acc = p.accuracy;
+  return fix;
+}
+
+}  // namespace
+
+PluginLocation::PluginLocation(Lookup lookup) : lookup_(std::move(lookup)) {}
+
+services::Geolocation* PluginLocation::service() const {
+  if (lookup_)
+    return lookup_();
+  auto* app = BusinessApp::instance();
+  if (!app || !app->platform().service)
+    return nullptr;
+  return static_cast<services::Geolocation*>(app->platform().service(services::kGeolocation));
+}
+
+QCoro::Task<bool> PluginLocation::serviceEnabled() {
+  services::Geolocation* geo = service();
+  co_return geo && geo->serviceEnabled();
+}
+
+QCoro::Task<LocationPermission> PluginLocation::checkPermission() {
+  services::Geolocation* geo = service();
+  if (!geo)
+    throw LocationError("no location service");
+  co_return geo->permissionGranted() ? LocationPermission::whileInUse : LocationPermission::denied;
+}
+
+// The desktop platform has no permission prompt of its own (the system's privacy
+// settings decide), so a request reads the state again.
+QCoro::Task<LocationPermission> PluginLocation::requestPermission() { co_return co_await checkPermission(); }
+
+QCoro::Task<GeoFix> PluginLocation::currentPosition(int timeLimitMs) {
+  services::Geolocation* geo = service();
+  if (!geo)
+    throw LocationError("no location service");
+  auto waiter = std::make_unique<FixWaiter>();
+  QPointer<FixWaiter> target(waiter.get());
+  geo->currentPosition(timeLimitMs, [target](services::Position p) {
+    if (target)
+      target->deliver(p);
+  });
+  if (!waiter->result) {
+    // Our own limit too: a plug-in that never calls back must not hold the check.
+    co_await qCoro(waiter.get(), &FixWaiter::done, std::chrono::milliseconds(timeLimitMs));
+  }
+  if (!waiter->result)
+    throw LocationError("no position within the time limit");
+  if (!waiter->result->ok)
+    throw LocationError(waiter->result->error.toStdString());
+  co_return fixOf(*waiter->result);
+}
+
+namespace location {
+
+Location* current() {
+  if (g_override)
+    return g_override;
+  static PluginLocation* platform = new PluginLocation();
+  return platform;
+}
+
+void setCurrent(Location* location) { g_override = location; }
+
+}  // namespace location
+
+#include "location_plugin.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+
+class Location;
+
+namespace me_screen {
+
+// How long a check waits for a position (a permission question aside).
+inline constexpr int kFixLimitMs = 15000;
+
+// Gives the location sent with a check: {"lat", "lng", "acc"}, or {} when none
+// could be had. Never fails.
+using Locator = std::function<QCoro::Task<QJsonObject>()>;
+
+// The location provider of the Me tab, process-wide and replaceable (tests); it
+// starts as locateWith(location::current()).
+extern Locator locate;
+
+// The default provider over a location service: {} when the service is off, the
+// permission stays refused after one request, or no position comes in time.
+QCoro::Task<QJsonObject> locateWith(Location* location, int timeLimitMs = kFixLimitMs);
+
+}  // namespace me_screen
+
+// The check panel of the Me tab: the day's record ("today" of the staff answer),
+// its texts, and the check-in and check-out posts.
+namespace checkin {
+
+inline constexpr char kInPath[] = "/api/v1/store/staff/checkin";
+inline constexpr char kOutPath[] = "/api/v1/store/staff/checkout";
+
+enum class Day { notIn, in, out };
+
+// None (null or missing) is not checked in; "out_at" null or missing is still in.
+Day dayOf(const QJsonValue& today);
+// The panel's icon (a Material icon name).
+QString icon(Day day);
+// "Not checked in today", "In 09:05" or "In 09:05 · Out 18:02" (translated).
+QString todayText(const QJsonValue& today);
+// The "month_days" of the staff answer, " ", "days checked in this month".
+QString monthText(const QJsonObject& me);
+// "Check in", "Check out", or empty once checked out (no button).
+QString buttonText(Day day);
+// The snack bar text after a check that went through.
+QString doneText(bool checkIn, const QJsonObject& location);
+
+}  // namespace checkin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class Api;
+class UrlOpener;
+
+// Opens a page of the backend's website in the browser with the user already
+// signed in: the backend gives a one-time signed-in link for a website path.
+namespace web_link {
+
+inline constexpr char kPath[] = "/api/v1/store/web-link";
+
+// Asks for the link of `path` and opens it; a failure shows in the snack bar.
+// Never throws. Uses the running app's Api and the platform's URL opener.
+QCoro::Task<> open(QString path);
+QCoro::Task<> open(Api* api, UrlOpener* opener, QString path);
+
+// The answer's "url" when it may be opened: an absolute http or https link.
+std::optional<QUrl> linkOf(const QJsonObject& answer);
+
+}  // namespace web_link

@@ -1,0 +1,182 @@
+// The Me tab's view offscreen against the HTTPS test backend: the panel and tiles
+// by rights, check-in and check-out by click, a tool link, the receipt-printer
+// page over the home, and sign-out through its dialog.
+#include "me_rig.h"
+
+#include "i18n/i18n.h"
+#include "screens/me_screen.h"
+#include "support/test_support.h"
+#include "utils/bt_io.h"
+
+#include "../printing/fake_bluetooth_channel.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+
+namespace {
+
+// A shown item by key, also among items a Repeater or a popup made.
+QQuickItem* shown(QQuickItem* root, const QString& key) {
+  for (QQuickItem* child : root->childItems()) {
+    if (!child->isVisible())
+      continue;
+    if (child->objectName() == key)
+      return child;
+    if (QQuickItem* found = shown(child, key))
+      return found;
+  }
+  return nullptr;
+}
+
+class View {
+public:
+  View() {
+    view_.setResizeMode(QQuickView::SizeRootObjectToView);
+    view_.resize(800, 2000);
+    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/me/MeHost.qml")));
+    view_.show();
+  }
+  bool ready() { return view_.status() == QQuickView::Ready && QTest::qWaitForWindowExposed(&view_); }
+  QQuickItem* item(const char* key) { return shown(view_.contentItem(), QLatin1String(key)); }
+  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
+  QString text(const char* key) {
+    QQuickItem* i = item(key);
+    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(QLatin1String(key));
+  }
+  MeScreen* controller() {
+    return qobject_cast<MeScreen*>(item("me-screen")->property("controller").value<QObject*>());
+  }
+  QObject* object(const char* key) { return view_.contentItem()->findChild<QObject*>(QLatin1String(key)); }
+  QObject* stack() { return view_.contentItem()->findChild<QObject*>(QStringLiteral("nav-stack")); }
+  // Clicks the middle of a shown, enabled item.
+  bool click(const QString& key) {
+    // No click lands while a page slides in or out.
+    for (int n = 0; n < 100 && stack()->property("busy").toBool(); ++n)
+      QTest::qWait(20);
+    QQuickItem* i = nullptr;
+    for (int n = 0; n < 100 && !(i && i->isEnabled()); ++n) {
+      i = item(key);
+      if (!(i && i->isEnabled()))
+        QTest::qWait(20);
+    }
+    if (!i || !i->isEnabled())
+      return false;
+    const QPointF at = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
+    return true;
+  }
+
+private:
+  QQuickView view_;
+};
+
+}  // namespace
+
+class TestMeView : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase() {
+    test_support::registerQml();
+    static i18n::TableTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QCoro::waitFor(i18n::initI18n(nullptr, test_support::sourceDir() + QStringLiteral("/assets/i18n.json")));
+  }
+
+  void staffWithTheTill() {
+    test_support::failOnQmlWarnings();
+    FakeBluetoothChannel channel;
+    bt_io::setChannel(&channel);
+    MeRig rig;
+    QVERIFY(rig.signIn(QStringLiteral("ravi")));
+    rig.keep();
+    rig.keep();
+    View view;
+    QVERIFY(view.ready());
+
+    QTRY_COMPARE(view.text("me-today"), QStringLiteral("Not checked in today"));
+    QCOMPARE(view.text("me-name"), QStringLiteral("Ravi Kulkarni"));
+    QCOMPARE(view.text("me-month"), QStringLiteral("13 days checked in this month"));
+    QVERIFY(view.item("me-attendance"));
+    QVERIFY(view.item("notice-1"));
+    QVERIFY(!view.item("notice-content-0"));
+    QVERIFY(view.click(QStringLiteral("notice-head-0")));
+    QTRY_VERIFY(view.item("notice-content-0"));
+    QVERIFY(!view.item("me-worklist"));
+    QVERIFY(!view.item("me-held"));
+    QVERIFY(view.item("me-printer"));
+    QVERIFY(view.item("more-refresh"));
+    QCOMPARE(view.item("more-signout")->property("subtitle").toString(),
+             QString::fromUtf8("2 bills are still waiting to be sent — they stay on this phone."));
+
+    // Check in, then out: the button goes after check-out.
+    QCOMPARE(view.text("me-check"), QStringLiteral("Check in"));
+    QVERIFY(view.click(QStringLiteral("me-check")));
+    QTRY_COMPARE(view.text("me-check"), QStringLiteral("Check out"));
+    QVERIFY(view.text("me-today").startsWith(QStringLiteral("In ")));
+    QCOMPARE(SnackBar::instance().text(), QStringLiteral("Checked in."));
+    QVERIFY(view.click(QStringLiteral("me-check")));
+    QTRY_VERIFY(!view.item("me-check"));
+    QVERIFY(view.text("me-today").contains(QString::fromUtf8(" · Out ")));
+
+    // A tool opens its one-time link.
+    QVERIFY(view.click(QStringLiteral("tool-/tools/customers")));
+    QTRY_COMPARE(rig.opener.opened.size(), 1);
+    QVERIFY(rig.opener.opened.first().toString().startsWith(rig.backend.baseUrl() + QStringLiteral("/web/enter/")));
+
+    // The receipt printer goes over the home and comes back.
+    QVERIFY(view.click(QStringLiteral("me-printer")));
+    QTRY_COMPARE(view.stack()->property("depth").toInt(), 2);
+    QTRY_VERIFY(view.item("receipt-printer"));
+    QQmlExpression pop(qmlContext(view.stack()), view.stack(), QStringLiteral("pop()"));
+    pop.evaluate();
+    QTRY_COMPARE(view.stack()->property("depth").toInt(), 1);
+
+    // Sign out: cancel first, then confirm.
+    rig.queue->startAuto(rig.api.get(), [&rig] { return rig.session->scope(); });
+    QVERIFY(view.click(QStringLiteral("more-signout")));
+    QObject* dialog = view.object("signout-dialog");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(view.text("signout-text"),
+             QStringLiteral("Bills still waiting stay on this phone and are sent when you sign in here again."));
+    QVERIFY(view.click(QStringLiteral("signout-cancel")));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(rig.session->signedIn());
+    QVERIFY(view.click(QStringLiteral("more-signout")));
+    QVERIFY(view.click(QStringLiteral("signout-confirm")));
+    QTRY_VERIFY(!rig.session->signedIn());
+    QVERIFY(!rig.queue->autoRunning());
+    QCOMPARE(rig.queue->size(), 2);
+    bt_io::setChannel(nullptr);
+  }
+
+  // The work tiles of an owner with the worklist, the badge, and the language drop-down.
+  void ownerWithTheWorklist() {
+    test_support::failOnQmlWarnings();
+    MeRig rig;
+    QVERIFY(rig.signIn(QStringLiteral("meena")));
+    View view;
+    QVERIFY(view.ready());
+    QTRY_VERIFY(view.item("me-worklist"));
+    QVERIFY(view.item("me-held"));
+    QTRY_COMPARE(view.text("me-worklist-badge"), QStringLiteral("3"));
+    QVERIFY(!view.item("me-payslip-hook"));  // no payslips in this record
+    QVERIFY(view.item("tool-/tools/offers"));
+
+    QQuickItem* language = view.item("me-language");
+    QVERIFY(language);
+    QCOMPARE(language->property("currentText").toString(), QStringLiteral("English"));
+    view.controller()->chooseLanguage(1);
+    QTRY_VERIFY(i18n::appLang().code() != QStringLiteral("en"));
+    QTRY_COMPARE(language->property("currentIndex").toInt(), 1);
+    QCOMPARE(view.text("me-check"), i18n::t("Check in"));
+    QCoro::waitFor(i18n::setLang(QStringLiteral("en")));
+  }
+};
+
+QTEST_MAIN(TestMeView)
+#include "test_me_view.moc"
