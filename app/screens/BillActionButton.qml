@@ -7,26 +7,38 @@ HudButton {
     property string iconName
     property color tone: button.filled ? Theme.onPrimary : Theme.primary
 
-    contentItem: Item {
+    component IconText: Item {
+        id: label
+        property string iconName
+        property string text
+        property font font
+        property color tone
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
-        opacity: button.enabled ? 1 : 0.45
         Row {
             id: row
             anchors.centerIn: parent
             spacing: 8
             HudIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                name: button.iconName
+                name: label.iconName
                 size: 18
-                color: button.tone
+                color: label.tone
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: button.text
-                font: button.font
-                color: button.tone
+                text: label.text
+                font: label.font
+                color: label.tone
             }
         }
+    }
+
+    contentItem: IconText {
+        iconName: button.iconName
+        text: button.text
+        font: button.font
+        tone: button.tone
+        opacity: button.enabled ? 1 : 0.45
     }
 }

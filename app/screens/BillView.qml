@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -226,7 +227,7 @@ Page {
                 Layout.fillWidth: true
                 iconName: "print"
                 text: qsTr("Print receipt")
-                onClicked: view.print()
+                onClicked: view.printReceipt()
             }
             BillActionButton {
                 objectName: "bill-shop-print"
@@ -242,7 +243,7 @@ Page {
                 kind: "outlined"
                 iconName: "share"
                 text: qsTr("Share receipt")
-                onClicked: view.share()
+                onClicked: view.shareReceipt()
             }
             BillActionButton {
                 objectName: "bill-return"

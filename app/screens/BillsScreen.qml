@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,13 +22,8 @@ Item {
         from: page
     }
 
-    Component {
-        id: billViewPage
-        BillView {}
-    }
-
     function openBill(id) {
-        opener.open(billViewPage, { billId: id }, null)
+        opener.open(Qt.resolvedUrl("BillView.qml"), { billId: id }, null)
     }
 
     // The customer return ("ReturnScreen") and the return requests ("ReturnsScreen")
@@ -43,21 +39,21 @@ Item {
         anchors.fill: parent
     }
 
-    ListView {
+    Flickable {
         id: list
         objectName: "bills-list"
         anchors.fill: parent
-        model: bills.bills
-        spacing: 8
-        bottomMargin: 16
+        contentHeight: column.implicitHeight + 28
         boundsBehavior: Flickable.DragAndOvershootBounds
         ScrollBar.vertical: ScrollBar {}
         // Pull to refresh: a sending pass, then the day again.
         onDragEnded: if (verticalOvershoot < -72) bills.pullToRefresh()
 
-        header: ColumnLayout {
+        ColumnLayout {
+            id: column
             width: page.columnWidth
             x: (list.width - width) / 2
+            y: 12
             spacing: 8
 
             Item { implicitHeight: 4 }
@@ -121,14 +117,14 @@ Item {
                                 kind: "text"
                                 iconName: "send"
                                 text: qsTr("Send now")
-                                onClicked: bills.send(tile.modelData.uid)
+                                onClicked: bills.sendBill(tile.modelData.uid)
                             }
                             BillActionButton {
                                 objectName: "pending-print-" + tile.modelData.uid
                                 kind: "text"
                                 iconName: "print"
                                 text: qsTr("Print")
-                                onClicked: bills.print(tile.modelData.uid)
+                                onClicked: bills.printBill(tile.modelData.uid)
                             }
                             BillActionButton {
                                 objectName: "pending-remove-" + tile.modelData.uid
@@ -137,7 +133,7 @@ Item {
                                 iconName: "delete"
                                 tone: Theme.red
                                 text: qsTr("Remove")
-                                onClicked: bills.remove(tile.modelData.uid)
+                                onClicked: bills.removeBill(tile.modelData.uid)
                             }
                         }
                     }
@@ -217,66 +213,67 @@ Item {
             }
 
             Item { implicitHeight: 2 }
-        }
 
-        delegate: ItemDelegate {
-            id: card
-            required property var modelData
-            objectName: modelData.key
-            width: page.columnWidth
-            x: (list.width - width) / 2
-            padding: 12
-            Accessible.name: modelData.title
-            onClicked: page.openBill(modelData.id)
-            background: Rectangle {
-                radius: Theme.cardRadius
-                color: card.down ? Theme.blend(Theme.alpha(Theme.primary, 0.12), Theme.cardColor) : Theme.cardColor
-                border.color: Theme.cardBorder
-                border.width: 1
-            }
-            contentItem: RowLayout {
-                spacing: 12
-                HudIcon {
-                    name: card.modelData.isReturn ? "assignment_return" : "receipt"
-                    color: card.modelData.paid ? Theme.green : Theme.amber
-                }
-                ColumnLayout {
+            Repeater {
+                model: bills.bills
+                delegate: ItemDelegate {
+                    id: card
+                    required property var modelData
+                    objectName: modelData.key
                     Layout.fillWidth: true
-                    spacing: 2
-                    Text {
-                        Layout.fillWidth: true
-                        text: card.modelData.title
-                        color: Theme.onSurface
-                        font: Theme.titleMedium
-                        elide: Text.ElideRight
+                    padding: 12
+                    Accessible.name: modelData.title
+                    onClicked: page.openBill(modelData.id)
+                    background: Rectangle {
+                        radius: Theme.cardRadius
+                        color: card.down ? Theme.blend(Theme.alpha(Theme.primary, 0.12), Theme.cardColor) : Theme.cardColor
+                        border.color: Theme.cardBorder
+                        border.width: 1
                     }
-                    Text {
-                        Layout.fillWidth: true
-                        text: card.modelData.subtitle
-                        color: Theme.onSurfaceVariant
-                        font: Theme.bodyMedium
-                        elide: Text.ElideRight
+                    contentItem: RowLayout {
+                        spacing: 12
+                        HudIcon {
+                            name: card.modelData.isReturn ? "assignment_return" : "receipt"
+                            color: card.modelData.paid ? Theme.green : Theme.amber
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                Layout.fillWidth: true
+                                text: card.modelData.title
+                                color: Theme.onSurface
+                                font: Theme.titleMedium
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: card.modelData.subtitle
+                                color: Theme.onSurfaceVariant
+                                font: Theme.bodyMedium
+                                elide: Text.ElideRight
+                            }
+                        }
+                        Text {
+                            text: card.modelData.totalText
+                            color: Theme.onSurface
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                        }
                     }
-                }
-                Text {
-                    text: card.modelData.totalText
-                    color: Theme.onSurface
-                    font.pixelSize: 15
-                    font.weight: Font.Bold
                 }
             }
-        }
 
-        footer: Text {
-            objectName: "bills-none"
-            visible: bills.noBills
-            width: list.width
-            height: visible ? implicitHeight + 24 : 0
-            topPadding: 16
-            horizontalAlignment: Text.AlignHCenter
-            text: qsTr("No bills on this day.")
-            color: Theme.onSurfaceVariant
-            font: Theme.bodyMedium
+            Text {
+                objectName: "bills-none"
+                visible: bills.noBills
+                Layout.fillWidth: true
+                topPadding: 16
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("No bills on this day.")
+                color: Theme.onSurfaceVariant
+                font: Theme.bodyMedium
+            }
         }
     }
 

@@ -187,7 +187,7 @@ QVariantList BillView::rows() const {
 
 QJsonObject BillView::shop() const { return session_ ? session_->business() : QJsonObject(); }
 
-void BillView::print() {
+void BillView::printReceipt() {
   if (!bill_)
     return;
   auto run = print_bill::printBill(print_bill::Snack(), *bill_, shop());
@@ -199,7 +199,7 @@ void BillView::printAtShop() {
   auto run = print_bill::printAtShop(print_bill::Snack(), Product::asWhole(field("id")).value_or(id_));
 }
 
-void BillView::share() {
+void BillView::shareReceipt() {
   if (!bill_)
     return;
   auto run = print_bill::shareBill(print_bill::Snack(), *bill_, shop());

@@ -22,7 +22,8 @@ class BillView : public QObject, public QQmlParserStatus {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)
   QML_NAMED_ELEMENT(BillViewController)
-  Q_PROPERTY(qint64 billId READ billId WRITE setBillId NOTIFY changed)
+  // A whole number; a double so QML numbers reach it unchanged.
+  Q_PROPERTY(double billId READ billIdValue WRITE setBillIdValue NOTIFY changed)
   // "Bill" until the bill is loaded, then its number.
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -51,6 +52,8 @@ public:
 
   qint64 billId() const { return id_; }
   void setBillId(qint64 id);
+  double billIdValue() const { return double(id_); }
+  void setBillIdValue(double id) { setBillId(qint64(id)); }
   const std::optional<QJsonObject>& bill() const { return bill_; }
   const std::optional<QString>& error() const { return error_; }
 
@@ -77,9 +80,9 @@ public:
   // Fetches the bill once; the result applies only while the view lives.
   QCoro::Task<> load();
 
-  Q_INVOKABLE void print();
+  Q_INVOKABLE void printReceipt();
   Q_INVOKABLE void printAtShop();
-  Q_INVOKABLE void share();
+  Q_INVOKABLE void shareReceipt();
   // The page file of the customer return; "" while it is not part of the app.
   Q_INVOKABLE QString returnPage() const;
 

@@ -327,10 +327,10 @@ QCoro::Task<bool> BillsScreen::removePending(QString uid) {
 
 void BillsScreen::pullToRefresh() { auto run = refresh(); }
 
-void BillsScreen::send(const QString& uid) { auto run = sendNow(uid); }
+void BillsScreen::sendBill(const QString& uid) { auto run = sendNow(uid); }
 
-void BillsScreen::print(const QString& uid) { auto run = printPending(uid); }
+void BillsScreen::printBill(const QString& uid) { auto run = printPending(uid); }
 
-void BillsScreen::remove(const QString& uid) { auto run = removePending(uid); }
+void BillsScreen::removeBill(const QString& uid) { auto run = removePending(uid); }
 
 void BillsScreen::returnScreenClosed() { auto run = load(); }

@@ -132,9 +132,9 @@ public:
   QCoro::Task<bool> removePending(QString uid);
 
   Q_INVOKABLE void pullToRefresh();
-  Q_INVOKABLE void send(const QString& uid);
-  Q_INVOKABLE void print(const QString& uid);
-  Q_INVOKABLE void remove(const QString& uid);
+  Q_INVOKABLE void sendBill(const QString& uid);
+  Q_INVOKABLE void printBill(const QString& uid);
+  Q_INVOKABLE void removeBill(const QString& uid);
   // The view's answer to askRemove.
   Q_INVOKABLE void removeAnswered(bool yes) { removeQuestion_.answer(yes); }
   // A return screen or the return requests opened from here closed: the day reloads.

@@ -586,10 +586,10 @@ private Q_SLOTS:
     QCOMPARE(jobs.size(), 1);
     QCOMPARE(jobs.first().toObject().value(QStringLiteral("bill_id")).toInteger(), id);
 
-    view.print();
+    view.printReceipt();
     QTRY_COMPARE(rig.printing.calls.size(), 1);
     QCOMPARE(rig.printing.calls.first().jobName, QStringLiteral("4101"));
-    view.share();
+    view.shareReceipt();
     QTRY_COMPARE(rig.share.paths.size(), 1);
     QVERIFY(rig.share.paths.first().endsWith(QStringLiteral("/4101.pdf")));
   }

@@ -23,7 +23,11 @@ public:
     view_.show();
     view_.requestActivate();
   }
-  bool ready() { return view_.rootObject() && QTest::qWaitForWindowActive(&view_); }
+  bool ready() {
+    for (const QQmlError& e : view_.errors())
+      qWarning("%s", qPrintable(e.toString()));
+    return view_.rootObject() && QTest::qWaitForWindowActive(&view_);
+  }
 
   // The shown item of that key; list rows and popups are found through the visual tree.
   QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
