@@ -1,0 +1,221 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// "Worklist": the tasks the user may see, narrowed by filter chips. A tap opens the
+// task; the list reloads when the task's screen closes reporting a change. Pull
+// down to load again.
+Page {
+    id: page
+    objectName: "worklist-screen"
+    // The navigation stack it was pushed on, if any.
+    property var stack: null
+    readonly property WorklistScreenController controller: worklist
+
+    WorklistScreenController {
+        id: worklist
+        onOpenRequested: id => page.openTask(id)
+    }
+    Component.onCompleted: worklist.start()
+
+    function navStack() {
+        if (page.stack)
+            return page.stack
+        let s = page.parent
+        while (s && s.objectName !== "nav-stack")
+            s = s.parent
+        return s
+    }
+
+    function openTask(id) {
+        const s = navStack()
+        const item = s ? s.push(taskPage, { taskId: id, stack: s }) : null
+        if (!item) {
+            worklist.taskClosed(false)
+            return
+        }
+        item.closed.connect(result => worklist.taskClosed(result))
+    }
+
+    Component {
+        id: taskPage
+        TaskScreen {}
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            spacing: 4
+            HudIconButton {
+                objectName: "wl-back"
+                visible: page.navStack() !== null
+                iconName: "arrow_back"
+                iconColor: Theme.onSurface
+                text: qsTr("Back")
+                onClicked: {
+                    const s = page.navStack()
+                    if (s && s.currentItem === page)
+                        s.pop()
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: page.navStack() !== null ? 0 : 16
+                text: qsTr("Worklist")
+                font: Theme.appBarTitle
+                color: Theme.onSurface
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    HudBackground {
+        anchors.fill: parent
+    }
+
+    BusyIndicator {
+        objectName: "wl-progress"
+        anchors.centerIn: parent
+        visible: !worklist.loaded && worklist.error === ""
+        running: visible
+    }
+    Text {
+        objectName: "wl-error"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, page.width - 48)
+        visible: !worklist.loaded && worklist.error !== ""
+        text: worklist.error
+        color: Theme.onSurface
+        font: Theme.bodyLarge
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+    }
+
+    Flickable {
+        id: flick
+        objectName: "wl-list"
+        anchors.fill: parent
+        visible: worklist.loaded
+        contentHeight: column.implicitHeight + 36
+        ScrollBar.vertical: ScrollBar {}
+        // Pull to refresh.
+        onDragEnded: if (contentY < -72) worklist.refresh()
+
+        ColumnLayout {
+            id: column
+            width: Math.min(720, flick.width - 24)
+            x: (flick.width - width) / 2
+            y: 12
+            spacing: 8
+
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 32
+                Layout.preferredHeight: 32
+                visible: worklist.loading && worklist.loaded
+                running: visible
+            }
+            Flickable {
+                objectName: "wl-filters"
+                Layout.fillWidth: true
+                visible: worklist.chips.length > 0
+                implicitHeight: chipRow.implicitHeight
+                contentWidth: chipRow.implicitWidth
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                Row {
+                    id: chipRow
+                    spacing: 8
+                    Repeater {
+                        model: worklist.chips
+                        delegate: HudChip {
+                            required property var modelData
+                            objectName: modelData.objectName
+                            text: modelData.label
+                            checked: modelData.selected
+                            onClicked: worklist.choose(modelData.key)
+                        }
+                    }
+                }
+            }
+            EmptyState {
+                objectName: "wl-empty"
+                Layout.fillWidth: true
+                visible: worklist.empty
+                icon: "task_alt"
+                text: qsTr("Nothing on the worklist.")
+            }
+
+            Repeater {
+                model: worklist.cards
+                delegate: ItemDelegate {
+                    id: card
+                    required property var modelData
+                    objectName: modelData.key
+                    Layout.fillWidth: true
+                    padding: 14
+                    Accessible.name: modelData.title
+                    Accessible.onPressAction: clicked()
+                    onClicked: worklist.openTask(modelData.id)
+                    background: Rectangle {
+                        color: card.down ? Theme.alpha(Theme.primary, 0.08) : Theme.cardColor
+                        radius: Theme.cardRadius
+                        border.color: Theme.cardBorder
+                        border.width: 1
+                    }
+                    contentItem: RowLayout {
+                        spacing: 12
+                        HudIcon {
+                            objectName: card.modelData.key + "-flag"
+                            Layout.alignment: Qt.AlignTop
+                            name: "flag"
+                            color: card.modelData.flagColor
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Text {
+                                Layout.fillWidth: true
+                                text: card.modelData.title
+                                color: Theme.onSurface
+                                font.pixelSize: 15
+                                font.weight: 600
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                visible: text !== ""
+                                text: card.modelData.department
+                                color: Theme.onSurfaceVariant
+                                font.pixelSize: 12
+                                elide: Text.ElideRight
+                            }
+                            Flow {
+                                objectName: card.modelData.key + "-tags"
+                                Layout.fillWidth: true
+                                visible: card.modelData.tags.length > 0
+                                spacing: 6
+                                Repeater {
+                                    model: card.modelData.tags
+                                    delegate: WorklistTag {
+                                        required property var modelData
+                                        text: modelData.text
+                                        tone: modelData.color
+                                    }
+                                }
+                            }
+                        }
+                        HudIcon {
+                            name: "chevron_right"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,176 @@
+// The worklist and task screens offscreen against the HTTPS test backend, driven
+// by clicks: a card opens the task, its actions post, the sheet allocates, and
+// the list reloads when the task closes reporting a change.
+#include "i18n/i18n.h"
+#include "screens/allocate_sheet.h"
+#include "support/test_support.h"
+#include "worklist_rig.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+namespace {
+
+class Screen {
+public:
+  Screen() {
+    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view_.setResizeMode(QQuickView::SizeRootObjectToView);
+    view_.resize(700, 1100);
+    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/worklist/WorklistHost.qml")));
+    view_.show();
+    view_.requestActivate();
+  }
+  bool ready() { return view_.rootObject() && QTest::qWaitForWindowActive(&view_); }
+
+  // The shown item of that key; list rows and popups are found through the visual tree.
+  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
+  static QQuickItem* shown(QQuickItem* root, const QString& key) {
+    for (QQuickItem* child : root->childItems()) {
+      if (!child->isVisible() || child->opacity() <= 0)
+        continue;
+      if (child->objectName() == key)
+        return child;
+      if (QQuickItem* found = shown(child, key))
+        return found;
+    }
+    return nullptr;
+  }
+  QObject* object(const QString& key) { return view_.contentItem()->findChild<QObject*>(key); }
+  QString text(const QString& key) {
+    QQuickItem* i = item(key);
+    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(key);
+  }
+
+  // Clicks the middle of a shown, enabled item once it has stopped moving.
+  bool click(const QString& key) {
+    QObject* stack = object(QStringLiteral("nav-stack"));
+    for (int n = 0; n < 100 && stack && stack->property("busy").toBool(); ++n)
+      QTest::qWait(30);
+    QQuickItem* i = nullptr;
+    QPointF at;
+    for (int n = 0; n < 100; ++n) {
+      i = item(key);
+      if (i && i->isEnabled()) {
+        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        if (now == at)
+          break;
+        at = now;
+      }
+      QTest::qWait(30);
+    }
+    if (!i || !i->isEnabled())
+      return false;
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
+    return true;
+  }
+  bool opened(const QString& key) {
+    QObject* popup = object(key);
+    return popup && popup->property("opened").toBool();
+  }
+
+private:
+  QQuickView view_;
+};
+
+}  // namespace
+
+class TestWorklistView : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase() {
+    test_support::registerQml();
+    QCoro::waitFor(i18n::setLang(QStringLiteral("en")));
+  }
+  void init() { test_support::failOnQmlWarnings(); }
+
+  // The assignee adds an update; back reports the change and the list reloads.
+  void updateFromTheList() {
+    WorklistRig rig(QStringLiteral("sunil"));
+    Screen s;
+    QVERIFY(s.ready());
+    QTRY_VERIFY(s.item(QStringLiteral("wl-101")));
+    QCOMPARE(s.text(QStringLiteral("wl-filter-all")), QStringLiteral("All (1)"));
+    QCOMPARE(s.text(QStringLiteral("wl-filter-mine")), QStringLiteral("For you (1)"));
+    QVERIFY(!s.item(QStringLiteral("wl-filter-free")));
+    QVERIFY(s.click(QStringLiteral("wl-filter-mine")));
+    QTRY_VERIFY(s.item(QStringLiteral("wl-filter-mine"))->property("checked").toBool());
+
+    QVERIFY(s.click(QStringLiteral("wl-101")));
+    QTRY_VERIFY(s.item(QStringLiteral("task-update")));
+    QCOMPARE(s.text(QStringLiteral("task-title")), QStringLiteral("Count the biscuit shelf before the weekend order"));
+    QCOMPARE(s.text(QStringLiteral("task-due-value")), QStringLiteral("20-03-2031"));
+    QVERIFY(s.item(QStringLiteral("task-report")));
+    QVERIFY(!s.item(QStringLiteral("task-assign")));
+    QVERIFY(s.item(QStringLiteral("task-menu")));
+    QVERIFY(s.item(QStringLiteral("task-open-web")));
+    QVERIFY(s.item(QStringLiteral("task-step-number-1")));  // stage 1: its number shows
+    QVERIFY(!s.item(QStringLiteral("task-step-number-0")));  // a check before it
+    QVERIFY(!s.item(QStringLiteral("task-how-lines")));
+    QVERIFY(s.click(QStringLiteral("task-how-toggle")));
+    QTRY_VERIFY(s.item(QStringLiteral("task-how-lines")));
+
+    rig.answerTexts([](const WorklistRig::Asked&) { return std::optional<QString>(QStringLiteral("Front rack counted")); });
+    QVERIFY(s.click(QStringLiteral("task-update")));
+    QTRY_COMPARE(rig.posts(101).size(), 1);
+    QTRY_VERIFY(s.item(QStringLiteral("task-history-1")));
+    QTRY_COMPARE(s.text(QStringLiteral("snack-text")), QStringLiteral("Update saved"));
+    QVERIFY(s.item(QStringLiteral("task-update"))->isEnabled());
+
+    QCOMPARE(rig.gets(WorklistRig::kList), 1);
+    QVERIFY(s.click(QStringLiteral("task-back")));
+    QTRY_VERIFY(s.item(QStringLiteral("wl-101")));
+    QTRY_COMPARE(rig.gets(WorklistRig::kList), 2);
+    QTRY_VERIFY(!s.item(QStringLiteral("task-screen")));
+  }
+
+  // The owner allocates through the sheet, then snoozes from the menu, which closes the task.
+  void allocateThenSnooze() {
+    WorklistRig rig(QStringLiteral("asha"));
+    Screen s;
+    QVERIFY(s.ready());
+    QTRY_VERIFY(s.item(QStringLiteral("wl-102")));
+    QVERIFY(s.click(QStringLiteral("wl-102")));
+    QTRY_VERIFY(s.item(QStringLiteral("task-assign")));
+    QCOMPARE(s.text(QStringLiteral("task-assign")), QStringLiteral("Allocate"));
+    QVERIFY(!s.item(QStringLiteral("task-banner")));
+
+    QVERIFY(s.click(QStringLiteral("task-assign")));
+    for (int i = 0; i < 10; ++i) {
+      QObject* o = s.object(QStringLiteral("allocate-sheet"));
+      qDebug() << i << o << (o ? o->property("opened") : QVariant()) << (o ? o->property("y") : QVariant()) << (o ? o->property("height") : QVariant());
+      QTest::qWait(700);
+    }
+    QTRY_VERIFY(s.opened(QStringLiteral("allocate-sheet")));
+    QCOMPARE(s.text(QStringLiteral("alloc-save")), QStringLiteral("Take it back"));
+    QCOMPARE(s.item(QStringLiteral("alloc-person"))->property("currentText").toString(),
+             QStringLiteral("Nobody — take it back"));
+    auto* sheet = qobject_cast<AllocateSheet*>(s.object(QStringLiteral("allocate-sheet"))->property("sheet").value<QObject*>());
+    QVERIFY(sheet);
+    sheet->choosePerson(QStringLiteral("ravi"));
+    QTRY_COMPARE(s.text(QStringLiteral("alloc-save")), QStringLiteral("Allocate"));
+    QVERIFY(s.click(QStringLiteral("alloc-due-7")));
+    QTRY_VERIFY(s.item(QStringLiteral("alloc-due-7"))->property("checked").toBool());
+    QCOMPARE(s.text(QStringLiteral("alloc-due-pick")), QStringLiteral("24-12-2026"));
+    QVERIFY(s.click(QStringLiteral("alloc-save")));
+    QTRY_COMPARE(rig.posts(102).size(), 1);
+    QCOMPARE(QString::fromUtf8(rig.posts(102)[0].body),
+             QStringLiteral(R"({"action":"assign","to":"ravi","due":"2026-12-24","text":""})"));
+    QTRY_COMPARE(s.text(QStringLiteral("task-assign")), QStringLiteral("Re-allocate"));
+    QTRY_VERIFY(!s.object(QStringLiteral("allocate-sheet")));
+
+    QVERIFY(s.click(QStringLiteral("task-menu")));
+    QTRY_VERIFY(s.item(QStringLiteral("task-menu-snooze")));
+    QVERIFY(s.item(QStringLiteral("task-menu-dismiss")));
+    QVERIFY(s.click(QStringLiteral("task-menu-snooze")));
+    QTRY_VERIFY(!s.item(QStringLiteral("task-screen")));
+    QTRY_VERIFY(!s.item(QStringLiteral("wl-102")));
+    QVERIFY(s.item(QStringLiteral("wl-101")));
+    QCOMPARE(QString::fromUtf8(rig.posts(102).last().body), QStringLiteral(R"({"action":"snooze"})"));
+  }
+};
+
+QTEST_MAIN(TestWorklistView)
+#include "test_worklist_view.moc"
