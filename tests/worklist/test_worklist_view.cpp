@@ -84,7 +84,10 @@ private Q_SLOTS:
     test_support::registerQml();
     QCoro::waitFor(i18n::setLang(QStringLiteral("en")));
   }
-  void init() { test_support::failOnQmlWarnings(); }
+  void init() {
+    test_support::failOnQmlWarnings();
+    SnackBar::instance().dismiss();  // a message left by the test before would cover the action bar
+  }
 
   // The assignee adds an update; back reports the change and the list reloads.
   void updateFromTheList() {
@@ -138,11 +141,6 @@ private Q_SLOTS:
     QVERIFY(!s.item(QStringLiteral("task-banner")));
 
     QVERIFY(s.click(QStringLiteral("task-assign")));
-    for (int i = 0; i < 10; ++i) {
-      QObject* o = s.object(QStringLiteral("allocate-sheet"));
-      qDebug() << i << o << (o ? o->property("opened") : QVariant()) << (o ? o->property("y") : QVariant()) << (o ? o->property("height") : QVariant());
-      QTest::qWait(700);
-    }
     QTRY_VERIFY(s.opened(QStringLiteral("allocate-sheet")));
     QCOMPARE(s.text(QStringLiteral("alloc-save")), QStringLiteral("Take it back"));
     QCOMPARE(s.item(QStringLiteral("alloc-person"))->property("currentText").toString(),
