@@ -1,6 +1,7 @@
 // The bills tab and the bill view on screen, offscreen, against the HTTPS test
 // backend: the day's rows and the queued bills, removing a refused bill through its
-// dialog, a bill opened and closed again, and the day chevrons.
+// dialog, a bill opened and closed again, the day chevrons, and the reload after the
+// return requests close.
 #include "bills_rig.h"
 
 #include "i18n/i18n.h"
@@ -48,6 +49,11 @@ public:
     return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(key);
   }
   int depth() { return object(QStringLiteral("nav-stack"))->property("depth").toInt(); }
+  // Closes the top page as its back button would.
+  void pop() {
+    QJSValue stack = view_.engine()->newQObject(object(QStringLiteral("nav-stack")));
+    stack.property(QStringLiteral("pop")).callWithInstance(stack);
+  }
 
   // Clicks the middle of a shown, enabled item once the stack and the item are still.
   bool click(const QString& key) {
@@ -155,6 +161,15 @@ private Q_SLOTS:
     QTest::qWait(100);
     QCOMPARE(rig.salesRequests().size(), afterSteps);
     QCOMPARE(s.text(QStringLiteral("bills-day")), QStringLiteral("Today"));
+
+    // The return requests open over the tab; the day reloads once they close.
+    QVERIFY(s.click(QStringLiteral("bills-returns")));
+    QTRY_VERIFY(s.item(QStringLiteral("returns-screen")));
+    QCOMPARE(s.depth(), 2);
+    const int beforeClose = rig.salesRequests().size();
+    s.pop();
+    QTRY_COMPARE(s.depth(), 1);
+    QTRY_COMPARE(rig.salesRequests().size(), beforeClose + 1);
   }
 };
 
