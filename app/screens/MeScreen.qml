@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -6,10 +7,10 @@ import Tillora
 // The "me" tab: profile, check-in and check-out, attendance, notices, work links,
 // the website's business tools and the settings. Pull down to load again.
 //
-// Hooks for other areas' pieces, loaded when the app has them: "MeLeave.qml" (the
-// leave rows under "Leave") and "MePayslipRows.qml" (under "Payslips"), each given
-// `screen` (this tab's controller); pages the controller asks for through
-// openScreen() go on the app's navigation stack with `stack` set when they have it.
+// Pieces of other areas, loaded when the app has them: "LeaveRows.qml" (under
+// "Leave") and "PayslipRows.qml" (under "Payslips"), each given `screen` (this tab's
+// controller). Pages the controller asks for through openScreen() go on the app's
+// navigation stack, with `stack` set when they have that property.
 Item {
     id: page
     objectName: "me-screen"
@@ -57,13 +58,16 @@ Item {
         property bool busyIcon: false
         default property alias trailing: trailingRow.data
         Layout.fillWidth: true
-        topPadding: dense ? 6 : 10
-        bottomPadding: dense ? 6 : 10
-        leftPadding: 16
-        rightPadding: 12
+        implicitHeight: row.implicitHeight + (dense ? 12 : 20)
         Accessible.name: title
         Accessible.onPressAction: if (enabled) clicked()
-        contentItem: RowLayout {
+        contentItem: Item {}
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 12
             spacing: 16
             Item {
                 implicitWidth: 24
@@ -280,7 +284,7 @@ Item {
                 active: me.hasEmployee
                 visible: active
                 Component.onCompleted: {
-                    const file = me.moduleFile("MeLeave.qml")
+                    const file = me.moduleFile("LeaveRows.qml")
                     if (file !== "")
                         setSource(file, { screen: me })
                 }
@@ -295,7 +299,7 @@ Item {
                 active: me.hasEmployee && me.hasPayslips
                 visible: active
                 Component.onCompleted: {
-                    const file = me.moduleFile("MePayslipRows.qml")
+                    const file = me.moduleFile("PayslipRows.qml")
                     if (file !== "")
                         setSource(file, { screen: me })
                 }

@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 #include <QCoroTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -427,6 +428,42 @@ private Q_SLOTS:
     QCoro::waitFor(std::move(elsewhere));
     QCOMPARE(int(rig.backend.requests(kCatalog).size()), before + 1);
     QVERIFY(!screen.refreshing());
+  }
+
+  // Screens of other areas open through the one hook, and only once the app has them;
+  // the worklist's closing loads the tab again.
+  void otherScreens() {
+    MeRig rig;
+    QVERIFY(rig.signIn(QStringLiteral("meena")));
+    MeScreen screen(rig.app.get(), nullptr);
+    QSignalSpy opened(&screen, &MeScreen::openScreen);
+    screen.openPrinter();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().value(0).toString(), QStringLiteral("ReceiptPrinterScreen.qml"));
+    const struct {
+      void (MeScreen::*open)();
+      const char* file;
+    } others[] = {{&MeScreen::openWorklist, "WorklistScreen.qml"}, {&MeScreen::openHeld, "HeldScreen.qml"}};
+    for (const auto& other : others) {
+      opened.clear();
+      (screen.*other.open)();
+      const bool present = QFile::exists(QStringLiteral(":/qt/qml/Tillora/screens/") + QLatin1String(other.file));
+      QCOMPARE(opened.size(), present ? 1 : 0);
+      if (present)
+        QCOMPARE(opened.first().value(0).toString(), QLatin1String(other.file));
+    }
+    opened.clear();
+    screen.openPayslip(411);
+    if (!opened.isEmpty())
+      QCOMPARE(opened.first().value(1).toMap().value("payslipId").toInt(), 411);
+
+    screen.otherClosed(QStringLiteral("ReceiptPrinterScreen.qml"));
+    screen.otherClosed(QStringLiteral("HeldScreen.qml"));
+    QTest::qWait(100);
+    QVERIFY(rig.backend.requests(kStaffMe).isEmpty());
+    screen.otherClosed(QStringLiteral("WorklistScreen.qml"));
+    QTRY_VERIFY(screen.loaded());
+    QCOMPARE(rig.backend.requests(kStaffMe).size(), 1);
   }
 
   // Choosing a language stores it, and the tab's texts follow.

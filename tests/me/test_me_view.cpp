@@ -56,15 +56,21 @@ public:
     // No click lands while a page slides in or out.
     for (int n = 0; n < 100 && stack()->property("busy").toBool(); ++n)
       QTest::qWait(20);
+    // ... and only once the item has stopped moving (rows above it may still load).
     QQuickItem* i = nullptr;
-    for (int n = 0; n < 100 && !(i && i->isEnabled()); ++n) {
+    QPointF at;
+    for (int n = 0; n < 100; ++n) {
       i = item(key);
-      if (!(i && i->isEnabled()))
-        QTest::qWait(20);
+      if (i && i->isEnabled()) {
+        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        if (now == at)
+          break;
+        at = now;
+      }
+      QTest::qWait(20);
     }
     if (!i || !i->isEnabled())
       return false;
-    const QPointF at = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
     QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
     return true;
   }
