@@ -405,7 +405,7 @@ Page {
     }
 
     footer: ToolBar {
-        visible: task.loaded && task.actions.length > 0
+        visible: task.loaded && task.barShown
         implicitHeight: visible ? bar.implicitHeight + 20 : 0
         Flow {
             id: bar

@@ -107,6 +107,8 @@ class TaskScreen : public QObject {
   Q_PROPERTY(QVariantList history READ history NOTIFY updated)
   // [{action, key, label, icon, filled, color, textColor}] of the bottom bar.
   Q_PROPERTY(QVariantList actions READ actions NOTIFY updated)
+  // The bottom bar is there: "can" is not empty (it may hold only menu entries).
+  Q_PROPERTY(bool barShown READ barShown NOTIFY updated)
   // [{action, label}] of the app-bar menu.
   Q_PROPERTY(QVariantList menu READ menu NOTIFY updated)
 public:
@@ -142,6 +144,7 @@ public:
   QVariantList history() const;
   QVariantList actions() const;
   QVariantList menu() const;
+  bool barShown() const { return task_ && !task_screen::canOf(*task_).isEmpty(); }
 
   // First show: the first load.
   Q_INVOKABLE void start();

@@ -297,6 +297,7 @@ private Q_SLOTS:
     QCOMPARE(values(screen->infoRows(), "value"), rowValues);
     QCOMPARE(values(screen->actions(), "key"), bar);
     QCOMPARE(values(screen->menu(), "action"), menu);
+    QCOMPARE(screen->barShown(), !(bar.isEmpty() && menu.isEmpty()));
   }
 
   void historyAndOverdueColours() {
