@@ -36,6 +36,20 @@ QStringList column(const QVariantList& list, const char* key) {
 
 QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
 
+// The status of a post: 200, or the refusal's status (0 for no answer). waitFor never
+// returns from a task that throws, so the throw is caught in here.
+QCoro::Task<int> statusOf(Api* api, QString path, QJsonObject body) {
+  int status = 200;
+  try {
+    co_await api->postJson(path, body);
+  } catch (const ApiException& e) {
+    status = e.status;
+  } catch (...) {
+    status = 0;
+  }
+  co_return status;
+}
+
 }  // namespace
 
 class TestMeScreen : public QObject {
@@ -276,6 +290,36 @@ private Q_SLOTS:
     QCoro::waitFor(screen.load());
     QCOMPARE(screen.monthText(), QStringLiteral("14 days checked in this month"));
     QCOMPARE(screen.checkText(), QString());
+  }
+
+  // The test backend refuses what a real one would: bad bodies, a second check-in,
+  // a check-out before a check-in, a website path that is not one.
+  void backendRefusals_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::newRow("check-out before check-in") << kCheckOut << QByteArray("{}") << 409;
+    QTest::newRow("location as text") << kCheckIn << QByteArray(R"({"lat":"18.5","lng":73.8,"acc":5})") << 422;
+    QTest::newRow("location incomplete") << kCheckIn << QByteArray(R"({"lat":18.5,"lng":73.8})") << 422;
+    QTest::newRow("location with more") << kCheckIn << QByteArray(R"({"lat":18.5,"lng":73.8,"acc":5,"note":"x"})") << 422;
+    QTest::newRow("location out of range") << kCheckIn << QByteArray(R"({"lat":98.5,"lng":73.8,"acc":5})") << 422;
+    QTest::newRow("link without a path") << kWebLink << QByteArray("{}") << 422;
+    QTest::newRow("link to another site") << kWebLink << QByteArray("{\"to\":\"https://elsewhere.example/\"}") << 422;
+    QTest::newRow("link to a protocol-relative address") << kWebLink << QByteArray("{\"to\":\"//elsewhere.example\"}") << 422;
+    QTest::newRow("check-in") << kCheckIn << QByteArray(R"({"lat":18.5,"lng":73.8,"acc":5})") << 200;
+  }
+  void backendRefusals() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    MeRig rig;
+    QVERIFY(rig.signIn(QStringLiteral("ravi")));
+    QCOMPARE(QCoro::waitFor(statusOf(rig.api.get(), path, QJsonDocument::fromJson(body).object())), status);
+    if (status == 200) {
+      QCOMPARE(QCoro::waitFor(statusOf(rig.api.get(), path, QJsonObject())), 409);  // once a day
+      QCOMPARE(QCoro::waitFor(statusOf(rig.api.get(), kCheckOut, QJsonObject())), 200);
+      QCOMPARE(QCoro::waitFor(statusOf(rig.api.get(), kCheckOut, QJsonObject())), 409);
+    }
   }
 
   // A check whose post fails leaves the panel as it was, with the button enabled.
