@@ -11,7 +11,7 @@ Page {
     objectName: "count-screen"
     // The navigation stack it was pushed on, if any; `closed` once it left it.
     property var stack: null
-    property alias countId: ctl.countId
+    property int countId: 0
     signal closed()
     StackView.onRemoved: page.closed()
     focus: true
@@ -20,6 +20,7 @@ Page {
 
     CountScreenController {
         id: ctl
+        countId: page.countId
         onAskConfirm: (title, text, okText) => confirm.ask(title, text, okText)
         onCloseRequested: {
             if (page.stack && page.stack.currentItem === page)

@@ -67,6 +67,28 @@ Page {
         font: Theme.bodyMedium
     }
 
+    BusyIndicator {
+        objectName: "counts-refreshing"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        z: 1
+        visible: ctl.refreshing
+        running: visible
+        implicitHeight: 32
+        implicitWidth: 32
+    }
+    Text {
+        objectName: "counts-empty"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 48
+        visible: ctl.loaded && ctl.counts.length === 0
+        text: qsTr("No counts yet.")
+        color: Theme.onSurfaceVariant
+        font: Theme.bodyMedium
+    }
+
     ListView {
         id: list
         objectName: "counts-list"
@@ -82,26 +104,6 @@ Page {
         model: ctl.counts
         // Pull to refresh.
         onDragEnded: if (list.verticalOvershoot < -72 && !ctl.refreshing) ctl.refresh()
-
-        header: ColumnLayout {
-            width: list.width
-            BusyIndicator {
-                visible: ctl.refreshing
-                running: visible
-                Layout.alignment: Qt.AlignHCenter
-                implicitHeight: 32
-                implicitWidth: 32
-            }
-            Text {
-                objectName: "counts-empty"
-                visible: ctl.counts.length === 0
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: qsTr("No counts yet.")
-                color: Theme.onSurfaceVariant
-                font: Theme.bodyMedium
-            }
-        }
 
         delegate: ItemDelegate {
             id: card

@@ -11,12 +11,11 @@ BottomSheet {
     objectName: "recv-line-editor"
     required property LineEditorController editor
     required property ReceiveScreenController screen
-    bottomPadding: 16 + Qt.inputMethod.keyboardRectangle.height
+    bottomPadding: 16 + sheet.editor.keyboardHeight
 
-    onClosed: {
-        sheet.screen.lineEditorClosed(sheet.editor)
-        sheet.destroy()
-    }
+    // The screen lets go of the editor only once the sheet is gone.
+    onClosed: sheet.destroy()
+    Component.onDestruction: sheet.screen.lineEditorClosed(sheet.editor)
     Connections {
         target: sheet.editor
         function onCloseRequested() { sheet.close() }
@@ -33,7 +32,8 @@ BottomSheet {
         onTextChanged: sheet.editor.setText(numberField.key, numberField.text)
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 12
 
         Text {

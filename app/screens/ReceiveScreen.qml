@@ -373,8 +373,8 @@ Page {
                 sheet.answer(undefined)
                 sheet.destroy()
             }
-            contentItem: ListView {
-                id: pickList
+            ListView {
+                anchors.fill: parent
                 implicitHeight: Math.min(contentHeight, 480)
                 clip: true
                 model: sheet.rows
@@ -383,7 +383,7 @@ Page {
                     required property var modelData
                     required property int index
                     objectName: "recv-pick-" + pickRow.index
-                    width: pickList.width
+                    width: ListView.view.width
                     Accessible.name: pickRow.modelData.name
                     onClicked: sheet.answer(pickRow.modelData.id)
                     contentItem: ColumnLayout {

@@ -34,10 +34,14 @@ Item {
 
     // A tile's screen goes over the home on the app's navigation stack; the jobs
     // load again when it closes.
+    function navStack() {
+        let item = page.parent
+        while (item && item.objectName !== "nav-stack")
+            item = item.parent
+        return item
+    }
     function openTile(screen) {
-        let stack = page.parent
-        while (stack && stack.objectName !== "nav-stack")
-            stack = stack.parent
+        const stack = page.navStack()
         if (!stack)
             return
         const component = screen === "ReceiveScreen" ? receivePage : screen === "CountsScreen" ? countsPage : expiryPage
@@ -50,23 +54,21 @@ Item {
         anchors.fill: parent
     }
 
-    ListView {
-        id: list
+    Flickable {
+        id: flick
         objectName: "stock-list"
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        topMargin: 12
-        bottomMargin: 16
-        spacing: 8
+        contentHeight: column.implicitHeight + 28
         clip: true
         boundsBehavior: Flickable.DragOverBounds
-        model: ctl.jobs
         // Pull to refresh.
-        onDragEnded: if (list.verticalOvershoot < -72 && !ctl.refreshing) ctl.refresh()
+        onDragEnded: if (flick.verticalOvershoot < -72 && !ctl.refreshing) ctl.refresh()
 
-        header: ColumnLayout {
-            width: list.width
+        ColumnLayout {
+            id: column
+            x: 12
+            y: 12
+            width: flick.width - 24
             spacing: 8
 
             BusyIndicator {
@@ -80,12 +82,55 @@ Item {
 
             Repeater {
                 model: ctl.tiles
-                delegate: EntryTile {}
+                delegate: ItemDelegate {
+                    id: tile
+                    required property var modelData
+                    objectName: tile.modelData.key
+                    Layout.fillWidth: true
+                    padding: 14
+                    Accessible.name: tile.modelData.title
+                    onClicked: page.openTile(tile.modelData.screen)
+                    background: Rectangle {
+                        radius: Theme.cardRadius
+                        color: Theme.cardColor
+                        border.color: Theme.cardBorder
+                    }
+                    contentItem: RowLayout {
+                        spacing: 14
+                        HudIcon {
+                            name: tile.modelData.icon
+                            size: 30
+                            color: Theme.accent
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                Layout.fillWidth: true
+                                text: tile.modelData.title
+                                color: Theme.onSurface
+                                font.bold: true
+                                font.pixelSize: 16
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: tile.modelData.subtitle
+                                color: Theme.onSurfaceVariant
+                                font.pixelSize: 12
+                                wrapMode: Text.WordWrap
+                            }
+                        }
+                        HudIcon {
+                            name: "chevron_right"
+                            color: Theme.onSurfaceVariant
+                        }
+                    }
+                }
             }
 
             RowLayout {
                 Layout.topMargin: 12
-                spacing: 8
                 Text {
                     text: qsTr("Jobs to do")
                     color: Theme.onSurface
@@ -123,118 +168,72 @@ Item {
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyMedium
             }
-        }
 
-        delegate: JobCard {
-            width: list.width
-        }
-    }
+            Repeater {
+                model: ctl.jobs
+                delegate: Rectangle {
+                    id: card
+                    required property var modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    implicitHeight: row.implicitHeight + 24
+                    radius: Theme.cardRadius
+                    color: Theme.cardColor
+                    border.color: Theme.cardBorder
 
-    component EntryTile: ItemDelegate {
-        id: tile
-        required property var modelData
-        objectName: tile.modelData.key
-        Layout.fillWidth: true
-        padding: 14
-        Accessible.name: tile.modelData.title
-        onClicked: page.openTile(tile.modelData.screen)
-        background: Rectangle {
-            radius: Theme.cardRadius
-            color: Theme.cardColor
-            border.color: Theme.cardBorder
-        }
-        contentItem: RowLayout {
-            spacing: 14
-            HudIcon {
-                name: tile.modelData.icon
-                size: 30
-                color: Theme.accent
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    Layout.fillWidth: true
-                    text: tile.modelData.title
-                    color: Theme.onSurface
-                    font.bold: true
-                    font.pixelSize: 16
-                    elide: Text.ElideRight
+                    RowLayout {
+                        id: row
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 12
+                        HudIcon {
+                            name: card.modelData.icon
+                            color: card.modelData.colour
+                            size: 28
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                Layout.fillWidth: true
+                                text: card.modelData.product
+                                color: Theme.onSurface
+                                font.bold: true
+                                font.pixelSize: 15
+                                wrapMode: Text.WordWrap
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: card.modelData.line
+                                color: Theme.onSurfaceVariant
+                                font.pixelSize: 12
+                                wrapMode: Text.WordWrap
+                            }
+                            Text {
+                                visible: card.modelData.moveLine !== ""
+                                Layout.fillWidth: true
+                                text: card.modelData.moveLine
+                                color: Theme.onSurfaceVariant
+                                font.pixelSize: 12
+                                wrapMode: Text.WordWrap
+                            }
+                            Text {
+                                visible: card.modelData.laterLine !== ""
+                                Layout.fillWidth: true
+                                text: card.modelData.laterLine
+                                color: Theme.amber
+                                font.pixelSize: 12
+                                wrapMode: Text.WordWrap
+                            }
+                        }
+                        HudButton {
+                            objectName: card.modelData.key
+                            text: qsTr("Done")
+                            enabled: !card.modelData.busy
+                            onClicked: ctl.markDone(card.index)
+                        }
+                    }
                 }
-                Text {
-                    Layout.fillWidth: true
-                    text: tile.modelData.subtitle
-                    color: Theme.onSurfaceVariant
-                    font.pixelSize: 12
-                    wrapMode: Text.WordWrap
-                }
-            }
-            HudIcon {
-                name: "chevron_right"
-                color: Theme.onSurfaceVariant
-            }
-        }
-    }
-
-    component JobCard: Rectangle {
-        id: card
-        required property var modelData
-        required property int index
-        implicitHeight: row.implicitHeight + 24
-        radius: Theme.cardRadius
-        color: Theme.cardColor
-        border.color: Theme.cardBorder
-
-        RowLayout {
-            id: row
-            anchors.fill: parent
-            anchors.margins: 12
-            spacing: 12
-            HudIcon {
-                name: card.modelData.icon
-                color: card.modelData.colour
-                size: 28
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    Layout.fillWidth: true
-                    text: card.modelData.product
-                    color: Theme.onSurface
-                    font.bold: true
-                    font.pixelSize: 15
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: card.modelData.line
-                    color: Theme.onSurfaceVariant
-                    font.pixelSize: 12
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    visible: card.modelData.moveLine !== ""
-                    Layout.fillWidth: true
-                    text: card.modelData.moveLine
-                    color: Theme.onSurfaceVariant
-                    font.pixelSize: 12
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    visible: card.modelData.laterLine !== ""
-                    Layout.fillWidth: true
-                    text: card.modelData.laterLine
-                    color: Theme.amber
-                    font.pixelSize: 12
-                    wrapMode: Text.WordWrap
-                }
-            }
-            HudButton {
-                objectName: card.modelData.key
-                text: qsTr("Done")
-                enabled: !card.modelData.busy
-                onClicked: ctl.markDone(card.index)
             }
         }
     }

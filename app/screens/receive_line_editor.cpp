@@ -7,6 +7,9 @@
 #include "ui/ask_dialogs.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QRectF>
 #include <QPointer>
 
 #include <algorithm>
@@ -21,6 +24,13 @@ LineEditor::LineEditor(std::shared_ptr<ReceiveLine> line, QObject* parent) : QOb
   texts_.insert(QStringLiteral("mrp"), QString::number(line_->mrp, 'f', 2));
   texts_.insert(QStringLiteral("tax"), money::qtyText(line_->taxRate));
   i18n::retranslates(this, &LineEditor::changed);
+  if (auto* input = QGuiApplication::inputMethod())
+    connect(input, &QInputMethod::keyboardRectangleChanged, this, &LineEditor::keyboardChanged);
+}
+
+qreal LineEditor::keyboardHeight() const {
+  auto* input = QGuiApplication::inputMethod();
+  return input && input->isVisible() ? input->keyboardRectangle().height() : 0;
 }
 
 QString LineEditor::fromLine() const {

@@ -24,6 +24,7 @@ class LineEditor : public QObject {
   Q_PROPERTY(QStringList keys READ keys CONSTANT)
   Q_PROPERTY(QString expiryTitle READ expiryTitle NOTIFY changed)
   Q_PROPERTY(bool hasExpiry READ hasExpiry NOTIFY changed)
+  Q_PROPERTY(qreal keyboardHeight READ keyboardHeight NOTIFY keyboardChanged)
 public:
   static constexpr double kMaxQty = 1000000000.0;
 
@@ -40,6 +41,8 @@ public:
   Q_INVOKABLE void setText(const QString& key, const QString& text);
   QString expiryTitle() const;
   bool hasExpiry() const { return line_->expiry.has_value(); }
+  // The on-screen keyboard's height, kept clear below the sheet's content.
+  qreal keyboardHeight() const;
 
   // Copies the fields into the line; a text that is not a number leaves its value.
   void apply();
@@ -59,6 +62,7 @@ public:
 
 Q_SIGNALS:
   void changed();
+  void keyboardChanged();
   // The view closes the sheet.
   void closeRequested();
 

@@ -32,6 +32,25 @@ Query lookupQuery(const std::optional<QString>& code, const std::optional<qint64
   return q;
 }
 
+QList<Product> matches(const Catalog* catalog, const QString& text, int limit) {
+  return catalog ? catalog->search(text, limit) : QList<Product>();
+}
+
+// The pick sheet's rows: [{id, name, barcode}].
+QVariantList pickRows(const QList<Product>& hits) {
+  QVariantList rows;
+  for (const Product& p : hits) {
+    QVariantMap row;
+    row.insert(QStringLiteral("id"), p.id());
+    row.insert(QStringLiteral("name"), p.name());
+    row.insert(QStringLiteral("barcode"), p.barcode());
+    rows.append(row);
+  }
+  return rows;
+}
+
+QJsonValue idOrNull(const std::optional<qint64>& id) { return id ? QJsonValue(*id) : QJsonValue(QJsonValue::Null); }
+
 QString textOf(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
 
 // What a view hands back for an object: a map, or a JavaScript value.
@@ -90,19 +109,12 @@ QCoro::Task<> ReceiveScreen::search(QString text) {
       productId = known->id();
   }
   if (!productId) {
-    const QList<Product> hits = catalog_ ? catalog_->search(text, kSearchLimit) : QList<Product>();
+    const QList<Product> hits = matches(catalog_, text, kSearchLimit);
     if (hits.isEmpty()) {
       code = text.trimmed();
     } else {
       // Even a single match is offered, never taken on its own.
-      QVariantList rows;
-      for (const Product& p : hits) {
-        QVariantMap row;
-        row.insert(QStringLiteral("id"), p.id());
-        row.insert(QStringLiteral("name"), p.name());
-        row.insert(QStringLiteral("barcode"), p.barcode());
-        rows.append(row);
-      }
+      const QVariantList rows = pickRows(hits);
       auto asked = productPick_.ask();
       Q_EMIT pickProduct(rows);
       const std::optional<QVariant> picked = co_await std::move(asked);
@@ -210,8 +222,7 @@ QCoro::Task<> ReceiveScreen::save() {
   }
   QJsonObject body;
   body.insert(QString::fromUtf8("client_uid"), clientUid_);
-  body.insert(QString::fromUtf8("supplier_id"),
-              supplierId_ ? QJsonValue(*supplierId_) : QJsonValue(QJsonValue::Null));
+  body.insert(QString::fromUtf8("supplier_id"), idOrNull(supplierId_));
   body.insert(QString::fromUtf8("invoice_no"), invoice_.trimmed());
   body.insert(QString::fromUtf8("lines"), lines);
 

@@ -46,6 +46,15 @@ QString systemText(const QJsonObject& item) {
   return i18n::t("system") + QLatin1Char(' ') + money::qtyText(money::toD(item.value(QLatin1String("system"))));
 }
 
+// The dialog's starting text: the counted quantity, empty while not counted.
+QString startText(const std::optional<double>& counted) { return counted ? money::qtyText(*counted) : QString(); }
+
+QString saveFailure(const stock_api::Result& result) {
+  if (result.refused())
+    return i18n::t(result.message);
+  return i18n::t("Not saved — no internet. The counts stay on this phone.");
+}
+
 QJsonObject saveBody(const PendingCounts& pending) {
   QJsonObject counts;
   for (const auto& e : pending.entries())
@@ -129,12 +138,12 @@ QCoro::Task<> CountScreen::type(QJsonObject item) {
   if (!isOpen())
     co_return;
   QPointer<CountScreen> self(this);
-  const std::optional<double> now = counted(item);
+  const QString start = startText(counted(item));
+  const QString title = textOf(item, "product");
   ask::NumberOptions options;
   options.label = i18n::t("Counted quantity");
   options.helper = systemText(item);
-  const std::optional<double> number = co_await ask::askNumber(this, now ? money::qtyText(*now) : QString(),
-                                                               textOf(item, "product"), options);
+  const std::optional<double> number = co_await ask::askNumber(this, start, title, options);
   if (!self || !number)
     co_return;
   self->set(productIdOf(item), *number);
@@ -167,8 +176,7 @@ QCoro::Task<bool> CountScreen::save(bool quiet) {
     co_return result.ok();
   if (!result.ok()) {
     // The entries stay pending and in the draft; quiet or not, the user is told.
-    snack::show(result.refused() ? i18n::t(result.message)
-                                 : i18n::t("Not saved — no internet. The counts stay on this phone."));
+    snack::show(saveFailure(result));
     self->busy_ = false;
     Q_EMIT self->changed();
     co_return false;

@@ -24,7 +24,7 @@ class Session;
 class CountScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(CountScreenController)
-  Q_PROPERTY(qint64 countId READ id WRITE setId NOTIFY changed)
+  Q_PROPERTY(int countId READ countId WRITE setId NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
@@ -43,6 +43,7 @@ public:
   CountScreen(qint64 id, Api* api, Preferences* prefs, Session* session, QObject* parent = nullptr);
 
   qint64 id() const { return id_; }
+  int countId() const { return int(id_); }
   void setId(qint64 id);
   const std::optional<QJsonObject>& count() const { return count_; }
   const PendingCounts& pending() const { return pending_; }

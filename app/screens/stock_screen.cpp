@@ -18,6 +18,13 @@ QString tasksPath() { return QStringLiteral("/api/v1/store/stock/tasks"); }
 
 QString jobPath(qint64 id) { return tasksPath() + QLatin1Char('/') + QString::number(id); }
 
+// What a successful Done tells.
+QString doneText(double moved) {
+  if (moved > 0)
+    return i18n::t("Moved to the shelf") + QStringLiteral(": ") + money::qtyText(moved);
+  return i18n::t("Done");
+}
+
 qint64 jobId(const QJsonObject& job) { return Product::asWhole(job.value(QLatin1String("id"))).value_or(0); }
 
 QString textOf(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
@@ -53,7 +60,8 @@ QString StockScreen::date(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty())
     return QString();
-  QDate day = QDate::fromString(t, Qt::ISODate);
+  // A plain date, or a date-time (QDate alone would read the date part of one).
+  QDate day = t.size() == 10 ? QDate::fromString(t, Qt::ISODate) : QDate();
   if (!day.isValid()) {
     const QDateTime at = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (!at.isValid())
@@ -145,8 +153,7 @@ QCoro::Task<> StockScreen::done(QJsonObject job) {
   // The app's snack bar shows the outcome even when another tab shows meanwhile.
   if (result.ok()) {
     const double moved = money::toD(result.answer.value(QLatin1String("moved")));
-    snack::show(moved > 0 ? i18n::t("Moved to the shelf") + QString::fromUtf8(": ") + money::qtyText(moved)
-                          : i18n::t("Done"));
+    snack::show(doneText(moved));
     if (self && self->jobs_) {
       const QJsonValue same = job.value(QLatin1String("id"));
       self->jobs_->removeIf([&same](const QJsonObject& j) { return j.value(QLatin1String("id")) == same; });

@@ -38,9 +38,17 @@ struct StockRig {
     QCoro::waitFor(session.init());
     QTest::qWait(50);  // the background refresh of the user
     QCoro::waitFor(catalog.load(session.scope()));
-    QCoro::waitFor(catalog.refresh(&api));
+    QCoro::waitFor(refreshQuietly(&catalog, &api));  // a user without the right gets none
     app = std::make_unique<BusinessApp>(device.platform(), &api, &session, &catalog, &queue);
     backend.clearLog();
+  }
+
+  // QCoro::waitFor never returns for a task that throws.
+  static QCoro::Task<> refreshQuietly(Catalog* catalog, Api* api) {
+    try {
+      co_await catalog->refresh(api);
+    } catch (...) {
+    }
   }
 
   void setRights(const QString& user, const QStringList& can) {

@@ -159,7 +159,11 @@ private Q_SLOTS:
     QCoro::waitFor(s.search(QStringLiteral("idli")));
     QCOMPARE(sheets.size(), 1);
     QCOMPARE(sheets.first().size(), 2);
-    QCOMPARE(sheets.first().at(0).toMap().value("barcode").toString(), kBatter);
+    QStringList codes;
+    for (const QVariant& row : sheets.first())
+      codes << row.toMap().value("barcode").toString();
+    codes.sort();
+    QCOMPARE(codes, (QStringList{QStringLiteral("8901042952352"), kBatter}));
     QCOMPARE(s.lines().size(), 1);
     QCOMPARE(s.lines().first()->productId, 503);
     QCOMPARE(rig.requests(QStringLiteral("/receive/lookup")).last().rawQuery, QByteArray("product_id=503"));

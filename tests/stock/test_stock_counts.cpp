@@ -157,7 +157,7 @@ private Q_SLOTS:
     list.countClosed();
     QTRY_VERIFY(!list.busy());
     QTRY_COMPARE(list.countRows().size(), 5);
-    QCOMPARE(rig.requests(QStringLiteral("/counts")).size(), loads + 2);  // the POST and one reload
+    QCOMPARE(rig.requests(QStringLiteral("/counts")).size(), loads + 1);  // one reload
 
     // Without a connection: told, no page, the list as it was.
     SnackLog snacks;

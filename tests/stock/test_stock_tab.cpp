@@ -233,6 +233,7 @@ private Q_SLOTS:
     StockScreen s(&rig.api);
     rig.fault(QStringLiteral("/tasks"), BackendFault::delay(300), 1);
     s.load();
+    QTRY_COMPARE(rig.requests(QStringLiteral("/tasks")).size(), 1);  // answered after 300 ms
     rig.fault(QStringLiteral("/tasks"), tasksAnswer(QJsonArray()), 1);
     QCoro::waitFor(s.load());
     QCOMPARE(s.jobCount(), 0);
@@ -308,6 +309,7 @@ private Q_SLOTS:
     ExpiryScreen e(&rig.api);
     rig.fault(QStringLiteral("/expiry"), BackendFault::delay(300), 1);
     e.load();
+    QTRY_COMPARE(rig.requests(QStringLiteral("/expiry")).size(), 1);  // answered after 300 ms
     e.setDays(90);
     QTRY_VERIFY(e.loaded());
     QCOMPARE(e.lotRows().size(), 6);
