@@ -1,0 +1,401 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// The owner's Insights tab: period chips, the question box, the answer panel, what
+// needs attention and the topic areas. Pull down to load again.
+Item {
+    id: page
+    objectName: "insights-screen"
+    readonly property alias controller: ins
+
+    InsightsScreenController {
+        id: ins
+        onClearFocus: page.forceActiveFocus()
+    }
+    Component.onCompleted: ins.start()
+
+    // A metric tile; `tile` is a map of InsightsScreenController.tile.
+    component Tile: Rectangle {
+        id: tileBox
+        required property var tile
+        radius: 12
+        color: Theme.alpha(Theme.surface, 0.35)
+        implicitHeight: tileColumn.implicitHeight + 20
+        ColumnLayout {
+            id: tileColumn
+            x: 10
+            y: 10
+            width: parent.width - 20
+            spacing: 2
+            Text { Layout.fillWidth: true; text: tileBox.tile.label; color: Theme.muted; font: Theme.labelMedium; maximumLineCount: 2; wrapMode: Text.WordWrap; elide: Text.ElideRight }
+            Text { Layout.fillWidth: true; text: tileBox.tile.now; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 800 }
+            Text {
+                visible: tileBox.tile.change !== ""
+                text: tileBox.tile.change
+                color: tileBox.tile.good ? Theme.green : Theme.red
+                font.pixelSize: 12
+                font.weight: 700
+            }
+            Text { Layout.fillWidth: true; text: tileBox.tile.was; color: Theme.onSurface; font: Theme.labelMedium }
+            Text { Layout.fillWidth: true; visible: tileBox.tile.bench !== ""; text: tileBox.tile.bench; color: Theme.muted; font: Theme.labelMedium; wrapMode: Text.WordWrap }
+            Text {
+                Layout.fillWidth: true
+                visible: tileBox.tile.place !== ""
+                text: tileBox.tile.place
+                color: tileBox.tile.placeBelow ? Theme.amber : Theme.green
+                font.pixelSize: 11
+                font.weight: 700
+                wrapMode: Text.WordWrap
+            }
+        }
+    }
+
+    // A finding card; `finding` is a map of InsightsScreenController.finding.
+    component Finding: Rectangle {
+        id: card
+        required property var finding
+        objectName: "ins-f-" + finding.key
+        Layout.fillWidth: true
+        implicitHeight: findingColumn.implicitHeight + 20
+        radius: 8
+        color: Theme.alpha(finding.color, 0.06)
+        Rectangle { width: 4; height: parent.height; color: card.finding.color }
+        ColumnLayout {
+            id: findingColumn
+            x: 14
+            y: 10
+            width: parent.width - 24
+            spacing: 4
+            Rectangle {
+                implicitWidth: levelText.implicitWidth + 12
+                implicitHeight: levelText.implicitHeight + 4
+                radius: 6
+                color: Theme.alpha(card.finding.color, 0.15)
+                Text { id: levelText; anchors.centerIn: parent; text: card.finding.levelText; color: card.finding.color; font.pixelSize: 11; font.weight: 700 }
+            }
+            Text { Layout.fillWidth: true; text: card.finding.title; color: Theme.onSurface; font.weight: 600; font.pixelSize: Theme.bodyLarge.pixelSize; wrapMode: Text.WordWrap }
+            Text { Layout.fillWidth: true; text: card.finding.step; color: Theme.onSurface; font: Theme.bodyMedium; wrapMode: Text.WordWrap }
+            Text {
+                objectName: "ins-task-" + card.finding.key
+                visible: card.finding.task
+                text: "🗂 " + qsTr("In the worklist")
+                color: Theme.muted
+                font: Theme.bodyMedium
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 4
+                Button { flat: true; text: qsTr("Open") + " →"; onClicked: ins.openPath(card.finding.url) }
+                Button { objectName: "ins-done-" + card.finding.key; flat: true; text: "✓ " + qsTr("Done"); onClicked: ins.tapAct(card.finding.key, "done") }
+                Button { objectName: "ins-hide-" + card.finding.key; flat: true; text: qsTr("Hide for 7 days"); onClicked: ins.tapAct(card.finding.key, "hide") }
+            }
+        }
+    }
+
+    component Chip: HudChip {
+        id: exampleChip
+        font.pixelSize: 12
+        onClicked: ins.askExample(exampleChip.text)
+    }
+
+    ListView {
+        id: list
+        objectName: "insights-list"
+        anchors.fill: parent
+        model: 1
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        onDragEnded: if (contentY < -80) ins.refresh()
+        delegate: ColumnLayout {
+            width: list.width
+            spacing: 12
+
+            // The period chips.
+            Row {
+                Layout.topMargin: 12
+                Layout.leftMargin: 16
+                spacing: 8
+                Repeater {
+                    model: ins.periods
+                    delegate: HudChip {
+                        required property var modelData
+                        objectName: modelData.key
+                        checkable: true
+                        checked: modelData.selected
+                        text: modelData.label
+                        onClicked: ins.chooseDays(modelData.days)
+                    }
+                }
+            }
+
+            // The question box.
+            SectionCard {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                title: qsTr("Ask about your numbers")
+                icon: "help"
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    RowLayout {
+                        Layout.fillWidth: true
+                        TextField {
+                            id: questionField
+                            objectName: "ins-q"
+                            Layout.fillWidth: true
+                            maximumLength: 200
+                            placeholderText: ins.hint
+                            text: ins.question
+                            EnterKey.type: Qt.EnterKeySearch
+                            onTextEdited: ins.question = text
+                            onAccepted: ins.tapAsk()
+                        }
+                        Button {
+                            objectName: "ins-ask"
+                            highlighted: true
+                            enabled: !ins.busy
+                            text: ins.busy ? "" : qsTr("Ask")
+                            onClicked: ins.tapAsk()
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                width: 16
+                                height: 16
+                                padding: 0
+                                visible: ins.busy
+                                running: visible
+                            }
+                        }
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        visible: ins.showExamples
+                        spacing: 6
+                        Repeater {
+                            model: ins.showExamples ? ins.examples : []
+                            delegate: Chip { required property string modelData; text: modelData }
+                        }
+                    }
+                }
+            }
+
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                visible: !ins.loaded && ins.error === ""
+                running: visible
+            }
+            Text {
+                objectName: "ins-error"
+                Layout.fillWidth: true
+                Layout.margins: 16
+                visible: ins.error !== ""
+                text: ins.error
+                color: Theme.onSurface
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+            }
+
+            // The answer panel.
+            HudPanel {
+                id: answerPanel
+                objectName: "ins-answer"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                visible: ins.loaded && ins.hasAnswer
+                glow: 0.4
+                tint: "#FB923C"
+                padding: 14
+                ColumnLayout {
+                    width: answerPanel.availableWidth
+                    spacing: 8
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Text { Layout.fillWidth: true; text: "💬 " + (ins.answer.question || ""); color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 700; wrapMode: Text.WordWrap }
+                        HudIconButton { objectName: "ins-answer-close"; iconName: "close"; text: qsTr("Close"); onClicked: ins.closeAnswer() }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        visible: ins.hasAnswer && !ins.answer.matched
+                        text: qsTr("I could not tell which number you mean. Try one of these:")
+                        color: Theme.onSurface
+                        wrapMode: Text.WordWrap
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        visible: ins.hasAnswer && !ins.answer.matched
+                        spacing: 6
+                        Repeater {
+                            model: ins.hasAnswer && !ins.answer.matched ? ins.examples : []
+                            delegate: Chip { required property string modelData; text: modelData }
+                        }
+                    }
+                    ResponsiveGrid {
+                        Layout.fillWidth: true
+                        columnWidth: 150
+                        gap: 12
+                        visible: (ins.answer.cards || []).length > 0
+                        Repeater {
+                            model: ins.answer.cards || []
+                            delegate: Tile { required property var modelData; tile: modelData }
+                        }
+                    }
+                    // The table: first column 3 shares, the others 2 each.
+                    ColumnLayout {
+                        id: table
+                        readonly property var listData: ins.answer.list || null
+                        Layout.fillWidth: true
+                        visible: listData !== null
+                        spacing: 4
+                        Text { text: table.listData ? table.listData.title : ""; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 700 }
+                        Repeater {
+                            model: table.listData ? [table.listData.heads].concat(table.listData.rows) : []
+                            delegate: ColumnLayout {
+                                id: tableLine
+                                required property var modelData
+                                required property int index
+                                Layout.fillWidth: true
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Repeater {
+                                        model: tableLine.modelData
+                                        delegate: Text {
+                                            required property string modelData
+                                            required property int index
+                                            Layout.fillWidth: true
+                                            Layout.preferredWidth: index === 0 ? 3 : 2
+                                            text: modelData
+                                            horizontalAlignment: index === 0 ? Text.AlignLeft : Text.AlignRight
+                                            elide: Text.ElideRight
+                                            maximumLineCount: 1
+                                            color: tableLine.index === 0 ? Theme.muted : Theme.onSurface
+                                            font: tableLine.index === 0 ? Theme.labelMedium : Theme.bodyMedium
+                                        }
+                                    }
+                                }
+                                Rectangle { visible: tableLine.index === 0; Layout.fillWidth: true; implicitHeight: 1; color: Theme.alpha(Theme.onSurface, 0.12) }
+                            }
+                        }
+                    }
+                    Repeater {
+                        model: ins.answer.findings || []
+                        delegate: Finding { required property var modelData; finding: modelData }
+                    }
+                }
+            }
+
+            // What needs attention.
+            SectionCard {
+                objectName: "ins-attention"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                visible: ins.loaded
+                title: qsTr("What needs attention")
+                icon: "search"
+                trailing: Text { text: ins.findings.length; color: Theme.onSurface; font: Theme.titleMedium }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        objectName: "ins-nothing"
+                        visible: ins.findings.length === 0
+                        text: "✅ " + qsTr("Nothing needs attention right now.")
+                        color: Theme.green
+                        wrapMode: Text.WordWrap
+                    }
+                    Repeater {
+                        model: ins.findings
+                        delegate: Finding { required property var modelData; finding: modelData }
+                    }
+                }
+            }
+
+            // The topic areas; open or closed stays across reloads by key.
+            Repeater {
+                model: ins.loaded ? ins.enhancers : []
+                delegate: HudPanel {
+                    id: enh
+                    required property var modelData
+                    readonly property bool expanded: openEnhancers.keys.indexOf(modelData.key) >= 0
+                    objectName: "ins-enh-" + modelData.key
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    glow: 0.3
+                    padding: 12
+                    ColumnLayout {
+                        width: enh.availableWidth
+                        spacing: 8
+                        ItemDelegate {
+                            objectName: "ins-enh-head-" + enh.modelData.key
+                            Layout.fillWidth: true
+                            onClicked: openEnhancers.toggle(enh.modelData.key)
+                            contentItem: RowLayout {
+                                spacing: 12
+                                Text { text: enh.modelData.icon; font.pixelSize: 22; color: Theme.onSurface }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Text { Layout.fillWidth: true; text: enh.modelData.name; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 800 }
+                                    Text { Layout.fillWidth: true; text: enh.modelData.about; color: Theme.muted; font: Theme.bodyMedium; maximumLineCount: 3; elide: Text.ElideRight; wrapMode: Text.WordWrap }
+                                }
+                                HudIcon { name: enh.expanded ? "expand_less" : "expand_more" }
+                            }
+                        }
+                        ResponsiveGrid {
+                            Layout.fillWidth: true
+                            visible: enh.expanded
+                            columnWidth: 150
+                            gap: 12
+                            Repeater {
+                                model: enh.expanded ? enh.modelData.cards : []
+                                delegate: Tile { required property var modelData; tile: modelData }
+                            }
+                        }
+                        Repeater {
+                            model: enh.expanded ? enh.modelData.findings : []
+                            delegate: Finding { required property var modelData; finding: modelData }
+                        }
+                        Button {
+                            Layout.alignment: Qt.AlignRight
+                            visible: enh.expanded
+                            flat: true
+                            icon.name: "open_in_new"
+                            text: qsTr("Lists and targets on the website")
+                            onClicked: ins.openEnhancer(enh.modelData.key)
+                        }
+                    }
+                }
+            }
+
+            Button {
+                objectName: "ins-website"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 16
+                visible: ins.loaded
+                flat: true
+                icon.name: "open_in_new"
+                text: qsTr("Open on the website")
+                onClicked: ins.openWebsite()
+            }
+        }
+    }
+
+    // The keys of the open topic areas.
+    QtObject {
+        id: openEnhancers
+        property var keys: []
+        function toggle(key) {
+            const at = keys.indexOf(key)
+            const next = keys.slice()
+            if (at >= 0)
+                next.splice(at, 1)
+            else
+                next.push(key)
+            keys = next
+        }
+    }
+}

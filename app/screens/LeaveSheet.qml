@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// The leave sheet: type, first and last day, reason, "Apply". Closing it any other
+// way dismisses the request. `sheet` is its LeaveSheetController.
+BottomSheet {
+    id: view
+    property var sheet: null
+    objectName: "leave-sheet"
+    bottomPadding: (Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0) + 16
+
+    onClosed: {
+        if (sheet && !sheet.finished)
+            sheet.dismiss()
+        view.destroy()
+    }
+
+    ColumnLayout {
+        width: view.availableWidth
+        spacing: 12
+
+        Text {
+            text: qsTr("Apply for leave")
+            color: Theme.onSurface
+            font: Theme.titleLarge
+        }
+        Label {
+            text: qsTr("Type")
+            color: Theme.onSurfaceVariant
+        }
+        ComboBox {
+            objectName: "leave-type"
+            Layout.fillWidth: true
+            model: view.sheet ? view.sheet.typeChoices : []
+            textRole: "label"
+            valueRole: "code"
+            currentIndex: view.sheet ? view.sheet.typeIndex : -1
+            onActivated: index => view.sheet.type = model[index].code
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            ItemDelegate {
+                objectName: "leave-from"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                onClicked: view.sheet.tapFrom()
+                contentItem: ColumnLayout {
+                    Text { text: qsTr("From"); color: Theme.onSurface; font: Theme.bodyLarge }
+                    Text { text: view.sheet ? view.sheet.fromText : ""; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
+                }
+            }
+            ItemDelegate {
+                objectName: "leave-to"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                onClicked: view.sheet.tapTo()
+                contentItem: ColumnLayout {
+                    Text { text: qsTr("To"); color: Theme.onSurface; font: Theme.bodyLarge }
+                    Text { text: view.sheet ? view.sheet.toText : ""; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
+                }
+            }
+        }
+        TextField {
+            objectName: "leave-reason"
+            Layout.fillWidth: true
+            placeholderText: qsTr("Reason (optional)")
+            text: view.sheet ? view.sheet.reason : ""
+            onTextEdited: view.sheet.reason = text
+        }
+        Button {
+            objectName: "leave-send"
+            Layout.fillWidth: true
+            highlighted: true
+            text: qsTr("Apply")
+            onClicked: {
+                view.sheet.send()
+                view.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// The Me tab's payslip rows: month and year with the net pay; a tap opens the payslip.
+ColumnLayout {
+    id: root
+    property var screen: null
+    spacing: 8
+
+    PayslipRowsController {
+        id: rows
+        screen: root.screen
+    }
+
+    Repeater {
+        model: rows.rows
+        delegate: HudCard {
+            id: card
+            required property var modelData
+            Layout.fillWidth: true
+            padding: 0
+            ItemDelegate {
+                objectName: "payslip-" + card.modelData.id
+                width: parent.width
+                onClicked: rows.open(card.modelData.id)
+                contentItem: RowLayout {
+                    spacing: 16
+                    HudIcon { name: "receipt_long"; color: Theme.onSurfaceVariant }
+                    Text {
+                        Layout.fillWidth: true
+                        text: card.modelData.title
+                        color: Theme.onSurface
+                        font: Theme.bodyLarge
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        text: card.modelData.net
+                        color: Theme.onSurface
+                        font.pixelSize: Theme.bodyLarge.pixelSize
+                        font.weight: 800
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// One payslip: attendance, earnings, deductions and net pay. Pushed with { payslipId, stack }.
+Page {
+    id: page
+    objectName: "payslip-screen"
+    property int payslipId: 0
+    property var stack: null
+    readonly property alias controller: screen
+
+    PayslipScreenController {
+        id: screen
+        payslipId: page.payslipId
+    }
+    Component.onCompleted: screen.start()
+
+    background: HudBackground {}
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            spacing: 4
+            HudIconButton {
+                visible: page.stack !== null
+                iconName: "arrow_back"
+                iconColor: Theme.onSurface
+                text: qsTr("Back")
+                onClicked: page.stack.pop()
+            }
+            Label {
+                objectName: "payslip-title"
+                Layout.fillWidth: true
+                Layout.leftMargin: page.stack !== null ? 0 : 16
+                text: screen.title
+                font: Theme.appBarTitle
+                color: Theme.onSurface
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: !screen.loaded && screen.error === ""
+        running: visible
+    }
+    Text {
+        objectName: "payslip-error"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: !screen.loaded && screen.error !== ""
+        text: screen.error
+        color: Theme.onSurface
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+    }
+
+    Flickable {
+        anchors.fill: parent
+        visible: screen.loaded
+        contentHeight: column.implicitHeight + 32
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 8
+            Text {
+                objectName: "payslip-name"
+                Layout.fillWidth: true
+                text: screen.name
+                color: Theme.onSurface
+                font: Theme.titleLarge
+                wrapMode: Text.WordWrap
+            }
+            Text {
+                objectName: "payslip-present"
+                Layout.fillWidth: true
+                text: screen.presentLine
+                color: Theme.onSurfaceVariant
+                font: Theme.bodyMedium
+            }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.alpha(Theme.onSurface, 0.12) }
+            Repeater {
+                model: screen.rows
+                delegate: Item {
+                    id: line
+                    required property var modelData
+                    Layout.fillWidth: true
+                    implicitHeight: line.modelData.divider ? 1 : amountRow.implicitHeight
+                    Rectangle {
+                        visible: line.modelData.divider === true
+                        anchors.fill: parent
+                        color: Theme.alpha(Theme.onSurface, 0.12)
+                    }
+                    RowLayout {
+                        id: amountRow
+                        objectName: line.modelData.divider ? "" : "payslip-row-" + line.modelData.key
+                        visible: line.modelData.divider !== true
+                        width: parent.width
+                        Text {
+                            Layout.fillWidth: true
+                            text: line.modelData.label || ""
+                            color: Theme.onSurface
+                            font.pixelSize: line.modelData.big ? 18 : Theme.bodyLarge.pixelSize
+                            font.weight: line.modelData.big ? 800 : Font.Normal
+                        }
+                        Text {
+                            text: line.modelData.amount || ""
+                            color: Theme.onSurface
+                            font.pixelSize: line.modelData.big ? 18 : Theme.bodyLarge.pixelSize
+                            font.weight: line.modelData.big ? 800 : 600
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
