@@ -12,7 +12,7 @@ BottomSheet {
     bottomPadding: (Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0) + 16
 
     onClosed: {
-        if (sheet && !sheet.finished)
+        if (sheet && sheet.finished === false)
             sheet.dismiss()
         view.destroy()
     }
