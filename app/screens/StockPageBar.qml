@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tillora
 
 // The app bar of a stock page pushed over the home: back arrow, title, actions.
-// StockPageBar { title: qsTr("…"); onBack: …; actions: [HudButton {…}] }
+// StockPageBar { title: …; onBack: …; actions: [HudButton {…}] }
 ToolBar {
     id: bar
     property string title
