@@ -26,7 +26,7 @@ BottomSheet {
         required property string key
         Layout.fillWidth: true
         fieldObjectName: "recv-" + numberField.key
-        label: sheet.editor.label(numberField.key)
+        label: sheet.editor.labels[numberField.key] ?? ""
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         Component.onCompleted: numberField.text = sheet.editor.text(numberField.key)
         onTextChanged: sheet.editor.setText(numberField.key, numberField.text)

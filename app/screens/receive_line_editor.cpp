@@ -58,6 +58,13 @@ QString LineEditor::label(const QString& key) const {
   return QString();
 }
 
+QVariantMap LineEditor::labels() const {
+  QVariantMap out;
+  for (const QString& key : keys())
+    out.insert(key, label(key));
+  return out;
+}
+
 void LineEditor::setText(const QString& key, const QString& text) {
   if (texts_.contains(key))
     texts_.insert(key, text);

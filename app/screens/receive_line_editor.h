@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -20,7 +21,8 @@ class LineEditor : public QObject {
   QML_NAMED_ELEMENT(LineEditorController)
   QML_UNCREATABLE("opened by the receiving screen")
   Q_PROPERTY(QString name READ name CONSTANT)
-  Q_PROPERTY(QString fromLine READ fromLine CONSTANT)
+  Q_PROPERTY(QString fromLine READ fromLine NOTIFY changed)
+  Q_PROPERTY(QVariantMap labels READ labels NOTIFY changed)
   Q_PROPERTY(QStringList keys READ keys CONSTANT)
   Q_PROPERTY(QString expiryTitle READ expiryTitle NOTIFY changed)
   Q_PROPERTY(bool hasExpiry READ hasExpiry NOTIFY changed)
@@ -37,6 +39,8 @@ public:
   // The field keys in their order: qty, free, cost, mrp, tax.
   QStringList keys() const;
   Q_INVOKABLE QString label(const QString& key) const;
+  // The label of every field key.
+  QVariantMap labels() const;
   Q_INVOKABLE QString text(const QString& key) const { return texts_.value(key); }
   Q_INVOKABLE void setText(const QString& key, const QString& text);
   QString expiryTitle() const;
