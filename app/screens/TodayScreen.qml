@@ -1,0 +1,373 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tillora
+
+// The owner's "Today" tab: the day's sales, how they were paid, what needs
+// attention, the team, the week, best sellers and low stock. Pull down to reload.
+Item {
+    id: page
+    objectName: "today-screen"
+    readonly property alias controller: today
+    // The home shell switches tabs on this.
+    signal tabRequested(string key)
+
+    TodayScreenController {
+        id: today
+        onTabRequested: key => page.tabRequested(key)
+        onOpenScreen: file => opener.open(Qt.resolvedUrl(file), {}, () => today.screenClosed())
+    }
+    Component.onCompleted: today.reload()
+
+    BillsPageOpener {
+        id: opener
+        from: page
+    }
+
+    readonly property color orange: "#FB923C"
+    function tone(name) {
+        return name === "red" ? "#FF4D6D" : name === "blue" ? "#38BDF8" : "#FFB23F"
+    }
+
+    HudBackground {
+        anchors.fill: parent
+    }
+
+    Flickable {
+        objectName: "today-list"
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+        // Pull to refresh.
+        onDragEnded: if (verticalOvershoot < -72) today.reload()
+
+        ColumnLayout {
+            id: column
+            width: Math.min(640, page.width - 32)
+            x: (page.width - width) / 2
+            y: 16
+            spacing: 12
+
+            BusyIndicator {
+                objectName: "today-progress"
+                visible: today.loading
+                running: visible
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Text {
+                objectName: "today-error"
+                visible: today.error !== ""
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: today.error
+                color: Theme.onSurface
+                font: Theme.bodyMedium
+                wrapMode: Text.WordWrap
+            }
+
+            // Sales panel.
+            HudPanel {
+                visible: today.hasData
+                Layout.fillWidth: true
+                glow: 0.9
+                implicitHeight: sales.implicitHeight + 32
+                ColumnLayout {
+                    id: sales
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 6
+                    Text {
+                        text: qsTr("Today's sales")
+                        color: Theme.onSurfaceVariant
+                        font: Theme.labelMedium
+                    }
+                    GlowText {
+                        objectName: "today-total"
+                        text: today.totalText
+                        color: page.orange
+                        size: 34
+                    }
+                    Text {
+                        objectName: "today-bills"
+                        text: today.billsLine
+                        color: Theme.onSurface
+                        font: Theme.bodyMedium
+                    }
+                    Text {
+                        objectName: "today-yesterday"
+                        text: today.yesterdayLine
+                        color: today.upOnYesterday ? "#2BF0A0" : "#FFB23F"
+                        font: Theme.bodyMedium
+                    }
+                    Text {
+                        objectName: "today-refunds"
+                        visible: today.refundsLine !== ""
+                        text: today.refundsLine
+                        color: "#38BDF8"
+                        font: Theme.bodyMedium
+                    }
+                }
+            }
+
+            SectionCard {
+                visible: today.hasData
+                Layout.fillWidth: true
+                title: qsTr("How it was paid")
+                icon: "payments"
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 8
+                    Repeater {
+                        model: today.payRows
+                        RowLayout {
+                            id: payRow
+                            required property var modelData
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Text {
+                                Layout.preferredWidth: 110
+                                text: payRow.modelData.label
+                                color: Theme.onSurface
+                                font: Theme.bodyMedium
+                                elide: Text.ElideRight
+                            }
+                            ProgressRow {
+                                Layout.fillWidth: true
+                                implicitHeight: 8
+                                value: payRow.modelData.share
+                            }
+                            Text {
+                                objectName: "today-pay-" + payRow.modelData.key
+                                Layout.preferredWidth: 90
+                                horizontalAlignment: Text.AlignRight
+                                text: payRow.modelData.amountText
+                                color: Theme.onSurface
+                                font: Theme.bodyMedium
+                            }
+                        }
+                    }
+                }
+            }
+
+            SectionCard {
+                visible: today.hasData
+                Layout.fillWidth: true
+                title: qsTr("Needs attention")
+                icon: "notification_important"
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 0
+                    Repeater {
+                        model: today.alerts
+                        ItemDelegate {
+                            id: alertRow
+                            required property var modelData
+                            objectName: "today-alert-" + modelData.key
+                            Layout.fillWidth: true
+                            onClicked: today.openAlert(modelData.key)
+                            contentItem: RowLayout {
+                                spacing: 12
+                                HudIcon {
+                                    name: alertRow.modelData.icon
+                                    color: alertRow.modelData.active ? page.tone(alertRow.modelData.tone) : Theme.alpha(Theme.onSurface, 0.38)
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: alertRow.modelData.label
+                                    color: Theme.onSurface
+                                    font: Theme.bodyMedium
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    objectName: "today-count-" + alertRow.modelData.key
+                                    text: alertRow.modelData.count
+                                    color: alertRow.modelData.active ? page.tone(alertRow.modelData.tone) : Theme.onSurface
+                                    font.pixelSize: 15
+                                    font.weight: 800
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The team card: one tap target that opens team attendance.
+            SectionCard {
+                id: teamCard
+                objectName: "today-team"
+                visible: today.hasData && today.hasTeam
+                Layout.fillWidth: true
+                title: today.teamCard.title ?? ""
+                icon: "groups"
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 4
+                    Text {
+                        text: today.teamCard.summary ?? ""
+                        color: Theme.onSurface
+                        font: Theme.bodyMedium
+                    }
+                    Repeater {
+                        model: today.teamCard.lines ?? []
+                        Text {
+                            required property string modelData
+                            text: modelData
+                            color: Theme.onSurfaceVariant
+                            font.pixelSize: 12
+                        }
+                    }
+                    Text {
+                        visible: text !== ""
+                        text: today.teamCard.empty ?? ""
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignRight
+                        text: today.teamCard.seeAll ?? ""
+                        color: Theme.primary
+                        font: Theme.labelMedium
+                    }
+                }
+                TapHandler {
+                    onTapped: today.openTeam()
+                }
+            }
+
+            SectionCard {
+                visible: today.hasData
+                Layout.fillWidth: true
+                title: qsTr("This week")
+                icon: "bar_chart"
+                Row {
+                    height: 120
+                    spacing: 8
+                    Repeater {
+                        model: today.weekBars
+                        Item {
+                            id: bar
+                            required property var modelData
+                            width: 28
+                            height: 120
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                anchors.bottom: dayText.top
+                                anchors.bottomMargin: 4
+                                width: 20
+                                height: bar.modelData.height
+                                radius: 4
+                                color: Theme.alpha(page.orange, 0.8)
+                            }
+                            Text {
+                                id: dayText
+                                anchors.bottom: parent.bottom
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: bar.modelData.label
+                                color: Theme.onSurfaceVariant
+                                font.pixelSize: 11
+                            }
+                        }
+                    }
+                }
+            }
+
+            SectionCard {
+                visible: today.hasData && today.top.length > 0
+                Layout.fillWidth: true
+                title: qsTr("Best sellers today")
+                icon: "trending_up"
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: today.top
+                        RowLayout {
+                            id: topRow
+                            required property var modelData
+                            Layout.fillWidth: true
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: topRow.modelData.name
+                                    color: Theme.onSurface
+                                    font: Theme.bodyMedium
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    text: topRow.modelData.detail
+                                    color: Theme.onSurfaceVariant
+                                    font.pixelSize: 12
+                                }
+                            }
+                            Text {
+                                text: topRow.modelData.amountText
+                                color: Theme.onSurface
+                                font: Theme.bodyMedium
+                            }
+                        }
+                    }
+                }
+            }
+
+            SectionCard {
+                visible: today.hasData && today.low.length > 0
+                Layout.fillWidth: true
+                title: qsTr("Running low")
+                icon: "production_quantity_limits"
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: today.low
+                        RowLayout {
+                            id: lowRow
+                            required property var modelData
+                            Layout.fillWidth: true
+                            Text {
+                                Layout.fillWidth: true
+                                text: lowRow.modelData.name
+                                color: Theme.onSurface
+                                font: Theme.bodyMedium
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                text: lowRow.modelData.stockText
+                                color: Theme.onSurface
+                                font: Theme.bodyMedium
+                            }
+                        }
+                    }
+                }
+            }
+
+            HudButton {
+                objectName: "today-till"
+                visible: today.hasData
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+                text: qsTr("Open the till")
+                onClicked: today.openTill()
+                contentItem: Row {
+                    spacing: 8
+                    HudIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "point_of_sale"
+                        size: 18
+                        color: Theme.onPrimary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Open the till")
+                        font: Theme.buttonLabel
+                        color: Theme.onPrimary
+                    }
+                }
+            }
+        }
+    }
+}
