@@ -1,6 +1,6 @@
 #include "ui/responsive_grid.h"
 
-#include "ui/piece_math.h"
+#include "ui/layout_math.h"
 
 #include <algorithm>
 
@@ -35,8 +35,8 @@ void ResponsiveGrid::relayout() {
     return;
   placing_ = true;
   const QList<QQuickItem*> items = cells();
-  const int n = piece_math::gridColumns(width(), columnWidth_);
-  const double cellW = piece_math::cellWidth(width(), n, gap_);
+  const int n = layout_math::gridColumns(width(), columnWidth_);
+  const double cellW = layout_math::cellWidth(width(), n, gap_);
   double y = 0;
   for (qsizetype start = 0; start < items.size(); start += n) {
     const qsizetype end = std::min<qsizetype>(start + n, items.size());
@@ -50,7 +50,7 @@ void ResponsiveGrid::relayout() {
     }
     y += rowH + gap_;
   }
-  const int rowCount = piece_math::gridRows(int(items.size()), n);
+  const int rowCount = layout_math::gridRows(int(items.size()), n);
   setImplicitHeight(rowCount > 0 ? y - gap_ : 0);
   const bool changed = n != columns_ || rowCount != rows_;
   columns_ = n;

@@ -4,7 +4,7 @@
 #include "support/test_support.h"
 #include "ui/ask_dialogs.h"
 #include "ui/date_picker.h"
-#include "ui/piece_math.h"
+#include "ui/layout_math.h"
 #include "ui/responsive_grid.h"
 #include "ui/snack_bar.h"
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
   void gridColumns() {
     QFETCH(double, width);
     QFETCH(int, columns);
-    QCOMPARE(piece_math::gridColumns(width, 150), columns);
+    QCOMPARE(layout_math::gridColumns(width, 150), columns);
   }
 
   void gridPlacesCellsInRows_data() {
@@ -164,7 +164,7 @@ private Q_SLOTS:
   void progressFraction() {
     QFETCH(double, value);
     QFETCH(double, fraction);
-    QCOMPARE(piece_math::fraction(value), fraction);
+    QCOMPARE(layout_math::fraction(value), fraction);
   }
 
   void progressRowFillsItsFraction_data() { progressFraction_data(); }

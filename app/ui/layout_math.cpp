@@ -1,11 +1,11 @@
-#include "ui/piece_math.h"
+#include "ui/layout_math.h"
 
 #include <QJSEngine>
 
 #include <algorithm>
 #include <cmath>
 
-namespace piece_math {
+namespace layout_math {
 
 double fraction(double value) {
   if (std::isnan(value))
@@ -26,7 +26,7 @@ double cellWidth(double width, int columns, double gap) {
   return std::max(0.0, (width - gap * (columns - 1)) / columns);
 }
 
-}  // namespace piece_math
+}  // namespace layout_math
 
 PieceMath* PieceMath::create(QQmlEngine*, QJSEngine*) {
   static PieceMath math;
