@@ -91,11 +91,9 @@ Item {
             return ctl.shifted(at.x, at.y)
         }
     }
-    Component.onCompleted: {
-        const layer = Overlay.overlay
-        if (layer)
-            layer.transform = [overlayZoom]
-    }
+    // Known once the view is in its window.
+    readonly property Item overlayLayer: Overlay.overlay
+    onOverlayLayerChanged: if (overlayLayer) overlayLayer.transform = [overlayZoom]
 
     AbstractButton {
         id: pill

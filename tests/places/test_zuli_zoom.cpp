@@ -4,7 +4,9 @@
 #include "support/test_support.h"
 
 #include <QPointingDevice>
-#include <QQmlApplicationEngine>
+#include <QFile>
+#include <QQuickView>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -39,18 +41,22 @@ void ctrlWheel(QQuickWindow* window, QPointF at, int delta, Qt::KeyboardModifier
 class TestZuliZoom : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QQmlApplicationEngine> engine_;
+  std::unique_ptr<QQuickView> view_;
   QQuickWindow* window_ = nullptr;
+  QObject* root_ = nullptr;
   ZuliZoomState* zoom_ = nullptr;
+  QTemporaryDir dir_;
 
+  // The screen inside the zoom wrapper, as the app's root holds it: an item put
+  // into its window after it was made.
   void show(const QByteArray& screen) {
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->loadData(R"(
+    QFile file(dir_.filePath(QStringLiteral("Root.qml")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"(
       import QtQuick
       import QtQuick.Controls
       import Tillora
-      ApplicationWindow {
-        width: 800; height: 600; visible: true
+      Item {
         property int clicks: 0
         property alias dialog: dialog
         ZuliZoomBuilder {
@@ -60,9 +66,16 @@ class TestZuliZoom : public QObject {
         }
         HudDialog { id: dialog; objectName: "dialog"; title: "Sure?"; width: 200; height: 100 }
       })");
-    QVERIFY(!engine_->rootObjects().isEmpty());
-    window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+    file.close();
+    view_ = std::make_unique<QQuickView>();
+    view_->setResizeMode(QQuickView::SizeRootObjectToView);
+    view_->resize(800, 600);
+    view_->setSource(QUrl::fromLocalFile(file.fileName()));
+    QVERIFY2(view_->status() == QQuickView::Ready, qPrintable(view_->errors().isEmpty() ? QString() : view_->errors().first().toString()));
+    view_->show();
+    window_ = view_.get();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
+    root_ = view_->rootObject();
     QQuickItem* builder = findItem(window_->contentItem(), QStringLiteral("builder"));
     QVERIFY(builder);
     zoom_ = builder->property("zoom").value<QQuickItem*>()->property("zoomState").value<ZuliZoomState*>();
@@ -78,8 +91,9 @@ private Q_SLOTS:
   }
   void init() { test_support::failOnQmlWarnings(); }
   void cleanup() {
-    engine_.reset();
+    view_.reset();
     window_ = nullptr;
+    root_ = nullptr;
     zoom_ = nullptr;
   }
 
@@ -199,7 +213,7 @@ private Q_SLOTS:
     list->setProperty("contentY", 0);
     QQuickItem* button = find("button");
     QTest::mouseClick(window_, Qt::LeftButton, {}, button->mapToScene({10, 10}).toPoint());
-    QCOMPARE(window_->property("clicks").toInt(), 1);
+    QCOMPARE(root_->property("clicks").toInt(), 1);
 
     for (int i = 0; i < 4; ++i)
       ctrlWheel(window_, {400, 300}, 120);
@@ -257,7 +271,7 @@ private Q_SLOTS:
     show(R"(Rectangle { anchors.fill: parent; color: "steelblue" })");
     for (int i = 0; i < 4; ++i)
       ctrlWheel(window_, {400, 300}, 120);
-    QObject* dialog = window_->property("dialog").value<QObject*>();
+    QObject* dialog = root_->property("dialog").value<QObject*>();
     QMetaObject::invokeMethod(dialog, "open");
     QQuickItem* box = qobject_cast<QQuickItem*>(dialog->property("contentItem").value<QObject*>())->parentItem();
     QTRY_VERIFY(box->isVisible());
