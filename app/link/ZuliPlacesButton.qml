@@ -7,7 +7,8 @@ import Tillora
 AbstractButton {
     id: button
     property bool primary: true
-    property bool onBackground: false
+    // On a block with a background.
+    property bool tinted: false
     property color foreground: Theme.onSurface
     property string iconName
     property string link
@@ -23,8 +24,8 @@ AbstractButton {
     Accessible.onPressAction: if (enabled) clicked()
     onClicked: if (block) block.open(link)
 
-    readonly property color labelColour: primary ? (onBackground ? "#111111" : Theme.onPrimary)
-                                                 : (onBackground ? foreground : Theme.primary)
+    readonly property color labelColour: primary ? (tinted ? "#111111" : Theme.onPrimary)
+                                                 : (tinted ? foreground : Theme.primary)
     contentItem: Row {
         spacing: 6
         opacity: button.enabled ? 1 : 0.45
@@ -50,10 +51,10 @@ AbstractButton {
         implicitWidth: 64
         radius: height / 2
         color: !button.primary ? "transparent"
-             : !button.enabled ? Theme.alpha(button.onBackground ? "#ffffff" : Theme.onSurface, 0.3)
-             : button.onBackground ? "#ffffff" : Theme.primary
+             : !button.enabled ? Theme.alpha(button.tinted ? "#ffffff" : Theme.onSurface, 0.3)
+             : button.tinted ? "#ffffff" : Theme.primary
         border.width: button.primary ? 0 : 1
-        border.color: button.onBackground ? button.foreground : Theme.outlinedButtonBorder
+        border.color: button.tinted ? button.foreground : Theme.outlinedButtonBorder
         opacity: button.down ? 0.8 : 1
     }
 }

@@ -50,6 +50,7 @@ Rectangle {
     }
 
     AbstractButton {
+        id: closeButton
         objectName: "zuli-place-close-" + place.block.placeId
         anchors.top: parent.top
         anchors.right: parent.right
@@ -69,49 +70,51 @@ Rectangle {
         }
         background: Rectangle {
             radius: width / 2
-            color: parent.down ? Theme.alpha(place.fg, 0.16) : parent.hovered ? Theme.alpha(place.fg, 0.08) : "transparent"
+            color: closeButton.down ? Theme.alpha(place.fg, 0.16) : closeButton.hovered ? Theme.alpha(place.fg, 0.08) : "transparent"
         }
     }
 
+    // The pieces several block types share; each is handed its block and colour.
     component Heading: Text {
+        property ZuliPlacesBlock block
+        property color fg
         visible: text !== ""
         width: parent ? parent.width : 0
-        text: place.block.title
+        text: block ? block.title : ""
         textFormat: Text.PlainText
         font.pixelSize: 16
         font.weight: 700
-        color: place.fg
+        color: fg
         wrapMode: Text.Wrap
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
     component Body: Text {
+        property ZuliPlacesBlock block
+        property color fg
         visible: text !== ""
         width: parent ? parent.width : 0
-        text: place.block.text
+        text: block ? block.text : ""
         textFormat: Text.PlainText
         font: Theme.bodyMedium
-        color: place.fg
+        color: fg
         wrapMode: Text.Wrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
     component LabelButton: ZuliPlacesButton {
-        visible: place.block.label !== ""
-        text: place.block.label
-        link: place.block.url
-        block: place.block
-        onBackground: place.tinted
-        foreground: place.fg
+        visible: block !== null && block.label !== ""
+        text: block ? block.label : ""
+        link: block ? block.url : ""
     }
 
     Component {
         id: textBlock
         Column {
             spacing: place.smallGap
-            Heading {}
-            Body {}
-            LabelButton {}
+            Heading { block: place.block; fg: place.fg }
+            Body { block: place.block; fg: place.fg }
+            LabelButton { block: place.block; tinted: place.tinted; foreground: place.fg }
         }
     }
 
@@ -162,7 +165,7 @@ Rectangle {
                 text: place.block.videoLabel
                 link: place.block.url
                 block: place.block
-                onBackground: place.tinted
+                tinted: place.tinted
                 foreground: place.fg
             }
         }
@@ -172,7 +175,7 @@ Rectangle {
         id: countdownBlock
         Column {
             spacing: place.smallGap
-            Heading {}
+            Heading { block: place.block; fg: place.fg }
             ZuliPlacesCountdown {
                 objectName: "zuli-place-countdown-" + place.block.placeId
                 width: parent.width
@@ -180,7 +183,7 @@ Rectangle {
                 after: place.block.after
                 colour: place.fg
             }
-            LabelButton {}
+            LabelButton { block: place.block; tinted: place.tinted; foreground: place.fg }
         }
     }
 
@@ -199,7 +202,7 @@ Rectangle {
                     text: label
                     link: url
                     block: place.block
-                    onBackground: place.tinted
+                    tinted: place.tinted
                     foreground: place.fg
                 }
             }
@@ -210,7 +213,7 @@ Rectangle {
         id: cardsBlock
         Column {
             spacing: place.smallGap
-            Heading {}
+            Heading { block: place.block; fg: place.fg }
             ListView {
                 width: parent.width
                 height: place.compact ? 120 : 190
