@@ -5,11 +5,11 @@
 #include "screens/plate_state.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 
 #include "fake_get.h"
 
 #include <QJsonDocument>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -328,25 +328,9 @@ private Q_SLOTS:
     FakeGet net;
     ZuliBrand brand(&device.prefs, net.get());
     ZuliBrand::install(&brand);
-    QQmlApplicationEngine engine;
-    engine.loadData(R"(
-      import QtQuick
-      import QtQuick.Controls
-      import Tillora
-      ApplicationWindow {
-        width: 600; height: 200; visible: true
-        color: "black"
-        property alias bar: bar
-        Item {
-          id: bar
-          width: 600; height: 56
-          Plate { objectName: "plate"; anchors.fill: parent; slug: ""; name: "Asha Kirana Store" }
-        }
-        ZuliNamePlate { objectName: "big"; y: 80; x: 20; plateScale: 3; text: "SHOP" }
-      })");
-    QVERIFY(!engine.rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    test_support::ViewRig rig(QStringLiteral("tests/places/PlateHost.qml"), QSize(600, 200));
+    QVERIFY(rig.ready());
+    QQuickWindow* window = &rig.view();
     QQuickItem* title = findItem(window->contentItem(), QStringLiteral("home-title"));
     QVERIFY(title);
     QQuickItem* plain = findItem(title, QStringLiteral("zuli-name-plain"));
@@ -363,7 +347,7 @@ private Q_SLOTS:
     QCOMPARE(findItem(title, QStringLiteral("zuli-name-text"))->property("textFormat").toInt(), int(Qt::PlainText));
 
     // Narrow: scaled down to fit, aligned left.
-    auto* bar = window->property("bar").value<QQuickItem*>();
+    auto* bar = rig.root()->property("bar").value<QQuickItem*>();
     bar->setWidth(60);
     QTRY_VERIFY(title->scale() < 1.0);
     QVERIFY(title->mapRectToScene(QRectF(0, 0, title->width(), title->height())).width() <= 60.5);

@@ -4,25 +4,26 @@
 #include "platform/url_opener.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 
 #include "fake_get.h"
 
 #include <QAccessible>
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleOnly = true) {
+// Any item of that key, shown or not.
+QQuickItem* anyItem(QQuickItem* root, const QString& name) {
   if (!root)
     return nullptr;
-  if (root->objectName() == name && (!visibleOnly || root->isVisible()))
+  if (root->objectName() == name)
     return root;
   for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = findItem(child, name, visibleOnly))
+    if (QQuickItem* found = anyItem(child, name))
       return found;
   return nullptr;
 }
@@ -82,7 +83,7 @@ class TestZuliPlacesView : public QObject {
   FakeGet net_;
   std::unique_ptr<ZuliPlaces> places_;
   RecordingOpener opener_;
-  std::unique_ptr<QQmlApplicationEngine> engine_;
+  std::unique_ptr<test_support::ViewRig> rig_;
   QQuickWindow* window_ = nullptr;
   QQuickItem* screen_ = nullptr;
 
@@ -90,32 +91,14 @@ class TestZuliPlacesView : public QObject {
     device_.prefs.values.insert(QStringLiteral("zuli.places.en"), QString::fromUtf8(items));
     places_ = std::make_unique<ZuliPlaces>(&device_.prefs, &device_.clock, net_.get());
     ZuliPlaces::install(places_.get());
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->loadData(R"(
-      import QtQuick
-      import QtQuick.Controls
-      import Tillora
-      ApplicationWindow {
-        width: 800; height: 900; visible: true
-        property int screenClicks: 0
-        ZuliPlacesHost {
-          objectName: "host"
-          anchors.fill: parent
-          Rectangle {
-            objectName: "screen"
-            anchors.fill: parent
-            color: "darkslategray"
-            MouseArea { anchors.fill: parent; onClicked: screenClicks++ }
-          }
-        }
-      })");
-    QVERIFY(!engine_->rootObjects().isEmpty());
-    window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
-    QVERIFY(QTest::qWaitForWindowExposed(window_));
-    screen_ = findItem(window_->contentItem(), QStringLiteral("screen"));
+    rig_ = std::make_unique<test_support::ViewRig>(QStringLiteral("tests/places/PlacesHost.qml"), QSize(800, 900));
+    QVERIFY(rig_->ready());
+    window_ = &rig_->view();
+    screen_ = rig_->item(QStringLiteral("screen"));
     QVERIFY(screen_);
   }
-  QQuickItem* find(const QString& key) { return findItem(window_->contentItem(), key); }
+  QQuickItem* find(const QString& key) { return rig_->item(key); }
+  int screenClicks() { return rig_->root()->property("screenClicks").toInt(); }
 
 private Q_SLOTS:
   void initTestCase() { test_support::registerQml(); }
@@ -127,7 +110,7 @@ private Q_SLOTS:
     opener_.opened.clear();
   }
   void cleanup() {
-    engine_.reset();
+    rig_.reset();
     window_ = nullptr;
     ZuliPlaces::install(nullptr);
     places_.reset();
@@ -142,7 +125,7 @@ private Q_SLOTS:
     QCOMPARE(screen_->mapToScene({0, 0}), QPointF(0, 0));
     QCOMPARE(screen_->height(), 900.0);
     click(screen_);
-    QCOMPARE(window_->property("screenClicks").toInt(), 1);
+    QCOMPARE(screenClicks(), 1);
   }
 
   void stripsStandAroundTheScreen() {
@@ -193,7 +176,7 @@ private Q_SLOTS:
     QVERIFY(findText(cards, QStringLiteral("5 kg")));
     QVERIFY(findText(cards, QStringLiteral("Oil")));
     // Never shown.
-    QVERIFY(!findItem(window_->contentItem(), QStringLiteral("zuli-place-side"), false));
+    QVERIFY(!anyItem(window_->contentItem(), QStringLiteral("zuli-place-side")));
     // Countdown.
     QQuickItem* cd = find("zuli-place-countdown-cd");
     QVERIFY(cd);
@@ -218,7 +201,7 @@ private Q_SLOTS:
 
   void closingShowsTheNextPopup() {
     show(everyBlock());
-    click(find("zuli-place-close-q"));
+    QVERIFY(rig_->click(QStringLiteral("zuli-place-close-q")));
     QTRY_VERIFY(!find("zuli-place-q"));
     QTRY_VERIFY(find("zuli-place-v"));
     // A video without "url" cannot be played; its label is the title.
@@ -226,7 +209,7 @@ private Q_SLOTS:
     QVERIFY(video);
     QVERIFY(!video->isEnabled());
     QCOMPARE(video->property("text").toString(), QStringLiteral("Billing in 60 seconds"));
-    click(find("zuli-place-close-v"));
+    QVERIFY(rig_->click(QStringLiteral("zuli-place-close-v")));
     QTRY_VERIFY(!find("zuli-places-popup"));
     QCOMPARE(device_.prefs.values.value("zuli.places.closed.q").toString(), QStringLiteral("2026-12-17"));
     QCOMPARE(device_.prefs.values.value("zuli.places.closed.v").toString(), QStringLiteral("2026-12-17"));
@@ -237,17 +220,17 @@ private Q_SLOTS:
     show(R"([{"id":"p","pos":"popup","title":"Hello"}])");
     QVERIFY(find("zuli-places-popup"));
     QTest::mouseClick(window_, Qt::LeftButton, {}, QPoint(10, 10));
-    QCOMPARE(window_->property("screenClicks").toInt(), 0);
-    click(find("zuli-place-close-p"));
+    QCOMPARE(screenClicks(), 0);
+    QVERIFY(rig_->click(QStringLiteral("zuli-place-close-p")));
     QTRY_VERIFY(!find("zuli-places-popup"));
     QTest::mouseClick(window_, Qt::LeftButton, {}, QPoint(10, 10));
-    QCOMPARE(window_->property("screenClicks").toInt(), 1);
+    QCOMPARE(screenClicks(), 1);
   }
 
   void buttonsOpenTheirLinks() {
     show(everyBlock());
-    click(find("zuli-place-close-q"));
-    click(find("zuli-place-close-v"));
+    QVERIFY(rig_->click(QStringLiteral("zuli-place-close-q")));
+    QVERIFY(rig_->click(QStringLiteral("zuli-place-close-v")));
     QTRY_VERIFY(!find("zuli-places-popup"));
     QQuickItem* t1 = find("zuli-place-t1");
     const auto label = buttonsIn(t1);
@@ -273,7 +256,7 @@ private Q_SLOTS:
     QCOMPARE(cd->property("text").toString(), QStringLiteral("1d 2h 4m"));
     device_.clock.advance((26 * 3600 + 5 * 60) * 1000);
     QCOMPARE(cd->property("text").toString(), QStringLiteral("Sale over"));
-    click(find("zuli-place-close-cd"));
+    QVERIFY(rig_->click(QStringLiteral("zuli-place-close-cd")));
     QTRY_VERIFY(!find("zuli-places-bottom"));
     QTRY_COMPARE(device_.clock.activeTimers(), timers - 1);
   }

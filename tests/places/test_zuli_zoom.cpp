@@ -2,11 +2,10 @@
 // Ctrl + wheel, pinch, panning, the reset pill and zoomed dialogs.
 #include "link/zuli_zoom.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 
 #include <QPointingDevice>
-#include <QFile>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -20,17 +19,6 @@ QMatrix4x4 scaled(double s) {
   return m;
 }
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  if (!root)
-    return nullptr;
-  if (root->objectName() == name && root->isVisible())
-    return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = findItem(child, name))
-      return found;
-  return nullptr;
-}
-
 void ctrlWheel(QQuickWindow* window, QPointF at, int delta, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
   QWheelEvent e(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(window, &e);
@@ -41,47 +29,24 @@ void ctrlWheel(QQuickWindow* window, QPointF at, int delta, Qt::KeyboardModifier
 class TestZuliZoom : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QQuickView> view_;
+  std::unique_ptr<test_support::ViewRig> rig_;
   QQuickWindow* window_ = nullptr;
   QObject* root_ = nullptr;
   ZuliZoomState* zoom_ = nullptr;
-  QTemporaryDir dir_;
 
-  // The screen inside the zoom wrapper, as the app's root holds it: an item put
-  // into its window after it was made.
-  void show(const QByteArray& screen) {
-    QFile file(dir_.filePath(QStringLiteral("Root.qml")));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(R"(
-      import QtQuick
-      import QtQuick.Controls
-      import Tillora
-      Item {
-        property int clicks: 0
-        property alias dialog: dialog
-        ZuliZoomBuilder {
-          objectName: "builder"
-          anchors.fill: parent
-          )" + screen + R"(
-        }
-        HudDialog { id: dialog; objectName: "dialog"; title: "Sure?"; width: 200; height: 100 }
-      })");
-    file.close();
-    view_ = std::make_unique<QQuickView>();
-    view_->setResizeMode(QQuickView::SizeRootObjectToView);
-    view_->resize(800, 600);
-    view_->setSource(QUrl::fromLocalFile(file.fileName()));
-    QVERIFY2(view_->status() == QQuickView::Ready, qPrintable(view_->errors().isEmpty() ? QString() : view_->errors().first().toString()));
-    view_->show();
-    window_ = view_.get();
-    QVERIFY(QTest::qWaitForWindowExposed(window_));
-    root_ = view_->rootObject();
-    QQuickItem* builder = findItem(window_->contentItem(), QStringLiteral("builder"));
+  // The zoom wrapper around a screen ("list", "plain" or "none"), as the app's root holds it.
+  void show(const QString& screen) {
+    rig_ = std::make_unique<test_support::ViewRig>(QStringLiteral("tests/places/ZoomHost.qml"), QSize(800, 600),
+                                                   QVariantMap{{QStringLiteral("screen"), screen}});
+    QVERIFY(rig_->ready());
+    window_ = &rig_->view();
+    root_ = rig_->root();
+    QQuickItem* builder = root_->property("builder").value<QQuickItem*>();
     QVERIFY(builder);
     zoom_ = builder->property("zoom").value<QQuickItem*>()->property("zoomState").value<ZuliZoomState*>();
     QVERIFY(zoom_);
   }
-  QQuickItem* find(const QString& key) { return findItem(window_->contentItem(), key); }
+  QQuickItem* find(const QString& key) { return rig_->item(key); }
 
 private Q_SLOTS:
   void initTestCase() {
@@ -91,7 +56,7 @@ private Q_SLOTS:
   }
   void init() { test_support::failOnQmlWarnings(); }
   void cleanup() {
-    view_.reset();
+    rig_.reset();
     window_ = nullptr;
     root_ = nullptr;
     zoom_ = nullptr;
@@ -196,13 +161,7 @@ private Q_SLOTS:
   // At normal size clicks reach the screen and a plain wheel scrolls it; Ctrl + wheel
   // zooms, the pill shows the zoom and resets it.
   void ctrlWheelZoomsAndThePillResets() {
-    show(R"(
-      Flickable {
-        objectName: "list"
-        anchors.fill: parent
-        contentHeight: 3000
-        Button { objectName: "button"; x: 20; y: 20; text: "Tap"; onClicked: clicks++ }
-      })");
+    show(QStringLiteral("list"));
     QVERIFY(!find("zuli-zoom-reset"));
     // (The wheel goes first: a synthetic wheel after a synthetic click carries an older time.)
     QQuickItem* list = find("list");
@@ -229,7 +188,7 @@ private Q_SLOTS:
 
   // Zoomed, a drag pans the enlarged screen.
   void aDragPansWhenZoomed() {
-    show(R"(Rectangle { anchors.fill: parent; color: "steelblue" })");
+    show(QStringLiteral("plain"));
     QPoint at(400, 300);
     QTest::mousePress(window_, Qt::LeftButton, {}, at);
     for (int i = 1; i <= 10; ++i)
@@ -251,7 +210,7 @@ private Q_SLOTS:
 
   // Two fingers moving apart zoom in around them.
   void aPinchZooms() {
-    show(R"(Rectangle { anchors.fill: parent; color: "steelblue" })");
+    show(QStringLiteral("plain"));
     QPointingDevice* touch = QTest::createTouchDevice();
     QTest::touchEvent(window_, touch).press(0, QPoint(350, 300)).press(1, QPoint(450, 300));
     for (int i = 1; i <= 10; ++i)
@@ -268,7 +227,7 @@ private Q_SLOTS:
 
   // Dialogs stand in the window's overlay layer: they zoom with the screen.
   void dialogsZoomWithTheScreen() {
-    show(R"(Rectangle { anchors.fill: parent; color: "steelblue" })");
+    show(QStringLiteral("plain"));
     for (int i = 0; i < 4; ++i)
       ctrlWheel(window_, {400, 300}, 120);
     QObject* dialog = root_->property("dialog").value<QObject*>();
@@ -281,7 +240,7 @@ private Q_SLOTS:
   }
 
   void withNoScreenTheHostStillStands() {
-    show("");
+    show(QStringLiteral("none"));
     QVERIFY(find("zuli-zoom"));
     QVERIFY(!find("zuli-zoom-reset"));
   }
