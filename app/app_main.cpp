@@ -6,9 +6,7 @@
 #include "data/catalog.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
-#include "link/zuli_brand.h"
 #include "link/zuli_hookup.h"
-#include "link/zuli_places.h"
 #include "utils/receipt_doc.h"
 
 #include <QDir>
@@ -35,9 +33,6 @@ QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView*
   co_await catalog->load(session->scope());
 
   zuli_hookup::hookUpZuli(session);
-  // The placements around every screen and the store's design, for this run.
-  ZuliPlaces::install(new ZuliPlaces(platform.prefs, platform.clock, zuli_places::suiteGet(), api));
-  ZuliBrand::install(new ZuliBrand(platform.prefs, zuli_places::suiteGet(), api));
 
   auto* app = new BusinessApp(std::move(platform), api, session, catalog, queue);
   api->setParent(app);

@@ -1,6 +1,5 @@
 #include "link/zuli_places.h"
 
-#include "link/zuli_http.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/url_opener.h"
@@ -34,18 +33,6 @@ QString textOf(const QJsonValue& value) {
   case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
   default: return QString();
   }
-}
-
-ZuliGet suiteGet() {
-  return [](QString path, int limitMs) -> QCoro::Task<std::optional<QByteArray>> {
-    ZuliHttp* http = zuli_http::current();
-    if (!http)
-      co_return std::nullopt;
-    const std::optional<ZuliAnswer> answer = co_await http->get(std::move(path), limitMs);
-    if (!answer || answer->status != 200)
-      co_return std::nullopt;
-    co_return answer->body;
-  };
 }
 
 QString queryComponent(const QString& text) {

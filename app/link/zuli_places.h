@@ -26,10 +26,6 @@ using ZuliGet = std::function<QCoro::Task<std::optional<QByteArray>>(QString pat
 // Reading placement objects: texts, colours, links, pictures and countdowns.
 namespace zuli_places {
 
-// The suite link's GET to the backend (no session, its own time limit): the body of
-// a 200 answer, none for anything else.
-ZuliGet suiteGet();
-
 // A JSON value as text: strings as they are, numbers without needless decimals,
 // booleans as "true"/"false", lists and objects as compact JSON; "" when missing or null.
 QString textOf(const QJsonValue& value);
