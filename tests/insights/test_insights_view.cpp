@@ -71,7 +71,9 @@ private Q_SLOTS:
     QVERIFY(!item("ins-task-credit-due"));
     QVERIFY(!item("ins-answer"));
     QVERIFY(item("ins-days-30")->property("checked").toBool());
-    QCOMPARE(item("ins-q")->property("placeholderText").toString(), QStringLiteral("sales this week"));
+    // The field's hint, drawn as plain text while the field is empty.
+    QCOMPARE(item("ins-q-hint")->property("text").toString(), QStringLiteral("sales this week"));
+    QVERIFY(item("ins-q-hint")->isVisible());
 
     // Ask by the field and the button.
     QQuickItem* field = item("ins-q");
