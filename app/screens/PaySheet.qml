@@ -122,6 +122,15 @@ TillSheet {
         field.onTextEdited: ctl.cashText = text
     }
     HudText {
+        objectName: "pay-cash-error"
+        visible: ctl.cashError !== ""
+        Layout.fillWidth: true
+        text: ctl.cashError
+        color: Theme.red
+        font: Theme.bodyMedium
+        wrapMode: Text.WordWrap
+    }
+    HudText {
         objectName: "pay-change"
         visible: ctl.changeText !== ""
         text: ctl.changeText
@@ -197,7 +206,7 @@ TillSheet {
             objectName: "pay-confirm"
             Layout.fillWidth: true
             Layout.preferredHeight: 54
-            enabled: !ctl.busy
+            enabled: ctl.canPay
             text: "\u2714  " + ctl.confirmText
             font.pixelSize: 17
             font.weight: 800
