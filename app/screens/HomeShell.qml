@@ -161,7 +161,7 @@ Page {
                                     text: destination.badge
                                 }
                             }
-                            Text {
+                            HudText {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: destination.text
                                 font: Theme.labelMedium
