@@ -83,7 +83,13 @@ protected:
     auto send = [responder, reply] {
       responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
     };
-    if (delayMs > 0) {
+    if (delayMs < 0) {
+      QPointer<QTcpSocket> s(socket);
+      owner_->held_.append({r.path, [s, send] {
+                              if (s)
+                                send();
+                            }});
+    } else if (delayMs > 0) {
       QPointer<QTcpSocket> s(socket);
       QTimer::singleShot(delayMs, socket, [s, send] {
         if (s)
@@ -184,6 +190,7 @@ BackendFault BackendFault::answer(int status, const QJsonObject& body) {
   return {Kind::Answer, BackendReply::json(body, status), 0};
 }
 BackendFault BackendFault::delay(int ms) { return {Kind::Delay, {}, ms}; }
+BackendFault BackendFault::hold() { return {Kind::Hold, {}, -1}; }
 
 // ---- Caller ----
 
@@ -321,6 +328,19 @@ void TestBackend::setRefuseConnections(bool refuse) {
   }
 }
 
+int TestBackend::releaseHeld(const QString& path) {
+  QList<std::function<void()>> sends;
+  held_.removeIf([&](const auto& h) {
+    if (h.first != path)
+      return false;
+    sends.append(h.second);
+    return true;
+  });
+  for (const auto& send : sends)
+    send();
+  return int(sends.size());
+}
+
 QList<BackendRequest> TestBackend::requests(const QString& path) const {
   QList<BackendRequest> out;
   for (const auto& r : log_)
@@ -349,7 +369,7 @@ bool TestBackend::handle(BackendRequest& request, BackendReply* reply, bool* dro
     *reply = fault->reply;
     return true;
   }
-  if (fault && fault->kind == BackendFault::Kind::Delay)
+  if (fault && (fault->kind == BackendFault::Kind::Delay || fault->kind == BackendFault::Kind::Hold))
     *delayMs = fault->delayMs;
 
   const QStringList segments = segmentsOf(request.path);
