@@ -221,18 +221,24 @@ std::optional<QByteArray> SqlitePreferences::utf8(const QString& key) const {
   return readFromFile(key);
 }
 
-std::optional<QByteArray> SqlitePreferences::readFromFile(const QString& key) const {
+Connection* SqlitePreferences::reader() const {
   if (!writable_)
-    return std::nullopt;
+    return nullptr;
   if (!reader_) {
     reader_ = std::make_unique<Connection>();
     if (reader_->open(path_, false) != SQLITE_OK) {
       warn(QStringLiteral("cannot read the store: %1").arg(reader_->error()));
       reader_.reset();
-      return std::nullopt;
     }
   }
-  Statement q(*reader_, "SELECT kind, value FROM prefs WHERE key = ?");
+  return reader_.get();
+}
+
+std::optional<QByteArray> SqlitePreferences::readFromFile(const QString& key) const {
+  Connection* db = reader();
+  if (!db)
+    return std::nullopt;
+  Statement q(*db, "SELECT kind, value FROM prefs WHERE key = ?");
   q.bind(1, key.toUtf8());
   if (q.step() != SQLITE_ROW || q.integer(0) != kText)
     return std::nullopt;
@@ -262,15 +268,37 @@ QCoro::Task<std::optional<QByteArray>> SqlitePreferences::readUtf8(QString key) 
 }
 
 QList<std::pair<QString, QByteArray>> SqlitePreferences::utf8WithPrefix(const QString& prefix) const {
+  // Large texts of the range come from the file in one pass.
+  QHash<QString, QByteArray> fromFile;
+  bool anyLarge = false;
+  for (auto it = values_.constBegin(); it != values_.constEnd() && !anyLarge; ++it)
+    anyLarge = it->large && it.key().startsWith(prefix) && !pending_.contains(it.key());
+  if (Connection* db = anyLarge ? reader() : nullptr) {
+    const QByteArray from = prefix.toUtf8();
+    // Every key that starts with the prefix sorts below the prefix and a byte no UTF-8 text holds.
+    Statement q(*db, "SELECT key, value FROM prefs WHERE kind = 0 AND key >= ?1 AND key < ?2");
+    q.bind(1, from);
+    q.bind(2, from + '\xff');
+    while (q.step() == SQLITE_ROW)
+      fromFile.insert(QString::fromUtf8(q.view(0)), q.text(1));
+  }
   QList<std::pair<QString, QByteArray>> out;
   QStringList names;
   for (auto it = values_.constBegin(); it != values_.constEnd(); ++it)
     if (it.key().startsWith(prefix))
       names.append(it.key());
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
-  for (const QString& k : names)
-    if (auto text = utf8(k))
-      out.append({k, std::move(*text)});
+  for (const QString& k : names) {
+    const Entry& e = values_[k];
+    if (!e.large) {
+      if (e.small.typeId() == QMetaType::QString)
+        out.append({k, e.small.toString().toUtf8()});
+    } else if (const auto p = pending_.constFind(k); p != pending_.constEnd()) {
+      out.append({k, p->first});
+    } else if (const auto f = fromFile.constFind(k); f != fromFile.constEnd()) {
+      out.append({k, *f});
+    }
+  }
   return out;
 }
 

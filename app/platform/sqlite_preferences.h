@@ -62,6 +62,7 @@ private:
   bool setAsideAndCarry(const QStringList& carried);
   void remember(const Row& row);
   QCoro::Task<bool> write(QList<Row> rows);
+  prefs_db::Connection* reader() const;
   std::optional<QByteArray> readFromFile(const QString& key) const;
   static Row rowOf(QString key, const QVariant& value);
 

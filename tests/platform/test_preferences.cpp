@@ -225,6 +225,20 @@ private Q_SLOTS:
     QCOMPARE(rows[0].second, QByteArray("one"));
     QCOMPARE(rows[1].first, QStringLiteral("row.3"));
     QVERIFY(!prefs.contains(QStringLiteral("row.2")));
+
+    // Large rows come from the file, or from memory while their write is under way.
+    const QByteArray large(5000, 'L');
+    QVERIFY(QCoro::waitFor(prefs.setUtf8(QStringLiteral("row.4"), large)));
+    auto writing = prefs.setUtf8(QStringLiteral("row.5"), large + "5");
+    auto removing = prefs.remove(QStringLiteral("row.1"));
+    const auto now = prefs.utf8WithPrefix(QStringLiteral("row."));
+    QCOMPARE(now.size(), 3);
+    QCOMPARE(now[0].first, QStringLiteral("row.3"));
+    QCOMPARE(now[1].second, large);
+    QCOMPARE(now[2].second, large + "5");
+    QVERIFY(QCoro::waitFor(std::move(writing)));
+    QVERIFY(QCoro::waitFor(std::move(removing)));
+    QCOMPARE(prefs.utf8WithPrefix(QStringLiteral("row.")), now);
   }
 
   void nothingCompletedIsLostWhenKilled() {
