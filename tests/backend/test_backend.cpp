@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -51,7 +53,6 @@ public:
 
 protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-    owner_->track(socket);
     BackendRequest r;
     r.method = methodName(request.method());
     r.path = request.url().path(QUrl::FullyDecoded);
@@ -221,6 +222,13 @@ TestBackend::TestBackend(quint16 port, bool untrusted, QObject* parent)
   port_ = server_->listen(QHostAddress::LocalHost, port);
   if (port_ == 0)
     qFatal("test backend: cannot listen on 127.0.0.1:%u", unsigned(port));
+  // Every connection is known from the moment it is accepted, so refusing can close
+  // the idle ones too (a kept-alive connection that never carried a request would
+  // otherwise carry the next one through a refusal).
+  auto* tls = qobject_cast<QSslServer*>(server_->servers().value(0));
+  if (!tls)
+    qFatal("test backend: the server does not speak TLS");
+  connect(tls, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket* socket) { track(socket); });
   registerAllBackendRoutes(*this);
 }
 

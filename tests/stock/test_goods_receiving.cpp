@@ -535,10 +535,13 @@ private Q_SLOTS:
     StockRig rig;
     SupplierDialog d(&rig.api);
     const QString path = QStringLiteral("/suppliers");
+    QElapsedTimer sinceTyping;
+    sinceTyping.start();
     d.find(QString());
     QVERIFY(d.loading());
-    QTest::qWait(150);
-    QCOMPARE(rig.requests(path).size(), 0);  // waits 300 ms
+    QTRY_COMPARE(rig.requests(path).size(), 1);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(sinceTyping.elapsed() >= SupplierDialog::kDebounceMs * 95 / 100, "the search did not wait 300 ms");
     QTRY_VERIFY(!d.loading());
     QCOMPARE(rig.requests(path).size(), 1);
     QCOMPARE(rig.requests(path).first().rawQuery, QByteArray());
@@ -549,9 +552,7 @@ private Q_SLOTS:
 
     // Three letters within 300 ms of each other: one request with all three.
     d.find(QStringLiteral("a"));
-    QTest::qWait(100);
     d.find(QStringLiteral("an"));
-    QTest::qWait(100);
     d.find(QStringLiteral("ani"));
     QVERIFY(d.loading());
     QCOMPARE(d.results().size(), 3);  // the earlier rows stay meanwhile
@@ -600,10 +601,11 @@ private Q_SLOTS:
       // An earlier search's answer that arrives after a later one is dropped.
       SupplierDialog d(&rig.api);
       rig.fault(path, BackendFault::delay(600), 1);
+      const qsizetype before = rig.requests(path).size();
       d.find(QStringLiteral("sri"));
-      QTest::qWait(400);  // its request is on its way
+      QTRY_COMPARE(rig.requests(path).size(), before + 1);  // its answer is held back
       d.find(QStringLiteral("metro"));
-      QTRY_VERIFY_WITH_TIMEOUT(!d.loading(), 3000);
+      QTRY_VERIFY(!d.loading());
       QCOMPARE(d.lastQuery(), QStringLiteral("metro"));
       QCOMPARE(d.resultRows().at(0).toMap().value("name").toString(), QStringLiteral("Metro Cash & Carry"));
       QTest::qWait(500);

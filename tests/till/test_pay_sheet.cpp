@@ -9,6 +9,7 @@
 #include "utils/printer_settings.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -276,11 +277,14 @@ private Q_SLOTS:
     CustomerDialog dialog;
     dialog.setApi(&api);
 
+    QElapsedTimer sinceTyping;
+    sinceTyping.start();
     dialog.search(QStringLiteral("r"));
     dialog.search(QStringLiteral("ra"));
     dialog.search(QStringLiteral("ram"));
-    QTest::qWait(200);
-    QVERIFY(backend.requests(path).isEmpty());
+    QTRY_COMPARE(backend.requests(path).size(), 1);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(sinceTyping.elapsed() >= CustomerDialog::kDebounceMs * 95 / 100, "the search did not wait 350 ms");
     QTRY_COMPARE(dialog.results().size(), 2);
     QCOMPARE(backend.requests(path).size(), 1);
     QCOMPARE(backend.requests(path).first().queryValue(QStringLiteral("q")), QStringLiteral("ram"));
