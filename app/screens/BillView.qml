@@ -160,34 +160,43 @@ Page {
 
             Divider {}
 
-            Repeater {
-                model: view.lines
-                delegate: RowLayout {
-                    id: line
-                    required property var modelData
-                    Layout.fillWidth: true
-                    spacing: 12
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 0
-                        HudText {
+            Column {
+                id: linesColumn
+                Layout.fillWidth: true
+                spacing: 8
+                RowsModel {
+                    id: linesRows
+                    values: view.lines
+                }
+                Repeater {
+                    model: linesRows
+                    delegate: RowLayout {
+                        id: line
+                        required property var row
+                        width: linesColumn.width
+                        spacing: 12
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            text: line.modelData.title
-                            color: Theme.onSurface
-                            font: Theme.bodyLarge
-                            wrapMode: Text.WordWrap
+                            spacing: 0
+                            HudText {
+                                Layout.fillWidth: true
+                                text: line.row.title
+                                color: Theme.onSurface
+                                font: Theme.bodyLarge
+                                wrapMode: Text.WordWrap
+                            }
+                            HudText {
+                                Layout.fillWidth: true
+                                text: line.row.subtitle
+                                color: Theme.onSurfaceVariant
+                                font: Theme.bodyMedium
+                            }
                         }
                         HudText {
-                            Layout.fillWidth: true
-                            text: line.modelData.subtitle
-                            color: Theme.onSurfaceVariant
+                            text: line.row.totalText
+                            color: Theme.onSurface
                             font: Theme.bodyMedium
                         }
-                    }
-                    HudText {
-                        text: line.modelData.totalText
-                        color: Theme.onSurface
-                        font: Theme.bodyMedium
                     }
                 }
             }
@@ -198,24 +207,33 @@ Page {
                 objectName: "bill-rows"
                 Layout.fillWidth: true
                 spacing: 2
-                Repeater {
-                    model: view.rows
-                    delegate: RowLayout {
-                        id: kv
-                        required property var modelData
-                        Layout.fillWidth: true
-                        HudText {
-                            Layout.fillWidth: true
-                            text: kv.modelData.label
-                            color: Theme.onSurface
-                            font.pixelSize: kv.modelData.big ? 18 : 14
-                            font.weight: kv.modelData.big ? Font.ExtraBold : Font.Normal
-                        }
-                        HudText {
-                            text: kv.modelData.value
-                            color: Theme.onSurface
-                            font.pixelSize: kv.modelData.big ? 18 : 14
-                            font.weight: kv.modelData.big ? Font.ExtraBold : Font.DemiBold
+                Column {
+                    id: rowsColumn
+                    Layout.fillWidth: true
+                    spacing: 2
+                    RowsModel {
+                        id: rowsRows
+                        values: view.rows
+                    }
+                    Repeater {
+                        model: rowsRows
+                        delegate: RowLayout {
+                            id: kv
+                            required property var row
+                            width: rowsColumn.width
+                            HudText {
+                                Layout.fillWidth: true
+                                text: kv.row.label
+                                color: Theme.onSurface
+                                font.pixelSize: kv.row.big ? 18 : 14
+                                font.weight: kv.row.big ? Font.ExtraBold : Font.Normal
+                            }
+                            HudText {
+                                text: kv.row.value
+                                color: Theme.onSurface
+                                font.pixelSize: kv.row.big ? 18 : 14
+                                font.weight: kv.row.big ? Font.ExtraBold : Font.DemiBold
+                            }
                         }
                     }
                 }

@@ -67,73 +67,83 @@ Item {
                 font: Theme.titleMedium
             }
 
-            Repeater {
-                model: bills.pending
-                delegate: HudCard {
-                    id: tile
-                    required property var modelData
-                    objectName: "pending-" + modelData.uid
-                    Layout.fillWidth: true
-                    padding: 12
+            Column {
+                id: pendingColumn
+                Layout.fillWidth: true
+                spacing: 8
+                RowsModel {
+                    id: pendingRows
+                    keyField: "uid"
+                    values: bills.pending
+                }
+                Repeater {
+                    model: pendingRows
+                    delegate: HudCard {
+                        id: tile
+                        required property var row
+                        width: pendingColumn.width
+                        objectName: "pending-" + row.uid
+                        padding: 12
 
-                    ColumnLayout {
-                        width: parent.width
-                        spacing: 6
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: 10
-                            HudIcon {
-                                name: tile.modelData.refused ? "error" : "cloud_upload"
-                                color: tile.modelData.refused ? Theme.red : Theme.amber
-                            }
-                            HudText {
+                        ColumnLayout {
+                            width: parent.width
+                            spacing: 6
+                            RowLayout {
                                 Layout.fillWidth: true
-                                text: tile.modelData.line
-                                color: Theme.onSurface
-                                font: Theme.bodyMedium
-                                elide: Text.ElideRight
+                                spacing: 10
+                                HudIcon {
+                                    name: tile.row.refused ? "error" : "cloud_upload"
+                                    color: tile.row.refused ? Theme.red : Theme.amber
+                                }
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: tile.row.line
+                                    color: Theme.onSurface
+                                    font: Theme.bodyMedium
+                                    elide: Text.ElideRight
+                                }
+                                HudText {
+                                    text: tile.row.totalText
+                                    color: Theme.onSurface
+                                    font.pixelSize: 15
+                                    font.weight: Font.Bold
+                                }
                             }
                             HudText {
-                                text: tile.modelData.totalText
-                                color: Theme.onSurface
-                                font.pixelSize: 15
-                                font.weight: Font.Bold
+                                objectName: "pending-error"
+                                visible: tile.row.refused
+                                Layout.fillWidth: true
+                                text: tile.row.errorLine
+                                color: Theme.red
+                                font: Theme.bodyMedium
+                                wrapMode: Text.WordWrap
                             }
-                        }
-                        HudText {
-                            objectName: "pending-error"
-                            visible: tile.modelData.refused
-                            Layout.fillWidth: true
-                            text: tile.modelData.errorLine
-                            color: Theme.red
-                            font: Theme.bodyMedium
-                            wrapMode: Text.WordWrap
-                        }
-                        Flow {
-                            Layout.fillWidth: true
-                            spacing: 4
-                            BillActionButton {
-                                objectName: "pending-send-" + tile.modelData.uid
-                                kind: "text"
-                                iconName: "send"
-                                text: qsTr("Send now")
-                                onClicked: bills.sendBill(tile.modelData.uid)
-                            }
-                            BillActionButton {
-                                objectName: "pending-print-" + tile.modelData.uid
-                                kind: "text"
-                                iconName: "print"
-                                text: qsTr("Print")
-                                onClicked: bills.printBill(tile.modelData.uid)
-                            }
-                            BillActionButton {
-                                objectName: "pending-remove-" + tile.modelData.uid
-                                visible: tile.modelData.refused
-                                kind: "text"
-                                iconName: "delete"
-                                tone: Theme.red
-                                text: qsTr("Remove")
-                                onClicked: bills.removeBill(tile.modelData.uid)
+                            Flow {
+                                Layout.fillWidth: true
+                                spacing: 4
+                                BillActionButton {
+                                    objectName: "pending-send-" + tile.row.uid
+                                    kind: "text"
+                                    iconName: "send"
+                                    text: qsTr("Send now")
+                                    onClicked: bills.sendBill(tile.row.uid)
+                                }
+                                BillActionButton {
+                                    objectName: "pending-print-" + tile.row.uid
+                                    kind: "text"
+                                    iconName: "print"
+                                    text: qsTr("Print")
+                                    onClicked: bills.printBill(tile.row.uid)
+                                }
+                                BillActionButton {
+                                    objectName: "pending-remove-" + tile.row.uid
+                                    visible: tile.row.refused
+                                    kind: "text"
+                                    iconName: "delete"
+                                    tone: Theme.red
+                                    text: qsTr("Remove")
+                                    onClicked: bills.removeBill(tile.row.uid)
+                                }
                             }
                         }
                     }
@@ -214,51 +224,61 @@ Item {
 
             Item { implicitHeight: 2 }
 
-            Repeater {
-                model: bills.bills
-                delegate: ItemDelegate {
-                    id: card
-                    required property var modelData
-                    objectName: modelData.key
-                    Layout.fillWidth: true
-                    padding: 12
-                    Accessible.name: modelData.title
-                    onClicked: page.openBill(modelData.id)
-                    background: Rectangle {
-                        radius: Theme.cardRadius
-                        color: card.down ? Theme.blend(Theme.alpha(Theme.primary, 0.12), Theme.cardColor) : Theme.cardColor
-                        border.color: Theme.cardBorder
-                        border.width: 1
-                    }
-                    contentItem: RowLayout {
-                        spacing: 12
-                        HudIcon {
-                            name: card.modelData.isReturn ? "assignment_return" : "receipt"
-                            color: card.modelData.paid ? Theme.green : Theme.amber
+            Column {
+                id: billsColumn
+                Layout.fillWidth: true
+                spacing: 8
+                RowsModel {
+                    id: billsRows
+                    keyField: "key"
+                    values: bills.bills
+                }
+                Repeater {
+                    model: billsRows
+                    delegate: ItemDelegate {
+                        id: card
+                        required property var row
+                        width: billsColumn.width
+                        objectName: row.key
+                        padding: 12
+                        Accessible.name: row.title
+                        onClicked: page.openBill(row.id)
+                        background: Rectangle {
+                            radius: Theme.cardRadius
+                            color: card.down ? Theme.blend(Theme.alpha(Theme.primary, 0.12), Theme.cardColor) : Theme.cardColor
+                            border.color: Theme.cardBorder
+                            border.width: 1
                         }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            HudText {
+                        contentItem: RowLayout {
+                            spacing: 12
+                            HudIcon {
+                                name: card.row.isReturn ? "assignment_return" : "receipt"
+                                color: card.row.paid ? Theme.green : Theme.amber
+                            }
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                text: card.modelData.title
+                                spacing: 2
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: card.row.title
+                                    color: Theme.onSurface
+                                    font: Theme.titleMedium
+                                    elide: Text.ElideRight
+                                }
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: card.row.subtitle
+                                    color: Theme.onSurfaceVariant
+                                    font: Theme.bodyMedium
+                                    elide: Text.ElideRight
+                                }
+                            }
+                            HudText {
+                                text: card.row.totalText
                                 color: Theme.onSurface
-                                font: Theme.titleMedium
-                                elide: Text.ElideRight
+                                font.pixelSize: 15
+                                font.weight: Font.Bold
                             }
-                            HudText {
-                                Layout.fillWidth: true
-                                text: card.modelData.subtitle
-                                color: Theme.onSurfaceVariant
-                                font: Theme.bodyMedium
-                                elide: Text.ElideRight
-                            }
-                        }
-                        HudText {
-                            text: card.modelData.totalText
-                            color: Theme.onSurface
-                            font.pixelSize: 15
-                            font.weight: Font.Bold
                         }
                     }
                 }

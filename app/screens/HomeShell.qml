@@ -70,11 +70,14 @@ Page {
         anchors.fill: parent
         spacing: 0
 
-        // Every page is built at once and keeps its state while another tab shows.
-        StackLayout {
+        // Every page is built at once and keeps its state while another tab shows; only
+        // the current one is visible. The pages stand in a plain item, not in a layout:
+        // a layout re-arranging a page that comes back into view must not meet items
+        // the page dropped while it was hidden.
+        Item {
+            id: pages
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: shell.index
 
             Repeater {
                 model: shell.tabs
@@ -84,6 +87,9 @@ Page {
                     id: tabPage
                     required property string modelData
                     required property int index
+                    width: pages.width
+                    height: pages.height
+                    visible: tabPage.index === shell.index
                     Component.onCompleted: {
                         const file = shell.page(tabPage.modelData)
                         if (file === "TabPlaceholder.qml")
@@ -114,9 +120,9 @@ Page {
                 }
             }
 
-            RowLayout {
+            Row {
+                id: destinations
                 anchors.fill: parent
-                spacing: 0
                 Repeater {
                     model: shell.tabs
                     AbstractButton {
@@ -127,8 +133,8 @@ Page {
                         readonly property string iconName: shell.icons[destination.index] ?? ""
                         readonly property int badge: modelData === "bills" ? shell.waiting : 0
                         objectName: "nav-" + modelData
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
+                        width: destinations.width / Math.max(1, shell.tabs.length)
+                        height: destinations.height
                         text: shell.labels[destination.index] ?? ""
                         Accessible.name: destination.text
                         Accessible.role: Accessible.PageTab

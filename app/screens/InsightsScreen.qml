@@ -58,7 +58,6 @@ Item {
         id: card
         required property var finding
         objectName: "ins-f-" + finding.key
-        Layout.fillWidth: true
         implicitHeight: findingColumn.implicitHeight + 20
         radius: 8
         color: Theme.alpha(finding.color, 0.06)
@@ -256,30 +255,35 @@ Item {
                             delegate: Tile { required property var modelData; tile: modelData }
                         }
                     }
-                    // The table: first column 3 shares, the others 2 each.
-                    ColumnLayout {
+                    // The table: first column 3 shares, the others 2 each. Its lines and
+                    // cells stand in positioners, never straight in a layout.
+                    Column {
                         id: table
                         readonly property var listData: ins.answer.list || null
                         Layout.fillWidth: true
                         visible: listData !== null
                         spacing: 4
+                        RowsModel {
+                            id: tableRows
+                            values: table.listData ? [table.listData.heads].concat(table.listData.rows) : []
+                        }
                         HudText { text: table.listData ? table.listData.title : ""; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 700 }
                         Repeater {
-                            model: table.listData ? [table.listData.heads].concat(table.listData.rows) : []
-                            delegate: ColumnLayout {
+                            model: tableRows
+                            delegate: Column {
                                 id: tableLine
-                                required property var modelData
+                                required property var row
                                 required property int index
-                                Layout.fillWidth: true
-                                RowLayout {
-                                    Layout.fillWidth: true
+                                // The width of one share.
+                                readonly property real share: table.width / Math.max(1, 1 + 2 * row.length)
+                                width: table.width
+                                Row {
                                     Repeater {
-                                        model: tableLine.modelData
+                                        model: tableLine.row
                                         delegate: HudText {
                                             required property string modelData
                                             required property int index
-                                            Layout.fillWidth: true
-                                            Layout.preferredWidth: index === 0 ? 3 : 2
+                                            width: (index === 0 ? 3 : 2) * tableLine.share
                                             text: modelData
                                             horizontalAlignment: index === 0 ? Text.AlignLeft : Text.AlignRight
                                             elide: Text.ElideRight
@@ -289,13 +293,23 @@ Item {
                                         }
                                     }
                                 }
-                                Rectangle { visible: tableLine.index === 0; Layout.fillWidth: true; implicitHeight: 1; color: Theme.alpha(Theme.onSurface, 0.12) }
+                                Rectangle { visible: tableLine.index === 0; width: tableLine.width; height: 1; color: Theme.alpha(Theme.onSurface, 0.12) }
                             }
                         }
                     }
-                    Repeater {
-                        model: ins.answer.findings || []
-                        delegate: Finding { required property var modelData; finding: modelData }
+                    Column {
+                        id: answerFindings
+                        Layout.fillWidth: true
+                        spacing: 8
+                        RowsModel {
+                            id: answerFindingRows
+                            keyField: "key"
+                            values: ins.answer.findings || []
+                        }
+                        Repeater {
+                            model: answerFindingRows
+                            delegate: Finding { required property var row; finding: row; width: answerFindings.width }
+                        }
                     }
                 }
             }
@@ -320,66 +334,95 @@ Item {
                         color: Theme.green
                         wrapMode: Text.WordWrap
                     }
-                    Repeater {
-                        model: ins.findings
-                        delegate: Finding { required property var modelData; finding: modelData }
+                    Column {
+                        id: findingsColumn
+                        Layout.fillWidth: true
+                        spacing: 8
+                        RowsModel {
+                            id: findingRows
+                            keyField: "key"
+                            values: ins.findings
+                        }
+                        Repeater {
+                            model: findingRows
+                            delegate: Finding { required property var row; finding: row; width: findingsColumn.width }
+                        }
                     }
                 }
             }
 
             // The topic areas; open or closed stays across reloads by key.
-            Repeater {
-                model: ins.loaded ? ins.enhancers : []
-                delegate: HudPanel {
-                    id: enh
-                    required property var modelData
-                    readonly property bool expanded: openEnhancers.keys.indexOf(modelData.key) >= 0
-                    objectName: "ins-enh-" + modelData.key
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 12
-                    Layout.rightMargin: 12
-                    glow: 0.3
-                    padding: 12
-                    ColumnLayout {
-                        width: enh.availableWidth
-                        spacing: 8
-                        ItemDelegate {
-                            objectName: "ins-enh-head-" + enh.modelData.key
-                            Layout.fillWidth: true
-                            onClicked: openEnhancers.toggle(enh.modelData.key)
-                            contentItem: RowLayout {
-                                spacing: 12
-                                HudText { text: enh.modelData.icon; font.pixelSize: 22; color: Theme.onSurface }
-                                ColumnLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 2
-                                    HudText { Layout.fillWidth: true; text: enh.modelData.name; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 800 }
-                                    HudText { Layout.fillWidth: true; text: enh.modelData.about; color: Theme.muted; font: Theme.bodyMedium; maximumLineCount: 3; elide: Text.ElideRight; wrapMode: Text.WordWrap }
+            Column {
+                id: enhancers
+                Layout.fillWidth: true
+                spacing: 12
+                RowsModel {
+                    id: enhancerRows
+                    keyField: "key"
+                    values: ins.loaded ? ins.enhancers : []
+                }
+                Repeater {
+                    model: enhancerRows
+                    delegate: HudPanel {
+                        id: enh
+                        required property var row
+                        readonly property bool expanded: openEnhancers.keys.indexOf(row.key) >= 0
+                        objectName: "ins-enh-" + row.key
+                        x: 12
+                        width: enhancers.width - 24
+                        glow: 0.3
+                        padding: 12
+                        ColumnLayout {
+                            width: enh.availableWidth
+                            spacing: 8
+                            ItemDelegate {
+                                objectName: "ins-enh-head-" + enh.row.key
+                                Layout.fillWidth: true
+                                onClicked: openEnhancers.toggle(enh.row.key)
+                                contentItem: RowLayout {
+                                    spacing: 12
+                                    HudText { text: enh.row.icon; font.pixelSize: 22; color: Theme.onSurface }
+                                    ColumnLayout {
+                                        Layout.fillWidth: true
+                                        spacing: 2
+                                        HudText { Layout.fillWidth: true; text: enh.row.name; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 800 }
+                                        HudText { Layout.fillWidth: true; text: enh.row.about; color: Theme.muted; font: Theme.bodyMedium; maximumLineCount: 3; elide: Text.ElideRight; wrapMode: Text.WordWrap }
+                                    }
+                                    HudIcon { name: enh.expanded ? "expand_less" : "expand_more" }
                                 }
-                                HudIcon { name: enh.expanded ? "expand_less" : "expand_more" }
                             }
-                        }
-                        ResponsiveGrid {
-                            Layout.fillWidth: true
-                            visible: enh.expanded
-                            columnWidth: 150
-                            gap: 12
-                            Repeater {
-                                model: enh.expanded ? enh.modelData.cards : []
-                                delegate: Tile { required property var modelData; tile: modelData }
+                            ResponsiveGrid {
+                                Layout.fillWidth: true
+                                visible: enh.expanded
+                                columnWidth: 150
+                                gap: 12
+                                Repeater {
+                                    model: enh.expanded ? enh.row.cards : []
+                                    delegate: Tile { required property var modelData; tile: modelData }
+                                }
                             }
-                        }
-                        Repeater {
-                            model: enh.expanded ? enh.modelData.findings : []
-                            delegate: Finding { required property var modelData; finding: modelData }
-                        }
-                        Button {
-                            Layout.alignment: Qt.AlignRight
-                            visible: enh.expanded
-                            flat: true
-                            icon.name: "open_in_new"
-                            text: qsTr("Lists and targets on the website")
-                            onClicked: ins.openEnhancer(enh.modelData.key)
+                            Column {
+                                id: enhFindings
+                                Layout.fillWidth: true
+                                spacing: 8
+                                RowsModel {
+                                    id: enhFindingRows
+                                    keyField: "key"
+                                    values: enh.expanded ? enh.row.findings : []
+                                }
+                                Repeater {
+                                    model: enhFindingRows
+                                    delegate: Finding { required property var row; finding: row; width: enhFindings.width }
+                                }
+                            }
+                            Button {
+                                Layout.alignment: Qt.AlignRight
+                                visible: enh.expanded
+                                flat: true
+                                icon.name: "open_in_new"
+                                text: qsTr("Lists and targets on the website")
+                                onClicked: ins.openEnhancer(enh.row.key)
+                            }
                         }
                     }
                 }

@@ -53,20 +53,31 @@ ColumnLayout {
         }
     }
 
-    Repeater {
-        model: rows.leaves
-        delegate: Row {
-            id: ownRow
-            required property var modelData
-            objectName: "leave-" + modelData.id
-            title: modelData.title
-            subtitle: modelData.subtitle
-            Button {
-                objectName: "leave-cancel-" + ownRow.modelData.id
-                visible: ownRow.modelData.pending
-                flat: true
-                text: qsTr("Cancel")
-                onClicked: rows.cancel(ownRow.modelData.id)
+    Column {
+        id: leavesColumn
+        Layout.fillWidth: true
+        spacing: 8
+        RowsModel {
+            id: leavesRows
+            keyField: "id"
+            values: rows.leaves
+        }
+        Repeater {
+            model: leavesRows
+            delegate: Row {
+                id: ownRow
+                required property var row
+                width: leavesColumn.width
+                objectName: "leave-" + row.id
+                title: row.title
+                subtitle: row.subtitle
+                Button {
+                    objectName: "leave-cancel-" + ownRow.row.id
+                    visible: ownRow.row.pending
+                    flat: true
+                    text: qsTr("Cancel")
+                    onClicked: rows.cancel(ownRow.row.id)
+                }
             }
         }
     }
@@ -85,27 +96,38 @@ ColumnLayout {
         font: Theme.titleMedium
         Accessible.role: Accessible.Heading
     }
-    Repeater {
-        model: rows.team
-        delegate: Row {
-            id: teamRow
-            required property var modelData
-            objectName: "team-leave-" + modelData.id
-            title: modelData.title
-            subtitle: modelData.subtitle
-            HudIconButton {
-                objectName: "leave-reject-" + teamRow.modelData.id
-                iconName: "close"
-                iconColor: Theme.red
-                text: qsTr("Reject")
-                onClicked: rows.reject(teamRow.modelData.id)
-            }
-            HudIconButton {
-                objectName: "leave-approve-" + teamRow.modelData.id
-                iconName: "check"
-                iconColor: Theme.green
-                text: qsTr("Approve")
-                onClicked: rows.approve(teamRow.modelData.id)
+    Column {
+        id: teamColumn
+        Layout.fillWidth: true
+        spacing: 8
+        RowsModel {
+            id: teamRows
+            keyField: "id"
+            values: rows.team
+        }
+        Repeater {
+            model: teamRows
+            delegate: Row {
+                id: teamRow
+                required property var row
+                width: teamColumn.width
+                objectName: "team-leave-" + row.id
+                title: row.title
+                subtitle: row.subtitle
+                HudIconButton {
+                    objectName: "leave-reject-" + teamRow.row.id
+                    iconName: "close"
+                    iconColor: Theme.red
+                    text: qsTr("Reject")
+                    onClicked: rows.reject(teamRow.row.id)
+                }
+                HudIconButton {
+                    objectName: "leave-approve-" + teamRow.row.id
+                    iconName: "check"
+                    iconColor: Theme.green
+                    text: qsTr("Approve")
+                    onClicked: rows.approve(teamRow.row.id)
+                }
             }
         }
     }

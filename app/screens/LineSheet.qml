@@ -142,32 +142,41 @@ TillSheet {
         color: Theme.onSurface
         font: Theme.titleMedium
     }
-    Repeater {
-        model: view.sheet.schemes
-        delegate: RowLayout {
-            id: schemeRow
-            required property var modelData
-            required property int index
-            Layout.fillWidth: true
-            spacing: 8
-            HudText {
-                Layout.fillWidth: true
-                text: schemeRow.modelData.name
-                color: Theme.onSurface
-                font: Theme.bodyMedium
-                elide: Text.ElideRight
-            }
-            HudButton {
-                objectName: "line-give-" + schemeRow.index
-                kind: "outlined"
-                text: qsTr("Give")
-                onClicked: view.sheet.give(schemeRow.index)
-            }
-            HudButton {
-                objectName: "line-money-off-" + schemeRow.index
-                kind: "text"
-                text: qsTr("Money off instead")
-                onClicked: view.sheet.moneyOff(schemeRow.index)
+    Column {
+        id: schemesColumn
+        Layout.fillWidth: true
+        spacing: 10
+        RowsModel {
+            id: schemesRows
+            values: view.sheet.schemes
+        }
+        Repeater {
+            model: schemesRows
+            delegate: RowLayout {
+                id: schemeRow
+                required property var row
+                required property int index
+                width: schemesColumn.width
+                spacing: 8
+                HudText {
+                    Layout.fillWidth: true
+                    text: schemeRow.row.name
+                    color: Theme.onSurface
+                    font: Theme.bodyMedium
+                    elide: Text.ElideRight
+                }
+                HudButton {
+                    objectName: "line-give-" + schemeRow.index
+                    kind: "outlined"
+                    text: qsTr("Give")
+                    onClicked: view.sheet.give(schemeRow.index)
+                }
+                HudButton {
+                    objectName: "line-money-off-" + schemeRow.index
+                    kind: "text"
+                    text: qsTr("Money off instead")
+                    onClicked: view.sheet.moneyOff(schemeRow.index)
+                }
             }
         }
     }

@@ -310,41 +310,50 @@ Item {
                 visible: me.notices.length > 0
                 text: qsTr("Notices")
             }
-            Repeater {
-                model: me.notices
-                delegate: HudCard {
-                    id: notice
-                    required property var modelData
-                    required property int index
-                    property bool expanded: false
-                    objectName: "notice-" + index
-                    Layout.fillWidth: true
-                    padding: 0
-                    ColumnLayout {
-                        width: parent.width
-                        spacing: 0
-                        Tile {
-                            objectName: "notice-head-" + notice.index
-                            iconName: "campaign"
-                            iconColor: notice.modelData.urgent ? Theme.red : Theme.blue
-                            title: notice.modelData.title
-                            onClicked: notice.expanded = !notice.expanded
-                            HudIcon {
-                                name: notice.expanded ? "expand_less" : "expand_more"
+            Column {
+                id: noticesColumn
+                Layout.fillWidth: true
+                spacing: 10
+                RowsModel {
+                    id: noticesRows
+                    values: me.notices
+                }
+                Repeater {
+                    model: noticesRows
+                    delegate: HudCard {
+                        id: notice
+                        required property var row
+                        required property int index
+                        property bool expanded: false
+                        width: noticesColumn.width
+                        objectName: "notice-" + index
+                        padding: 0
+                        ColumnLayout {
+                            width: parent.width
+                            spacing: 0
+                            Tile {
+                                objectName: "notice-head-" + notice.index
+                                iconName: "campaign"
+                                iconColor: notice.row.urgent ? Theme.red : Theme.blue
+                                title: notice.row.title
+                                onClicked: notice.expanded = !notice.expanded
+                                HudIcon {
+                                    name: notice.expanded ? "expand_less" : "expand_more"
+                                }
                             }
-                        }
-                        HudText {
-                            objectName: "notice-content-" + notice.index
-                            Layout.fillWidth: true
-                            Layout.leftMargin: 16
-                            Layout.rightMargin: 16
-                            Layout.bottomMargin: 12
-                            visible: notice.expanded
-                            text: notice.modelData.content
-                            horizontalAlignment: Text.AlignLeft
-                            color: Theme.onSurface
-                            font: Theme.bodyMedium
-                            wrapMode: Text.WordWrap
+                            HudText {
+                                objectName: "notice-content-" + notice.index
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 16
+                                Layout.rightMargin: 16
+                                Layout.bottomMargin: 12
+                                visible: notice.expanded
+                                text: notice.row.content
+                                horizontalAlignment: Text.AlignLeft
+                                color: Theme.onSurface
+                                font: Theme.bodyMedium
+                                wrapMode: Text.WordWrap
+                            }
                         }
                     }
                 }
@@ -395,23 +404,30 @@ Item {
                 text: qsTr("Business tools on the website")
             }
             HudCard {
+                id: toolsCard
                 Layout.fillWidth: true
                 visible: me.tools.length > 0
                 padding: 0
-                ColumnLayout {
-                    width: parent.width
-                    spacing: 0
+                Column {
+                    id: toolsColumn
+                    width: toolsCard.availableWidth
+                    RowsModel {
+                        id: toolsRows
+                        keyField: "key"
+                        values: me.tools
+                    }
                     Repeater {
-                        model: me.tools
+                        model: toolsRows
                         delegate: Tile {
                             id: tool
-                            required property var modelData
-                            objectName: modelData.key
+                            required property var row
+                            width: toolsColumn.width
+                            objectName: row.key
                             dense: true
-                            iconName: modelData.icon
+                            iconName: row.icon
                             iconColor: Theme.blue
-                            title: modelData.label
-                            onClicked: me.openTool(tool.modelData.path)
+                            title: row.label
+                            onClicked: me.openTool(tool.row.path)
                             HudIcon {
                                 name: "open_in_new"
                                 size: 18

@@ -139,29 +139,25 @@ TillSheet {
         font.weight: 800
     }
 
+    // The split's four fields stand in the grid itself: fixed children, no repeater.
+    component SplitField: HudField {
+        id: part
+        required property string mode
+        Layout.fillWidth: true
+        fieldObjectName: "split-" + part.mode
+        inputMethodHints: Qt.ImhFormattedNumbersOnly
+        field.onTextEdited: ctl.setSplitText(part.mode, part.text)
+    }
     GridLayout {
         visible: ctl.mode === "split"
         Layout.fillWidth: true
         columns: 2
         columnSpacing: 8
         rowSpacing: 8
-        Repeater {
-            model: [
-                { key: "cash", label: qsTr("Cash") },
-                { key: "upi", label: "UPI" },
-                { key: "card", label: qsTr("Card") },
-                { key: "credit", label: qsTr("Credit (udhaar)") }
-            ]
-            delegate: HudField {
-                id: part
-                required property var modelData
-                Layout.fillWidth: true
-                fieldObjectName: "split-" + part.modelData.key
-                label: part.modelData.label
-                inputMethodHints: Qt.ImhFormattedNumbersOnly
-                field.onTextEdited: ctl.setSplitText(part.modelData.key, part.text)
-            }
-        }
+        SplitField { mode: "cash"; label: qsTr("Cash") }
+        SplitField { mode: "upi"; label: "UPI" }
+        SplitField { mode: "card"; label: qsTr("Card") }
+        SplitField { mode: "credit"; label: qsTr("Credit (udhaar)") }
     }
 
     UpiQr {

@@ -14,32 +14,42 @@ ColumnLayout {
         screen: root.screen
     }
 
-    Repeater {
-        model: rows.rows
-        delegate: HudCard {
-            id: card
-            required property var modelData
-            Layout.fillWidth: true
-            padding: 0
-            ItemDelegate {
-                objectName: "payslip-" + card.modelData.id
-                width: parent.width
-                onClicked: rows.open(card.modelData.id)
-                contentItem: RowLayout {
-                    spacing: 16
-                    HudIcon { name: "receipt_long"; color: Theme.onSurfaceVariant }
-                    HudText {
-                        Layout.fillWidth: true
-                        text: card.modelData.title
-                        color: Theme.onSurface
-                        font: Theme.bodyLarge
-                        elide: Text.ElideRight
-                    }
-                    HudText {
-                        text: card.modelData.net
-                        color: Theme.onSurface
-                        font.pixelSize: Theme.bodyLarge.pixelSize
-                        font.weight: 800
+    Column {
+        id: payslipsColumn
+        Layout.fillWidth: true
+        spacing: 8
+        RowsModel {
+            id: payslipsRows
+            keyField: "id"
+            values: rows.rows
+        }
+        Repeater {
+            model: payslipsRows
+            delegate: HudCard {
+                id: card
+                required property var row
+                width: payslipsColumn.width
+                padding: 0
+                ItemDelegate {
+                    objectName: "payslip-" + card.row.id
+                    width: parent.width
+                    onClicked: rows.open(card.row.id)
+                    contentItem: RowLayout {
+                        spacing: 16
+                        HudIcon { name: "receipt_long"; color: Theme.onSurfaceVariant }
+                        HudText {
+                            Layout.fillWidth: true
+                            text: card.row.title
+                            color: Theme.onSurface
+                            font: Theme.bodyLarge
+                            elide: Text.ElideRight
+                        }
+                        HudText {
+                            text: card.row.net
+                            color: Theme.onSurface
+                            font.pixelSize: Theme.bodyLarge.pixelSize
+                            font.weight: 800
+                        }
                     }
                 }
             }

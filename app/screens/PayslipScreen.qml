@@ -85,35 +85,45 @@ Page {
                 font: Theme.bodyMedium
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.alpha(Theme.onSurface, 0.12) }
-            Repeater {
-                model: screen.rows
-                delegate: Item {
-                    id: line
-                    required property var modelData
-                    Layout.fillWidth: true
-                    implicitHeight: line.modelData.divider ? 1 : amountRow.implicitHeight
-                    Rectangle {
-                        visible: line.modelData.divider === true
-                        anchors.fill: parent
-                        color: Theme.alpha(Theme.onSurface, 0.12)
-                    }
-                    RowLayout {
-                        id: amountRow
-                        objectName: line.modelData.divider ? "" : "payslip-row-" + line.modelData.key
-                        visible: line.modelData.divider !== true
-                        width: parent.width
-                        HudText {
-                            Layout.fillWidth: true
-                            text: line.modelData.label || ""
-                            color: Theme.onSurface
-                            font.pixelSize: line.modelData.big ? 18 : Theme.bodyLarge.pixelSize
-                            font.weight: line.modelData.big ? 800 : Font.Normal
+            Column {
+                id: amountsColumn
+                Layout.fillWidth: true
+                spacing: 8
+                RowsModel {
+                    id: amountsRows
+                    keyField: "key"
+                    values: screen.rows
+                }
+                Repeater {
+                    model: amountsRows
+                    delegate: Item {
+                        id: line
+                        required property var row
+                        width: amountsColumn.width
+                        implicitHeight: line.row.divider ? 1 : amountRow.implicitHeight
+                        Rectangle {
+                            visible: line.row.divider === true
+                            anchors.fill: parent
+                            color: Theme.alpha(Theme.onSurface, 0.12)
                         }
-                        HudText {
-                            text: line.modelData.amount || ""
-                            color: Theme.onSurface
-                            font.pixelSize: line.modelData.big ? 18 : Theme.bodyLarge.pixelSize
-                            font.weight: line.modelData.big ? 800 : 600
+                        RowLayout {
+                            id: amountRow
+                            objectName: line.row.divider ? "" : "payslip-row-" + line.row.key
+                            visible: line.row.divider !== true
+                            width: parent.width
+                            HudText {
+                                Layout.fillWidth: true
+                                text: line.row.label || ""
+                                color: Theme.onSurface
+                                font.pixelSize: line.row.big ? 18 : Theme.bodyLarge.pixelSize
+                                font.weight: line.row.big ? 800 : Font.Normal
+                            }
+                            HudText {
+                                text: line.row.amount || ""
+                                color: Theme.onSurface
+                                font.pixelSize: line.row.big ? 18 : Theme.bodyLarge.pixelSize
+                                font.weight: line.row.big ? 800 : 600
+                            }
                         }
                     }
                 }

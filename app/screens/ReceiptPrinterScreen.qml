@@ -98,63 +98,73 @@ Page {
                 ColumnLayout {
                     width: parent.width
                     spacing: 0
-                    Repeater {
-                        model: controller.entries
-                        onItemAdded: (index, item) => item.picked.connect(controller.pickPrinter)
-                        delegate: ColumnLayout {
-                            id: printerEntry
-                            required property var modelData
-                            required property int index
-                            signal picked(string value)
-                            Layout.fillWidth: true
-                            spacing: 0
-                            Rectangle {
-                                visible: printerEntry.index === 1
-                                Layout.fillWidth: true
-                                implicitHeight: 1
-                                color: Theme.outlineVariant
-                            }
-                            ItemDelegate {
-                                id: choice
-                                objectName: "printer-" + (printerEntry.modelData.value === "" ? "system" : printerEntry.modelData.value)
-                                readonly property bool chosen: printerEntry.modelData.value === controller.selected
-                                Layout.fillWidth: true
-                                highlighted: chosen
-                                Accessible.role: Accessible.RadioButton
-                                Accessible.name: printerEntry.modelData.title
-                                Accessible.checked: chosen
-                                Accessible.onPressAction: clicked()
-                                onClicked: printerEntry.picked(printerEntry.modelData.value)
-                                contentItem: RowLayout {
-                                    spacing: 14
-                                    HudIcon {
-                                        name: printerEntry.modelData.kind === "system" ? "print"
-                                            : printerEntry.modelData.kind === "saved" ? "bluetooth_disabled" : "bluetooth"
-                                        color: printerEntry.modelData.kind === "bluetooth" ? Theme.accent : Theme.onSurfaceVariant
-                                    }
-                                    ColumnLayout {
-                                        Layout.fillWidth: true
-                                        spacing: 2
-                                        HudText {
-                                            Layout.fillWidth: true
-                                            text: printerEntry.modelData.title
-                                            color: choice.chosen ? Theme.primary : Theme.onSurface
-                                            font: Theme.bodyLarge
-                                            elide: Text.ElideRight
+                    Column {
+                        id: entriesColumn
+                        Layout.fillWidth: true
+                        spacing: 0
+                        RowsModel {
+                            id: entriesRows
+                            keyField: "value"
+                            values: controller.entries
+                        }
+                        Repeater {
+                            model: entriesRows
+                            onItemAdded: (index, item) => item.picked.connect(controller.pickPrinter)
+                            delegate: ColumnLayout {
+                                id: printerEntry
+                                required property var row
+                                required property int index
+                                signal picked(string value)
+                                width: entriesColumn.width
+                                spacing: 0
+                                Rectangle {
+                                    visible: printerEntry.index === 1
+                                    Layout.fillWidth: true
+                                    implicitHeight: 1
+                                    color: Theme.outlineVariant
+                                }
+                                ItemDelegate {
+                                    id: choice
+                                    objectName: "printer-" + (printerEntry.row.value === "" ? "system" : printerEntry.row.value)
+                                    readonly property bool chosen: printerEntry.row.value === controller.selected
+                                    Layout.fillWidth: true
+                                    highlighted: chosen
+                                    Accessible.role: Accessible.RadioButton
+                                    Accessible.name: printerEntry.row.title
+                                    Accessible.checked: chosen
+                                    Accessible.onPressAction: clicked()
+                                    onClicked: printerEntry.picked(printerEntry.row.value)
+                                    contentItem: RowLayout {
+                                        spacing: 14
+                                        HudIcon {
+                                            name: printerEntry.row.kind === "system" ? "print"
+                                                : printerEntry.row.kind === "saved" ? "bluetooth_disabled" : "bluetooth"
+                                            color: printerEntry.row.kind === "bluetooth" ? Theme.accent : Theme.onSurfaceVariant
                                         }
-                                        HudText {
+                                        ColumnLayout {
                                             Layout.fillWidth: true
-                                            text: printerEntry.modelData.subtitle
-                                            color: Theme.onSurfaceVariant
-                                            font.pixelSize: 12
-                                            wrapMode: Text.WordWrap
+                                            spacing: 2
+                                            HudText {
+                                                Layout.fillWidth: true
+                                                text: printerEntry.row.title
+                                                color: choice.chosen ? Theme.primary : Theme.onSurface
+                                                font: Theme.bodyLarge
+                                                elide: Text.ElideRight
+                                            }
+                                            HudText {
+                                                Layout.fillWidth: true
+                                                text: printerEntry.row.subtitle
+                                                color: Theme.onSurfaceVariant
+                                                font.pixelSize: 12
+                                                wrapMode: Text.WordWrap
+                                            }
                                         }
-                                    }
-                                    RadioButton {
-                                        checked: choice.chosen
-                                        focusPolicy: Qt.NoFocus
-                                        Accessible.ignored: true
-                                        onClicked: printerEntry.picked(printerEntry.modelData.value)
+                                        RadioButton {
+                                            checked: choice.chosen
+                                            focusPolicy: Qt.NoFocus
+                                            Accessible.ignored: true
+                                            onClicked: printerEntry.picked(printerEntry.row.value)
+                                        }
                                     }
                                 }
                             }

@@ -218,36 +218,45 @@ Page {
                         color: Theme.onSurface
                         font: Theme.titleMedium
                     }
-                    Repeater {
-                        model: ctl.recent
-                        delegate: RowLayout {
-                            id: receipt
-                            required property var modelData
-                            required property int index
-                            objectName: "recv-recent-" + receipt.index
-                            Layout.fillWidth: true
-                            spacing: 10
-                            HudIcon {
-                                name: receipt.modelData.draft ? "hourglass_empty" : "check_circle"
-                                color: receipt.modelData.draft ? Theme.amber : Theme.green
-                                size: 20
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 0
-                                HudText {
-                                    Layout.fillWidth: true
-                                    text: receipt.modelData.first
-                                    color: Theme.onSurface
-                                    font.pixelSize: 13
-                                    elide: Text.ElideRight
+                    Column {
+                        id: recentColumn
+                        Layout.fillWidth: true
+                        spacing: 8
+                        RowsModel {
+                            id: recentRows
+                            values: ctl.recent
+                        }
+                        Repeater {
+                            model: recentRows
+                            delegate: RowLayout {
+                                id: receipt
+                                required property var row
+                                required property int index
+                                width: recentColumn.width
+                                objectName: "recv-recent-" + receipt.index
+                                spacing: 10
+                                HudIcon {
+                                    name: receipt.row.draft ? "hourglass_empty" : "check_circle"
+                                    color: receipt.row.draft ? Theme.amber : Theme.green
+                                    size: 20
                                 }
-                                HudText {
+                                ColumnLayout {
                                     Layout.fillWidth: true
-                                    text: receipt.modelData.second
-                                    color: Theme.onSurfaceVariant
-                                    font.pixelSize: 12
-                                    elide: Text.ElideRight
+                                    spacing: 0
+                                    HudText {
+                                        Layout.fillWidth: true
+                                        text: receipt.row.first
+                                        color: Theme.onSurface
+                                        font.pixelSize: 13
+                                        elide: Text.ElideRight
+                                    }
+                                    HudText {
+                                        Layout.fillWidth: true
+                                        text: receipt.row.second
+                                        color: Theme.onSurfaceVariant
+                                        font.pixelSize: 12
+                                        elide: Text.ElideRight
+                                    }
                                 }
                             }
                         }

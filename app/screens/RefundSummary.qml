@@ -32,15 +32,26 @@ HudPanel {
             color: Theme.onSurfaceVariant
             font.pixelSize: 12
         }
-        Repeater {
-            model: panel.summary.freeLines ?? []
-            delegate: HudText {
-                required property string modelData
-                Layout.fillWidth: true
-                text: modelData
-                color: Theme.amber
-                font: Theme.bodyMedium
-                wrapMode: Text.WordWrap
+        // The gifts that stay, in a column of their own that keeps its lines while the
+        // quote is asked again.
+        Column {
+            id: freeColumn
+            Layout.fillWidth: true
+            spacing: 4
+            RowsModel {
+                id: freeRows
+                values: panel.summary.freeLines ?? []
+            }
+            Repeater {
+                model: freeRows
+                delegate: HudText {
+                    required property string row
+                    width: freeColumn.width
+                    text: row
+                    color: Theme.amber
+                    font: Theme.bodyMedium
+                    wrapMode: Text.WordWrap
+                }
             }
         }
         HudText {

@@ -225,15 +225,22 @@ Page {
                     }
                 }
 
-                Repeater {
-                    model: screen.waitingCards
-                    delegate: NoteCard {
-                        required property var modelData
-                        iconName: "hourglass_top"
-                        tone: Theme.amber
-                        strength: 0.15
-                        title: modelData.title
-                        subtitle: modelData.subtitle
+                // Cards come and go in columns of their own, never straight in a layout.
+                Column {
+                    id: waitingColumn
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Repeater {
+                        model: screen.waitingCards
+                        delegate: NoteCard {
+                            required property var row
+                            width: waitingColumn.width
+                            iconName: "hourglass_top"
+                            tone: Theme.amber
+                            strength: 0.15
+                            title: row.title
+                            subtitle: row.subtitle
+                        }
                     }
                 }
 
@@ -278,80 +285,85 @@ Page {
                     text: qsTr("What is coming back?")
                 }
 
-                Repeater {
-                    model: screen.lines
-                    delegate: HudCard {
-                        id: line
-                        required property var modelData
-                        Layout.fillWidth: true
-                        padding: 12
-                        ColumnLayout {
-                            width: line.availableWidth
-                            spacing: 6
-                            RowLayout {
-                                Layout.fillWidth: true
-                                spacing: 8
-                                ColumnLayout {
+                Column {
+                    id: linesColumn
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Repeater {
+                        model: screen.lines
+                        delegate: HudCard {
+                            id: line
+                            required property var row
+                            width: linesColumn.width
+                            padding: 12
+                            ColumnLayout {
+                                width: line.availableWidth
+                                spacing: 6
+                                RowLayout {
                                     Layout.fillWidth: true
-                                    spacing: 2
-                                    HudText {
+                                    spacing: 8
+                                    ColumnLayout {
                                         Layout.fillWidth: true
-                                        text: line.modelData.title
+                                        spacing: 2
+                                        HudText {
+                                            Layout.fillWidth: true
+                                            text: line.row.title
+                                            color: Theme.onSurface
+                                            font.pixelSize: 15
+                                            font.weight: Font.Bold
+                                            wrapMode: Text.WordWrap
+                                        }
+                                        HudText {
+                                            Layout.fillWidth: true
+                                            text: line.row.subtitle
+                                            color: Theme.onSurfaceVariant
+                                            font.pixelSize: 12
+                                            wrapMode: Text.WordWrap
+                                        }
+                                    }
+                                    HudIconButton {
+                                        objectName: "return-minus-" + line.row.key
+                                        visible: line.row.returnable
+                                        enabled: line.row.canMinus
+                                        iconName: "remove"
+                                        text: qsTr("Less")
+                                        onClicked: screen.minus(line.row.key)
+                                    }
+                                    HudText {
+                                        objectName: "return-qty-" + line.row.key
+                                        visible: line.row.returnable
+                                        Layout.preferredWidth: 32
+                                        horizontalAlignment: Text.AlignHCenter
+                                        text: line.row.qtyText
                                         color: Theme.onSurface
-                                        font.pixelSize: 15
+                                        font.pixelSize: 16
                                         font.weight: Font.Bold
-                                        wrapMode: Text.WordWrap
+                                    }
+                                    HudIconButton {
+                                        objectName: "return-plus-" + line.row.key
+                                        visible: line.row.returnable
+                                        enabled: line.row.canPlus
+                                        iconName: "add"
+                                        text: qsTr("More")
+                                        onClicked: screen.plus(line.row.key)
                                     }
                                     HudText {
-                                        Layout.fillWidth: true
-                                        text: line.modelData.subtitle
+                                        objectName: "return-all-" + line.row.key
+                                        visible: !line.row.returnable
+                                        text: qsTr("All returned")
                                         color: Theme.onSurfaceVariant
-                                        font.pixelSize: 12
-                                        wrapMode: Text.WordWrap
+                                        font: Theme.bodyMedium
                                     }
                                 }
-                                HudIconButton {
-                                    objectName: "return-minus-" + line.modelData.key
-                                    visible: line.modelData.returnable
-                                    enabled: line.modelData.canMinus
-                                    iconName: "remove"
-                                    text: qsTr("Less")
-                                    onClicked: screen.minus(line.modelData.key)
+                                SegmentedButtons {
+                                    objectName: "return-cond-" + line.row.key
+                                    visible: line.row.chosen
+                                    Layout.fillWidth: true
+                                    model: [{ key: "good", label: "✓ " + qsTr("Good — back on the shelf") },
+                                            { key: "damaged", label: qsTr("Damaged") }]
+                                    selected: line.row.condition
+                                    onPicked: key => screen.setCondition(line.row.key, key)
                                 }
-                                HudText {
-                                    objectName: "return-qty-" + line.modelData.key
-                                    visible: line.modelData.returnable
-                                    Layout.preferredWidth: 32
-                                    horizontalAlignment: Text.AlignHCenter
-                                    text: line.modelData.qtyText
-                                    color: Theme.onSurface
-                                    font.pixelSize: 16
-                                    font.weight: Font.Bold
-                                }
-                                HudIconButton {
-                                    objectName: "return-plus-" + line.modelData.key
-                                    visible: line.modelData.returnable
-                                    enabled: line.modelData.canPlus
-                                    iconName: "add"
-                                    text: qsTr("More")
-                                    onClicked: screen.plus(line.modelData.key)
-                                }
-                                HudText {
-                                    objectName: "return-all-" + line.modelData.key
-                                    visible: !line.modelData.returnable
-                                    text: qsTr("All returned")
-                                    color: Theme.onSurfaceVariant
-                                    font: Theme.bodyMedium
-                                }
-                            }
-                            SegmentedButtons {
-                                objectName: "return-cond-" + line.modelData.key
-                                visible: line.modelData.chosen
-                                Layout.fillWidth: true
-                                model: [{ key: "good", label: "✓ " + qsTr("Good — back on the shelf") },
-                                        { key: "damaged", label: qsTr("Damaged") }]
-                                selected: line.modelData.condition
-                                onPicked: key => screen.setCondition(line.modelData.key, key)
                             }
                         }
                     }
@@ -390,11 +402,11 @@ Page {
                     Repeater {
                         model: screen.modes
                         delegate: HudChip {
-                            required property var modelData
-                            objectName: "return-mode-" + modelData.key
-                            text: modelData.label
-                            checked: modelData.key === screen.refundMode
-                            onClicked: screen.pickMode(modelData.key)
+                            required property var row
+                            objectName: "return-mode-" + row.key
+                            text: row.label
+                            checked: row.key === screen.refundMode
+                            onClicked: screen.pickMode(row.key)
                         }
                     }
                 }

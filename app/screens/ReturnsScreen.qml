@@ -91,15 +91,14 @@ Page {
         wrapMode: Text.WordWrap
     }
 
-    // The card of one return request.
+    // The card of one return request, a row of ReturnsScreenController.waiting or .recent.
     component ReturnTile: HudCard {
         id: tile
-        required property var modelData
+        required property var row
         signal approve(real id)
         signal reject(real id)
         signal openNote(real id)
-        readonly property color tone: modelData.tone === "green" ? Theme.green : modelData.tone === "red" ? Theme.red : Theme.amber
-        Layout.fillWidth: true
+        readonly property color tone: row.tone === "green" ? Theme.green : row.tone === "red" ? Theme.red : Theme.amber
         padding: 12
         ColumnLayout {
             width: tile.availableWidth
@@ -108,19 +107,19 @@ Page {
                 Layout.fillWidth: true
                 spacing: 10
                 HudIcon {
-                    name: tile.modelData.icon
+                    name: tile.row.icon
                     color: tile.tone
                 }
                 HudText {
                     Layout.fillWidth: true
-                    text: tile.modelData.title
+                    text: tile.row.title
                     color: Theme.onSurface
                     font.pixelSize: 15
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                 }
                 HudText {
-                    text: tile.modelData.totalText
+                    text: tile.row.totalText
                     color: Theme.onSurface
                     font.pixelSize: 15
                     font.weight: Font.ExtraBold
@@ -128,38 +127,38 @@ Page {
             }
             HudText {
                 Layout.fillWidth: true
-                text: tile.modelData.itemsLine
+                text: tile.row.itemsLine
                 color: Theme.onSurface
                 font: Theme.bodyMedium
                 wrapMode: Text.WordWrap
             }
             Small {
-                text: tile.modelData.reasonLine
+                text: tile.row.reasonLine
             }
             Small {
-                objectName: "returns-meta-" + tile.modelData.id
-                text: tile.modelData.metaLine
+                objectName: "returns-meta-" + tile.row.id
+                text: tile.row.metaLine
             }
             HudText {
                 visible: text !== ""
                 Layout.fillWidth: true
-                text: tile.modelData.note
+                text: tile.row.note
                 color: Theme.red
                 font: Theme.bodyMedium
                 wrapMode: Text.WordWrap
             }
             RowLayout {
-                visible: tile.modelData.canDecide
+                visible: tile.row.canDecide
                 Layout.fillWidth: true
                 spacing: 8
                 Item { Layout.fillWidth: true }
                 HudButton {
                     id: rejectButton
-                    objectName: "returns-reject-" + tile.modelData.id
+                    objectName: "returns-reject-" + tile.row.id
                     kind: "text"
-                    enabled: !tile.modelData.busy
+                    enabled: !tile.row.busy
                     text: qsTr("Reject")
-                    onClicked: tile.reject(tile.modelData.id)
+                    onClicked: tile.reject(tile.row.id)
                     contentItem: HudText {
                         text: rejectButton.text
                         font: rejectButton.font
@@ -170,23 +169,23 @@ Page {
                     }
                 }
                 IconButton {
-                    objectName: "returns-approve-" + tile.modelData.id
-                    enabled: !tile.modelData.busy
+                    objectName: "returns-approve-" + tile.row.id
+                    enabled: !tile.row.busy
                     iconName: "check"
                     text: qsTr("Approve")
-                    onClicked: tile.approve(tile.modelData.id)
+                    onClicked: tile.approve(tile.row.id)
                 }
             }
             RowLayout {
-                visible: tile.modelData.returnId > 0
+                visible: tile.row.returnId > 0
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
                 IconButton {
-                    objectName: "returns-note-" + tile.modelData.id
+                    objectName: "returns-note-" + tile.row.id
                     kind: "text"
                     iconName: "receipt"
-                    text: tile.modelData.noteButton
-                    onClicked: tile.openNote(tile.modelData.returnId)
+                    text: tile.row.noteButton
+                    onClicked: tile.openNote(tile.row.returnId)
                 }
             }
         }
@@ -275,18 +274,25 @@ Page {
                 }
                 HudText {
                     objectName: "returns-none-waiting"
-                    visible: screen.waiting.length === 0
+                    visible: screen.waiting.count === 0
                     Layout.fillWidth: true
                     text: qsTr("Nothing is waiting.")
                     color: Theme.onSurfaceVariant
                     font: Theme.bodyMedium
                 }
-                Repeater {
-                    model: screen.waiting
-                    delegate: ReturnTile {
-                        onApprove: id => screen.approve(id)
-                        onReject: id => screen.reject(id)
-                        onOpenNote: id => page.openNote(id)
+                // Cards come and go in a column of their own, never straight in a layout.
+                Column {
+                    id: waitingColumn
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Repeater {
+                        model: screen.waiting
+                        delegate: ReturnTile {
+                            width: waitingColumn.width
+                            onApprove: id => screen.approve(id)
+                            onReject: id => screen.reject(id)
+                            onOpenNote: id => page.openNote(id)
+                        }
                     }
                 }
 
@@ -299,17 +305,23 @@ Page {
                 }
                 EmptyState {
                     objectName: "returns-empty"
-                    visible: screen.recent.length === 0
+                    visible: screen.recent.count === 0
                     Layout.fillWidth: true
                     icon: "assignment_return"
                     text: qsTr("No returns from the app yet.")
                 }
-                Repeater {
-                    model: screen.recent
-                    delegate: ReturnTile {
-                        onApprove: id => screen.approve(id)
-                        onReject: id => screen.reject(id)
-                        onOpenNote: id => page.openNote(id)
+                Column {
+                    id: recentColumn
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Repeater {
+                        model: screen.recent
+                        delegate: ReturnTile {
+                            width: recentColumn.width
+                            onApprove: id => screen.approve(id)
+                            onReject: id => screen.reject(id)
+                            onOpenNote: id => page.openNote(id)
+                        }
                     }
                 }
             }

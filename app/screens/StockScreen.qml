@@ -80,50 +80,60 @@ Item {
                 implicitWidth: 32
             }
 
-            Repeater {
-                model: ctl.tiles
-                delegate: ItemDelegate {
-                    id: tile
-                    required property var modelData
-                    objectName: tile.modelData.key
-                    Layout.fillWidth: true
-                    padding: 14
-                    Accessible.name: tile.modelData.title
-                    onClicked: page.openTile(tile.modelData.screen)
-                    background: Rectangle {
-                        radius: Theme.cardRadius
-                        color: Theme.cardColor
-                        border.color: Theme.cardBorder
-                    }
-                    contentItem: RowLayout {
-                        spacing: 14
-                        HudIcon {
-                            name: tile.modelData.icon
-                            size: 30
-                            color: Theme.accent
+            Column {
+                id: tilesColumn
+                Layout.fillWidth: true
+                spacing: 8
+                RowsModel {
+                    id: tilesRows
+                    keyField: "key"
+                    values: ctl.tiles
+                }
+                Repeater {
+                    model: tilesRows
+                    delegate: ItemDelegate {
+                        id: tile
+                        required property var row
+                        width: tilesColumn.width
+                        objectName: tile.row.key
+                        padding: 14
+                        Accessible.name: tile.row.title
+                        onClicked: page.openTile(tile.row.screen)
+                        background: Rectangle {
+                            radius: Theme.cardRadius
+                            color: Theme.cardColor
+                            border.color: Theme.cardBorder
                         }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            HudText {
-                                Layout.fillWidth: true
-                                text: tile.modelData.title
-                                color: Theme.onSurface
-                                font.bold: true
-                                font.pixelSize: 16
-                                elide: Text.ElideRight
+                        contentItem: RowLayout {
+                            spacing: 14
+                            HudIcon {
+                                name: tile.row.icon
+                                size: 30
+                                color: Theme.accent
                             }
-                            HudText {
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                text: tile.modelData.subtitle
+                                spacing: 2
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: tile.row.title
+                                    color: Theme.onSurface
+                                    font.bold: true
+                                    font.pixelSize: 16
+                                    elide: Text.ElideRight
+                                }
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: tile.row.subtitle
+                                    color: Theme.onSurfaceVariant
+                                    font.pixelSize: 12
+                                    wrapMode: Text.WordWrap
+                                }
+                            }
+                            HudIcon {
+                                name: "chevron_right"
                                 color: Theme.onSurfaceVariant
-                                font.pixelSize: 12
-                                wrapMode: Text.WordWrap
                             }
-                        }
-                        HudIcon {
-                            name: "chevron_right"
-                            color: Theme.onSurfaceVariant
                         }
                     }
                 }
@@ -169,68 +179,78 @@ Item {
                 font: Theme.bodyMedium
             }
 
-            Repeater {
-                model: ctl.jobs
-                delegate: Rectangle {
-                    id: card
-                    required property var modelData
-                    required property int index
-                    Layout.fillWidth: true
-                    implicitHeight: row.implicitHeight + 24
-                    radius: Theme.cardRadius
-                    color: Theme.cardColor
-                    border.color: Theme.cardBorder
+            Column {
+                id: jobsColumn
+                Layout.fillWidth: true
+                spacing: 8
+                RowsModel {
+                    id: jobsRows
+                    keyField: "key"
+                    values: ctl.jobs
+                }
+                Repeater {
+                    model: jobsRows
+                    delegate: Rectangle {
+                        id: card
+                        required property var row
+                        required property int index
+                        width: jobsColumn.width
+                        implicitHeight: row.implicitHeight + 24
+                        radius: Theme.cardRadius
+                        color: Theme.cardColor
+                        border.color: Theme.cardBorder
 
-                    RowLayout {
-                        id: row
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        spacing: 12
-                        HudIcon {
-                            name: card.modelData.icon
-                            color: card.modelData.colour
-                            size: 28
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            HudText {
-                                Layout.fillWidth: true
-                                text: card.modelData.product
-                                color: Theme.onSurface
-                                font.bold: true
-                                font.pixelSize: 15
-                                wrapMode: Text.WordWrap
+                        RowLayout {
+                            id: row
+                            anchors.fill: parent
+                            anchors.margins: 12
+                            spacing: 12
+                            HudIcon {
+                                name: card.row.icon
+                                color: card.row.colour
+                                size: 28
                             }
-                            HudText {
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                text: card.modelData.line
-                                color: Theme.onSurfaceVariant
-                                font.pixelSize: 12
-                                wrapMode: Text.WordWrap
+                                spacing: 2
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: card.row.product
+                                    color: Theme.onSurface
+                                    font.bold: true
+                                    font.pixelSize: 15
+                                    wrapMode: Text.WordWrap
+                                }
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: card.row.line
+                                    color: Theme.onSurfaceVariant
+                                    font.pixelSize: 12
+                                    wrapMode: Text.WordWrap
+                                }
+                                HudText {
+                                    visible: card.row.moveLine !== ""
+                                    Layout.fillWidth: true
+                                    text: card.row.moveLine
+                                    color: Theme.onSurfaceVariant
+                                    font.pixelSize: 12
+                                    wrapMode: Text.WordWrap
+                                }
+                                HudText {
+                                    visible: card.row.laterLine !== ""
+                                    Layout.fillWidth: true
+                                    text: card.row.laterLine
+                                    color: Theme.amber
+                                    font.pixelSize: 12
+                                    wrapMode: Text.WordWrap
+                                }
                             }
-                            HudText {
-                                visible: card.modelData.moveLine !== ""
-                                Layout.fillWidth: true
-                                text: card.modelData.moveLine
-                                color: Theme.onSurfaceVariant
-                                font.pixelSize: 12
-                                wrapMode: Text.WordWrap
+                            HudButton {
+                                objectName: card.row.key
+                                text: qsTr("Done")
+                                enabled: !card.row.busy
+                                onClicked: ctl.markDone(card.index)
                             }
-                            HudText {
-                                visible: card.modelData.laterLine !== ""
-                                Layout.fillWidth: true
-                                text: card.modelData.laterLine
-                                color: Theme.amber
-                                font.pixelSize: 12
-                                wrapMode: Text.WordWrap
-                            }
-                        }
-                        HudButton {
-                            objectName: card.modelData.key
-                            text: qsTr("Done")
-                            enabled: !card.modelData.busy
-                            onClicked: ctl.markDone(card.index)
                         }
                     }
                 }

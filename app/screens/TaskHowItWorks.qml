@@ -50,40 +50,46 @@ HudCard {
             Layout.bottomMargin: 16
             visible: card.expanded
             spacing: 10
-            Repeater {
-                model: [
-                    qsTr("Raised — an agent (or the Chairman) puts a task on a department’s list."),
-                    qsTr("Allocated — the owner, a manager or that department’s executive gives it to one person, with a due date."),
-                    qsTr("Working — that person does it and adds updates; the website page to do it opens from here."),
-                    qsTr("Reported — the person reports it done; it now waits for sign-off."),
-                    qsTr("Closed — the executive (or the owner, for owner sign-off tasks) closes it when satisfied, or sends it back with what still needs doing.")
-                ]
-                delegate: RowLayout {
-                    id: line
-                    required property string modelData
-                    required property int index
-                    Layout.fillWidth: true
-                    spacing: 10
-                    Rectangle {
-                        Layout.alignment: Qt.AlignTop
-                        implicitWidth: 20
-                        implicitHeight: 20
-                        radius: 10
-                        color: Theme.alpha(Theme.blue, 0.2)
-                        HudText {
-                            anchors.centerIn: parent
-                            text: line.index + 1
-                            font.pixelSize: 11
-                            font.weight: 700
-                            color: Theme.blue
+            // Fixed lines, in a column of their own rather than straight in the layout.
+            Column {
+                id: howLines
+                Layout.fillWidth: true
+                spacing: 10
+                Repeater {
+                    model: [
+                        qsTr("Raised — an agent (or the Chairman) puts a task on a department’s list."),
+                        qsTr("Allocated — the owner, a manager or that department’s executive gives it to one person, with a due date."),
+                        qsTr("Working — that person does it and adds updates; the website page to do it opens from here."),
+                        qsTr("Reported — the person reports it done; it now waits for sign-off."),
+                        qsTr("Closed — the executive (or the owner, for owner sign-off tasks) closes it when satisfied, or sends it back with what still needs doing.")
+                    ]
+                    delegate: RowLayout {
+                        id: line
+                        required property string modelData
+                        required property int index
+                        width: howLines.width
+                        spacing: 10
+                        Rectangle {
+                            Layout.alignment: Qt.AlignTop
+                            implicitWidth: 20
+                            implicitHeight: 20
+                            radius: 10
+                            color: Theme.alpha(Theme.blue, 0.2)
+                            HudText {
+                                anchors.centerIn: parent
+                                text: line.index + 1
+                                font.pixelSize: 11
+                                font.weight: 700
+                                color: Theme.blue
+                            }
                         }
-                    }
-                    HudText {
-                        Layout.fillWidth: true
-                        text: line.modelData
-                        color: Theme.onSurface
-                        font: Theme.bodyMedium
-                        wrapMode: Text.WordWrap
+                        HudText {
+                            Layout.fillWidth: true
+                            text: line.modelData
+                            color: Theme.onSurface
+                            font: Theme.bodyMedium
+                            wrapMode: Text.WordWrap
+                        }
                     }
                 }
             }

@@ -320,34 +320,44 @@ Page {
                         implicitHeight: 1
                         color: Theme.outlineVariant
                     }
-                    Repeater {
-                        model: task.infoRows
-                        delegate: RowLayout {
-                            id: infoRow
-                            required property var modelData
-                            readonly property bool tinted: modelData.color.a > 0
-                            objectName: modelData.key
-                            Layout.fillWidth: true
-                            spacing: 10
-                            HudIcon {
-                                name: infoRow.modelData.icon
-                                size: 18
-                                color: infoRow.tinted ? infoRow.modelData.color : Theme.onSurfaceVariant
-                            }
-                            HudText {
-                                Layout.preferredWidth: 110
-                                text: infoRow.modelData.label
-                                color: Theme.onSurfaceVariant
-                                font.pixelSize: 12
-                                elide: Text.ElideRight
-                            }
-                            HudText {
-                                objectName: infoRow.modelData.key + "-value"
-                                Layout.fillWidth: true
-                                text: infoRow.modelData.value
-                                color: infoRow.tinted ? infoRow.modelData.color : Theme.onSurface
-                                font.weight: 600
-                                wrapMode: Text.WordWrap
+                    Column {
+                        id: infoColumn
+                        Layout.fillWidth: true
+                        spacing: 10
+                        RowsModel {
+                            id: infoRows
+                            keyField: "key"
+                            values: task.infoRows
+                        }
+                        Repeater {
+                            model: infoRows
+                            delegate: RowLayout {
+                                id: infoRow
+                                required property var row
+                                readonly property bool tinted: row.color.a > 0
+                                width: infoColumn.width
+                                objectName: row.key
+                                spacing: 10
+                                HudIcon {
+                                    name: infoRow.row.icon
+                                    size: 18
+                                    color: infoRow.tinted ? infoRow.row.color : Theme.onSurfaceVariant
+                                }
+                                HudText {
+                                    Layout.preferredWidth: 110
+                                    text: infoRow.row.label
+                                    color: Theme.onSurfaceVariant
+                                    font.pixelSize: 12
+                                    elide: Text.ElideRight
+                                }
+                                HudText {
+                                    objectName: infoRow.row.key + "-value"
+                                    Layout.fillWidth: true
+                                    text: infoRow.row.value
+                                    color: infoRow.tinted ? infoRow.row.color : Theme.onSurface
+                                    font.weight: 600
+                                    wrapMode: Text.WordWrap
+                                }
                             }
                         }
                     }
@@ -369,39 +379,48 @@ Page {
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
             }
-            Repeater {
-                model: task.history
-                delegate: HudCard {
-                    id: entry
-                    required property var modelData
-                    required property int index
-                    objectName: "task-history-" + index
-                    Layout.fillWidth: true
-                    padding: 12
-                    RowLayout {
-                        width: parent.width
-                        spacing: 12
-                        HudIcon {
-                            Layout.alignment: Qt.AlignTop
-                            name: entry.modelData.icon
-                            color: entry.modelData.color
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            HudText {
-                                Layout.fillWidth: true
-                                text: entry.modelData.head
-                                color: Theme.onSurface
-                                font.weight: 600
-                                wrapMode: Text.WordWrap
+            Column {
+                id: historyColumn
+                Layout.fillWidth: true
+                spacing: 12
+                RowsModel {
+                    id: historyRows
+                    values: task.history
+                }
+                Repeater {
+                    model: historyRows
+                    delegate: HudCard {
+                        id: entry
+                        required property var row
+                        required property int index
+                        width: historyColumn.width
+                        objectName: "task-history-" + index
+                        padding: 12
+                        RowLayout {
+                            width: parent.width
+                            spacing: 12
+                            HudIcon {
+                                Layout.alignment: Qt.AlignTop
+                                name: entry.row.icon
+                                color: entry.row.color
                             }
-                            HudText {
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                text: entry.modelData.sub
-                                color: Theme.onSurfaceVariant
-                                font.pixelSize: 12
-                                wrapMode: Text.WordWrap
+                                spacing: 2
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: entry.row.head
+                                    color: Theme.onSurface
+                                    font.weight: 600
+                                    wrapMode: Text.WordWrap
+                                }
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: entry.row.sub
+                                    color: Theme.onSurfaceVariant
+                                    font.pixelSize: 12
+                                    wrapMode: Text.WordWrap
+                                }
                             }
                         }
                     }

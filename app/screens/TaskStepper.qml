@@ -4,12 +4,12 @@ import QtQuick.Layouts
 import Tillora
 
 // The five stages of a task, the current one marked: green circles up to it, a check
-// on the stages before it, its number on it and on the stages still to come.
-RowLayout {
+// on the stages before it, its number on it and on the stages still to come. The
+// steps share the width equally.
+Row {
     id: stepper
     objectName: "task-stepper"
     property int stage: 0
-    spacing: 0
 
     Repeater {
         model: [qsTr("Raised"), qsTr("Allocated"), qsTr("Working"), qsTr("Reported"), qsTr("Closed")]
@@ -19,8 +19,7 @@ RowLayout {
             required property int index
             readonly property bool reached: index <= stepper.stage
             objectName: "task-step-" + index
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            width: stepper.width / 5
             spacing: 4
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter

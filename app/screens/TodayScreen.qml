@@ -120,32 +120,41 @@ Item {
                 ColumnLayout {
                     width: parent.width
                     spacing: 8
-                    Repeater {
-                        model: today.payRows
-                        RowLayout {
-                            id: payRow
-                            required property var modelData
-                            Layout.fillWidth: true
-                            spacing: 8
-                            HudText {
-                                Layout.preferredWidth: 110
-                                text: payRow.modelData.label
-                                color: Theme.onSurface
-                                font: Theme.bodyMedium
-                                elide: Text.ElideRight
-                            }
-                            ProgressRow {
-                                Layout.fillWidth: true
-                                implicitHeight: 8
-                                value: payRow.modelData.share
-                            }
-                            HudText {
-                                objectName: "today-pay-" + payRow.modelData.key
-                                Layout.preferredWidth: 90
-                                horizontalAlignment: Text.AlignRight
-                                text: payRow.modelData.amountText
-                                color: Theme.onSurface
-                                font: Theme.bodyMedium
+                    Column {
+                        id: payColumn
+                        Layout.fillWidth: true
+                        spacing: 8
+                        RowsModel {
+                            id: payRows
+                            values: today.payRows
+                        }
+                        Repeater {
+                            model: payRows
+                            RowLayout {
+                                id: payRow
+                                required property var row
+                                width: payColumn.width
+                                spacing: 8
+                                HudText {
+                                    Layout.preferredWidth: 110
+                                    text: payRow.row.label
+                                    color: Theme.onSurface
+                                    font: Theme.bodyMedium
+                                    elide: Text.ElideRight
+                                }
+                                ProgressRow {
+                                    Layout.fillWidth: true
+                                    implicitHeight: 8
+                                    value: payRow.row.share
+                                }
+                                HudText {
+                                    objectName: "today-pay-" + payRow.row.key
+                                    Layout.preferredWidth: 90
+                                    horizontalAlignment: Text.AlignRight
+                                    text: payRow.row.amountText
+                                    color: Theme.onSurface
+                                    font: Theme.bodyMedium
+                                }
                             }
                         }
                     }
@@ -160,33 +169,43 @@ Item {
                 ColumnLayout {
                     width: parent.width
                     spacing: 0
-                    Repeater {
-                        model: today.alerts
-                        ItemDelegate {
-                            id: alertRow
-                            required property var modelData
-                            objectName: "today-alert-" + modelData.key
-                            Layout.fillWidth: true
-                            onClicked: today.openAlert(modelData.key)
-                            contentItem: RowLayout {
-                                spacing: 12
-                                HudIcon {
-                                    name: alertRow.modelData.icon
-                                    color: alertRow.modelData.active ? page.tone(alertRow.modelData.tone) : Theme.alpha(Theme.onSurface, 0.38)
-                                }
-                                HudText {
-                                    Layout.fillWidth: true
-                                    text: alertRow.modelData.label
-                                    color: Theme.onSurface
-                                    font: Theme.bodyMedium
-                                    elide: Text.ElideRight
-                                }
-                                HudText {
-                                    objectName: "today-count-" + alertRow.modelData.key
-                                    text: alertRow.modelData.count
-                                    color: alertRow.modelData.active ? page.tone(alertRow.modelData.tone) : Theme.onSurface
-                                    font.pixelSize: 15
-                                    font.weight: 800
+                    Column {
+                        id: alertsColumn
+                        Layout.fillWidth: true
+                        spacing: 0
+                        RowsModel {
+                            id: alertsRows
+                            keyField: "key"
+                            values: today.alerts
+                        }
+                        Repeater {
+                            model: alertsRows
+                            ItemDelegate {
+                                id: alertRow
+                                required property var row
+                                width: alertsColumn.width
+                                objectName: "today-alert-" + row.key
+                                onClicked: today.openAlert(row.key)
+                                contentItem: RowLayout {
+                                    spacing: 12
+                                    HudIcon {
+                                        name: alertRow.row.icon
+                                        color: alertRow.row.active ? page.tone(alertRow.row.tone) : Theme.alpha(Theme.onSurface, 0.38)
+                                    }
+                                    HudText {
+                                        Layout.fillWidth: true
+                                        text: alertRow.row.label
+                                        color: Theme.onSurface
+                                        font: Theme.bodyMedium
+                                        elide: Text.ElideRight
+                                    }
+                                    HudText {
+                                        objectName: "today-count-" + alertRow.row.key
+                                        text: alertRow.row.count
+                                        color: alertRow.row.active ? page.tone(alertRow.row.tone) : Theme.onSurface
+                                        font.pixelSize: 15
+                                        font.weight: 800
+                                    }
                                 }
                             }
                         }
@@ -210,13 +229,23 @@ Item {
                         color: Theme.onSurface
                         font: Theme.bodyMedium
                     }
-                    Repeater {
-                        model: today.teamCard.lines ?? []
-                        HudText {
-                            required property string modelData
-                            text: modelData
-                            color: Theme.onSurfaceVariant
-                            font.pixelSize: 12
+                    Column {
+                        id: teamColumn
+                        Layout.fillWidth: true
+                        spacing: 4
+                        RowsModel {
+                            id: teamRows
+                            values: today.teamCard.lines ?? []
+                        }
+                        Repeater {
+                            model: teamRows
+                            HudText {
+                                required property string row
+                                width: teamColumn.width
+                                text: row
+                                color: Theme.onSurfaceVariant
+                                font.pixelSize: 12
+                            }
                         }
                     }
                     HudText {
@@ -282,32 +311,41 @@ Item {
                 ColumnLayout {
                     width: parent.width
                     spacing: 6
-                    Repeater {
-                        model: today.top
-                        RowLayout {
-                            id: topRow
-                            required property var modelData
-                            Layout.fillWidth: true
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 0
-                                HudText {
+                    Column {
+                        id: topColumn
+                        Layout.fillWidth: true
+                        spacing: 6
+                        RowsModel {
+                            id: topRows
+                            values: today.top
+                        }
+                        Repeater {
+                            model: topRows
+                            RowLayout {
+                                id: topRow
+                                required property var row
+                                width: topColumn.width
+                                ColumnLayout {
                                     Layout.fillWidth: true
-                                    text: topRow.modelData.name
+                                    spacing: 0
+                                    HudText {
+                                        Layout.fillWidth: true
+                                        text: topRow.row.name
+                                        color: Theme.onSurface
+                                        font: Theme.bodyMedium
+                                        elide: Text.ElideRight
+                                    }
+                                    HudText {
+                                        text: topRow.row.detail
+                                        color: Theme.onSurfaceVariant
+                                        font.pixelSize: 12
+                                    }
+                                }
+                                HudText {
+                                    text: topRow.row.amountText
                                     color: Theme.onSurface
                                     font: Theme.bodyMedium
-                                    elide: Text.ElideRight
                                 }
-                                HudText {
-                                    text: topRow.modelData.detail
-                                    color: Theme.onSurfaceVariant
-                                    font.pixelSize: 12
-                                }
-                            }
-                            HudText {
-                                text: topRow.modelData.amountText
-                                color: Theme.onSurface
-                                font: Theme.bodyMedium
                             }
                         }
                     }
@@ -322,23 +360,32 @@ Item {
                 ColumnLayout {
                     width: parent.width
                     spacing: 6
-                    Repeater {
-                        model: today.low
-                        RowLayout {
-                            id: lowRow
-                            required property var modelData
-                            Layout.fillWidth: true
-                            HudText {
-                                Layout.fillWidth: true
-                                text: lowRow.modelData.name
-                                color: Theme.onSurface
-                                font: Theme.bodyMedium
-                                elide: Text.ElideRight
-                            }
-                            HudText {
-                                text: lowRow.modelData.stockText
-                                color: Theme.onSurface
-                                font: Theme.bodyMedium
+                    Column {
+                        id: lowColumn
+                        Layout.fillWidth: true
+                        spacing: 6
+                        RowsModel {
+                            id: lowRows
+                            values: today.low
+                        }
+                        Repeater {
+                            model: lowRows
+                            RowLayout {
+                                id: lowRow
+                                required property var row
+                                width: lowColumn.width
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: lowRow.row.name
+                                    color: Theme.onSurface
+                                    font: Theme.bodyMedium
+                                    elide: Text.ElideRight
+                                }
+                                HudText {
+                                    text: lowRow.row.stockText
+                                    color: Theme.onSurface
+                                    font: Theme.bodyMedium
+                                }
                             }
                         }
                     }

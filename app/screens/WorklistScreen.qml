@@ -149,69 +149,79 @@ Page {
                 text: qsTr("Nothing on the worklist.")
             }
 
-            Repeater {
-                model: worklist.cards
-                delegate: ItemDelegate {
-                    id: card
-                    required property var modelData
-                    objectName: modelData.key
-                    Layout.fillWidth: true
-                    padding: 14
-                    Accessible.name: modelData.title
-                    Accessible.onPressAction: clicked()
-                    onClicked: worklist.openTask(modelData.id)
-                    background: Rectangle {
-                        color: card.down ? Theme.alpha(Theme.primary, 0.08) : Theme.cardColor
-                        radius: Theme.cardRadius
-                        border.color: Theme.cardBorder
-                        border.width: 1
-                    }
-                    contentItem: RowLayout {
-                        spacing: 12
-                        HudIcon {
-                            objectName: card.modelData.key + "-flag"
-                            Layout.alignment: Qt.AlignTop
-                            name: "flag"
-                            color: card.modelData.flagColor
+            Column {
+                id: cardsColumn
+                Layout.fillWidth: true
+                spacing: 8
+                RowsModel {
+                    id: cardsRows
+                    keyField: "key"
+                    values: worklist.cards
+                }
+                Repeater {
+                    model: cardsRows
+                    delegate: ItemDelegate {
+                        id: card
+                        required property var row
+                        width: cardsColumn.width
+                        objectName: row.key
+                        padding: 14
+                        Accessible.name: row.title
+                        Accessible.onPressAction: clicked()
+                        onClicked: worklist.openTask(row.id)
+                        background: Rectangle {
+                            color: card.down ? Theme.alpha(Theme.primary, 0.08) : Theme.cardColor
+                            radius: Theme.cardRadius
+                            border.color: Theme.cardBorder
+                            border.width: 1
                         }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 4
-                            HudText {
-                                Layout.fillWidth: true
-                                text: card.modelData.title
-                                color: Theme.onSurface
-                                font.pixelSize: 15
-                                font.weight: 600
-                                wrapMode: Text.WordWrap
-                                maximumLineCount: 2
-                                elide: Text.ElideRight
+                        contentItem: RowLayout {
+                            spacing: 12
+                            HudIcon {
+                                objectName: card.row.key + "-flag"
+                                Layout.alignment: Qt.AlignTop
+                                name: "flag"
+                                color: card.row.flagColor
                             }
-                            HudText {
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                visible: text !== ""
-                                text: card.modelData.department
-                                color: Theme.onSurfaceVariant
-                                font.pixelSize: 12
-                                elide: Text.ElideRight
-                            }
-                            Flow {
-                                objectName: card.modelData.key + "-tags"
-                                Layout.fillWidth: true
-                                visible: card.modelData.tags.length > 0
-                                spacing: 6
-                                Repeater {
-                                    model: card.modelData.tags
-                                    delegate: WorklistTag {
-                                        required property var modelData
-                                        text: modelData.text
-                                        tone: modelData.color
+                                spacing: 4
+                                HudText {
+                                    Layout.fillWidth: true
+                                    text: card.row.title
+                                    color: Theme.onSurface
+                                    font.pixelSize: 15
+                                    font.weight: 600
+                                    wrapMode: Text.WordWrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                }
+                                HudText {
+                                    Layout.fillWidth: true
+                                    visible: text !== ""
+                                    text: card.row.department
+                                    color: Theme.onSurfaceVariant
+                                    font.pixelSize: 12
+                                    elide: Text.ElideRight
+                                }
+                                Flow {
+                                    objectName: card.row.key + "-tags"
+                                    Layout.fillWidth: true
+                                    visible: card.row.tags.length > 0
+                                    spacing: 6
+                                    Repeater {
+                                        model: card.row.tags
+                                        delegate: WorklistTag {
+                                            required property var modelData
+                                            text: modelData.text
+                                            tone: modelData.color
+                                        }
                                     }
                                 }
                             }
-                        }
-                        HudIcon {
-                            name: "chevron_right"
+                            HudIcon {
+                                name: "chevron_right"
+                            }
                         }
                     }
                 }

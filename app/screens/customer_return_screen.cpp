@@ -45,6 +45,8 @@ ReturnScreen::ReturnScreen(QObject* parent) : QObject(parent) {
   }
   clientUid_ = bill_queue::newBillUid();
   i18n::retranslates(this, &ReturnScreen::stateChanged);
+  connect(this, &ReturnScreen::stateChanged, this, &ReturnScreen::syncRows);
+  syncRows();
 }
 
 ReturnScreen::ReturnScreen(BusinessApp* app, std::optional<QString> billNo, QObject* parent) : QObject(parent) {
@@ -54,12 +56,22 @@ ReturnScreen::ReturnScreen(BusinessApp* app, std::optional<QString> billNo, QObj
   }
   clientUid_ = bill_queue::newBillUid();
   i18n::retranslates(this, &ReturnScreen::stateChanged);
+  connect(this, &ReturnScreen::stateChanged, this, &ReturnScreen::syncRows);
+  syncRows();
   if (billNo)
     billNo_ = *billNo;
   componentComplete();
 }
 
 ReturnScreen::~ReturnScreen() = default;
+
+void ReturnScreen::syncRows() {
+  lineModel_.setKeyField(QStringLiteral("key"));
+  modeModel_.setKeyField(QStringLiteral("key"));
+  waitingCardRows_.setValues(waitingCards());
+  lineModel_.setValues(lineRows());
+  modeModel_.setValues(modeRows());
+}
 
 void ReturnScreen::componentComplete() {
   if (started_)

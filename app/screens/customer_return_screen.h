@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -47,20 +49,20 @@ class ReturnScreen : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString billTitle READ billTitle NOTIFY stateChanged)
   Q_PROPERTY(QString billSubtitle READ billSubtitle NOTIFY stateChanged)
   // [{title, subtitle}] per request of this bill that waits for the owner.
-  Q_PROPERTY(QVariantList waitingCards READ waitingCards NOTIFY stateChanged)
+  Q_PROPERTY(RowsModel* waitingCards READ waitingCardRows CONSTANT)
   Q_PROPERTY(bool fullyReturned READ fullyReturned NOTIFY stateChanged)
   Q_PROPERTY(bool late READ late NOTIFY stateChanged)
   Q_PROPERTY(QString lateSubtitle READ lateSubtitle NOTIFY stateChanged)
   Q_PROPERTY(QString lateLabel READ lateLabel NOTIFY stateChanged)
   Q_PROPERTY(bool lateOk READ lateOk WRITE setLateOk NOTIFY stateChanged)
   // [{key, title, subtitle, returnable, qtyText, canMinus, canPlus, chosen, condition}]
-  Q_PROPERTY(QVariantList lines READ lineRows NOTIFY stateChanged)
+  Q_PROPERTY(RowsModel* lines READ lineModel CONSTANT)
   // [{value, text}]: the bill's reasons, then "other".
   Q_PROPERTY(QVariantList reasonOptions READ reasonOptions NOTIFY stateChanged)
   Q_PROPERTY(int reasonIndex READ reasonIndex NOTIFY stateChanged)
   Q_PROPERTY(QString noteLabel READ noteLabel NOTIFY stateChanged)
   // [{key, label}]; store credit only with a customer on the bill.
-  Q_PROPERTY(QVariantList modes READ modeRows NOTIFY stateChanged)
+  Q_PROPERTY(RowsModel* modes READ modeModel CONSTANT)
   Q_PROPERTY(QString refundMode READ refundMode NOTIFY stateChanged)
   Q_PROPERTY(bool noCustomer READ noCustomer NOTIFY stateChanged)
   Q_PROPERTY(QString quoteError READ quoteErrorText NOTIFY stateChanged)
@@ -168,6 +170,11 @@ public:
   int reasonIndex() const;
   QString noteLabel() const;
   QVariantList modeRows() const;
+  // The lists above as rows that follow every change in place: a keystroke in the note
+  // or a busy flag leaves the cards as they are.
+  RowsModel* waitingCardRows() { return &waitingCardRows_; }
+  RowsModel* lineModel() { return &lineModel_; }
+  RowsModel* modeModel() { return &modeModel_; }
   bool noCustomer() const;
   QString quoteErrorText() const { return quoteError_.value_or(QString()); }
   bool hasQuote() const { return quote_.has_value(); }
@@ -188,6 +195,7 @@ Q_SIGNALS:
   void stateChanged();
 
 private:
+  void syncRows();
   void startQuoteTimer();
   void stopQuoteTimer();
   QCoro::Task<> askQuote();
@@ -222,4 +230,8 @@ private:
   // A newer lookup or quote wins over an older one's late answer.
   quint64 lookupSeq_ = 0;
   quint64 quoteSeq_ = 0;
+
+  RowsModel waitingCardRows_{this};
+  RowsModel lineModel_{this};
+  RowsModel modeModel_{this};
 };

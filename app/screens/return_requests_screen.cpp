@@ -63,7 +63,17 @@ ReturnsScreen::ReturnsScreen(BusinessApp* app, QObject* parent) : QObject(parent
   if (app)
     api_ = app->api();
   i18n::retranslates(this, &ReturnsScreen::changed);
+  // The lists follow every change row by row: a busy flag updates its one card.
+  connect(this, &ReturnsScreen::changed, this, &ReturnsScreen::syncRows);
+  syncRows();
   reload();
+}
+
+void ReturnsScreen::syncRows() {
+  waitingRows_.setKeyField(QStringLiteral("id"));
+  recentRows_.setKeyField(QStringLiteral("id"));
+  waitingRows_.setValues(waitingTiles());
+  recentRows_.setValues(recentTiles());
 }
 
 // ---- Texts ----

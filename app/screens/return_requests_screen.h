@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/rows_model.h"
 #include "view_question.h"
 
 #include <QCoroTask>
@@ -31,9 +32,10 @@ class ReturnsScreen : public QObject {
   Q_PROPERTY(QString limitSubtitle READ limitSubtitle NOTIFY changed)
   // "Waiting for your approval (2)"
   Q_PROPERTY(QString waitingHeading READ waitingHeading NOTIFY changed)
-  // Cards (tile()) of the waiting and the recent requests, in the answer's order.
-  Q_PROPERTY(QVariantList waiting READ waitingTiles NOTIFY changed)
-  Q_PROPERTY(QVariantList recent READ recentTiles NOTIFY changed)
+  // Cards (tile()) of the waiting and the recent requests, in the answer's order, as
+  // rows that follow every change in place.
+  Q_PROPERTY(RowsModel* waiting READ waitingRows CONSTANT)
+  Q_PROPERTY(RowsModel* recent READ recentRows CONSTANT)
 public:
   // Takes the running app's shared objects and loads at once.
   explicit ReturnsScreen(QObject* parent = nullptr);
@@ -53,6 +55,8 @@ public:
   QString waitingHeading() const;
   QVariantList waitingTiles() const;
   QVariantList recentTiles() const;
+  RowsModel* waitingRows() { return &waitingRows_; }
+  RowsModel* recentRows() { return &recentRows_; }
 
   // The card of one request: {id, status, icon, tone, title, totalText, itemsLine,
   // reasonLine, metaLine, note, canDecide, busy, returnId (0: none), noteButton}.
@@ -88,6 +92,7 @@ Q_SIGNALS:
 private:
   std::optional<QJsonObject> requestById(qint64 id) const;
   QVariantList tiles(const char* list) const;
+  void syncRows();
 
   Api* api_ = nullptr;
   std::optional<QJsonObject> data_;
@@ -95,4 +100,6 @@ private:
   QSet<qint64> busy_;
   quint64 loadSeq_ = 0;
   ViewQuestion approveQuestion_;
+  RowsModel waitingRows_{this};
+  RowsModel recentRows_{this};
 };

@@ -32,15 +32,21 @@ ColumnLayout {
             onClicked: root.model.nextMonth()
         }
     }
-    GridLayout {
+    // The days in a grid positioner: a new month or a new choice changes the cells
+    // while shown.
+    Grid {
         columns: 7
-        columnSpacing: 2
-        rowSpacing: 2
+        spacing: 2
+        RowsModel {
+            id: cells
+            keyField: "date"
+            values: root.model.cells
+        }
         Repeater {
             model: root.model.weekdays
             delegate: HudText {
                 required property string modelData
-                Layout.preferredWidth: 40
+                width: 40
                 horizontalAlignment: Text.AlignHCenter
                 text: modelData
                 color: Theme.onSurfaceVariant
@@ -48,21 +54,21 @@ ColumnLayout {
             }
         }
         Repeater {
-            model: root.model.cells
+            model: cells
             delegate: Item {
                 id: cell
-                required property var modelData
-                readonly property bool isDay: modelData.day > 0
-                objectName: isDay ? "date-day-" + modelData.day : ""
+                required property var row
+                readonly property bool isDay: row.day > 0
+                objectName: isDay ? "date-day-" + row.day : ""
                 implicitWidth: 40
                 implicitHeight: 40
                 Accessible.role: isDay ? Accessible.Button : Accessible.NoRole
-                Accessible.name: isDay ? String(modelData.day) : ""
-                Accessible.selected: isDay && modelData.selected
+                Accessible.name: isDay ? String(row.day) : ""
+                Accessible.selected: isDay && row.selected
                 Accessible.onPressAction: cell.pick()
                 function pick() {
-                    if (isDay && modelData.enabled)
-                        root.model.select(modelData.date)
+                    if (isDay && row.enabled)
+                        root.model.select(row.date)
                 }
                 Rectangle {
                     anchors.centerIn: parent
@@ -70,17 +76,17 @@ ColumnLayout {
                     height: 36
                     radius: 18
                     visible: cell.isDay
-                    color: cell.modelData.selected ? Theme.primary : "transparent"
-                    border.width: cell.modelData.today && !cell.modelData.selected ? 1 : 0
+                    color: cell.row.selected ? Theme.primary : "transparent"
+                    border.width: cell.row.today && !cell.row.selected ? 1 : 0
                     border.color: Theme.primary
                 }
                 Text {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: cell.isDay
-                    text: cell.modelData.day
-                    color: cell.modelData.selected ? Theme.onPrimary : Theme.onSurface
-                    opacity: cell.modelData.enabled ? 1 : 0.35
+                    text: cell.row.day
+                    color: cell.row.selected ? Theme.onPrimary : Theme.onSurface
+                    opacity: cell.row.enabled ? 1 : 0.35
                     font.pixelSize: 14
                 }
                 TapHandler { onTapped: cell.pick() }

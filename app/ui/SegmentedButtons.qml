@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Tillora
 
 // Single-choice segments: model [{key, label}], `selected` holds the chosen key.
@@ -11,18 +10,27 @@ Rectangle {
     signal picked(string key)
 
     implicitHeight: 40
-    implicitWidth: row.implicitWidth
+    // The segments side by side at their natural widths; given more, they share it equally.
+    implicitWidth: {
+        let w = 0
+        for (let i = 0; i < segments.count; ++i) {
+            const s = segments.itemAt(i)
+            if (s)
+                w += s.implicitWidth
+        }
+        return w
+    }
     radius: 20
     color: "transparent"
     border.color: Theme.segmentBorder
     border.width: 1
     clip: true
 
-    RowLayout {
+    Row {
         id: row
         anchors.fill: parent
-        spacing: 0
         Repeater {
+            id: segments
             model: root.model
             delegate: Rectangle {
                 id: segment
@@ -30,8 +38,8 @@ Rectangle {
                 required property int index
                 readonly property bool chosen: modelData.key === root.selected
                 objectName: "segment-" + modelData.key
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                width: row.width / Math.max(1, segments.count)
+                height: row.height
                 implicitWidth: label.implicitWidth + 32
                 color: chosen ? Theme.segmentSelected : "transparent"
                 Accessible.role: Accessible.RadioButton
