@@ -19,15 +19,6 @@ Page {
         onAskConfirm: (title, content, yes) => confirmDialog.ask(title, content, yes)
     }
 
-    // A line of plain text, in the accessible tree under its own words.
-    component Line: Text {
-        textFormat: Text.PlainText
-        color: Theme.onSurface
-        font: Theme.bodyMedium
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-    }
-
     // A button with an icon before its text.
     component IconButton: HudButton {
         id: button
@@ -225,13 +216,13 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Line {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.title
                                 font: Theme.titleMedium
                                 elide: Text.ElideRight
                             }
-                            Line {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.subtitle
                                 color: Theme.onSurfaceVariant
@@ -251,7 +242,7 @@ Page {
                     Layout.rightMargin: 12
                     Layout.bottomMargin: 12
                     spacing: 8
-                    Line {
+                    HudText {
                         objectName: "held-body-" + card.idText
                         Layout.fillWidth: true
                         text: card.body
@@ -319,13 +310,13 @@ Page {
                     Layout.fillWidth: true
                     Layout.rightMargin: pickTile.indicator ? pickTile.indicator.width + 8 : 0
                     spacing: 2
-                    Line {
+                    HudText {
                         Layout.fillWidth: true
                         text: card.title
                         font: Theme.titleMedium
                         elide: Text.ElideRight
                     }
-                    Line {
+                    HudText {
                         Layout.fillWidth: true
                         text: card.subtitle
                         color: Theme.onSurfaceVariant
@@ -342,7 +333,7 @@ Page {
         anchors.topMargin: 12
         spacing: 8
 
-        Line {
+        HudText {
             objectName: "held-error"
             visible: held.error !== ""
             Layout.fillWidth: true
@@ -351,6 +342,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: held.error
+            font: Theme.bodyMedium
         }
 
         ListView {
@@ -405,11 +397,12 @@ Page {
             confirmDialog.open()
         }
 
-        Line {
+        HudText {
             objectName: "held-confirm-text"
             width: confirmDialog.availableWidth
             text: confirmDialog.message
             wrapMode: Text.WordWrap
+            font: Theme.bodyMedium
         }
         actions: [
             HudButton {

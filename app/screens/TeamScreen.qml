@@ -60,15 +60,6 @@ Page {
         anchors.fill: parent
     }
 
-    // A line of plain text, in the accessible tree under its own words.
-    component Line: Text {
-        textFormat: Text.PlainText
-        color: Theme.onSurface
-        font: Theme.bodyMedium
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-    }
-
     // One map button: a place pin and "In ±12 m"; opens the map in the browser.
     component MapButton: HudButton {
         id: mapButton
@@ -129,24 +120,25 @@ Page {
                     name: card.icon
                     color: card.tone
                 }
-                Line {
+                HudText {
                     Layout.fillWidth: true
                     text: card.name
                     font: Theme.titleMedium
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                Line {
+                HudText {
                     text: card.daysText
                     color: Theme.onSurfaceVariant
                     font: Theme.labelMedium
                 }
             }
-            Line {
+            HudText {
                 objectName: "team-times-" + card.index
                 Layout.fillWidth: true
                 text: card.timesLine
                 wrapMode: Text.WordWrap
+                font: Theme.bodyMedium
             }
             Flow {
                 Layout.fillWidth: true
@@ -163,7 +155,7 @@ Page {
                     url: card.outUrl
                 }
             }
-            Line {
+            HudText {
                 objectName: "team-no-location-" + card.index
                 visible: text !== ""
                 text: card.noLocation
@@ -210,7 +202,7 @@ Page {
         visible: team.loading
         running: visible
     }
-    Line {
+    HudText {
         objectName: "team-error"
         anchors.centerIn: list
         width: list.width - 32
@@ -218,6 +210,7 @@ Page {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: team.error
+        font: Theme.bodyMedium
     }
 
     Flickable {
@@ -256,7 +249,7 @@ Page {
                     focusPolicy: Qt.NoFocus
                 }
             }
-            Line {
+            HudText {
                 objectName: "team-empty"
                 visible: team.peopleRows.count === 0
                 width: parent.width
@@ -266,6 +259,7 @@ Page {
                 wrapMode: Text.WordWrap
                 text: qsTr("Nobody has checked in on this day.")
                 color: Theme.onSurfaceVariant
+                font: Theme.bodyMedium
             }
             Repeater {
                 model: team.peopleRows
