@@ -195,13 +195,13 @@ Item {
                         required property var row
                         required property int index
                         width: jobsColumn.width
-                        implicitHeight: row.implicitHeight + 24
+                        implicitHeight: jobRow.implicitHeight + 24
                         radius: Theme.cardRadius
                         color: Theme.cardColor
                         border.color: Theme.cardBorder
 
                         RowLayout {
-                            id: row
+                            id: jobRow
                             anchors.fill: parent
                             anchors.margins: 12
                             spacing: 12
