@@ -2,7 +2,10 @@
 
 #include "plugin_registration.h"
 
+#include <QGuiApplication>
 #include <QResizeEvent>
+
+#include <xcb/xcb.h>
 
 namespace runner {
 
@@ -59,4 +62,18 @@ void HostWindow::resizeEvent(QResizeEvent* event) {
     const qreal dpr = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
     tl_view_resize(view_, int(event->size().width() * dpr), int(event->size().height() * dpr));
   }
+}
+
+void HostWindow::focusInEvent(QFocusEvent* event) {
+  QWindow::focusInEvent(event);
+  // The view is a window of its own inside this one; keys go to whichever X window
+  // has the input focus, and the window manager gives it to this one. Like the
+  // Windows program on activation, pass the focus to the view, or typing reaches
+  // no field.
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  const TlNativeWindow child = view_ ? tl_view_get_native_window(view_) : 0;
+  if (!x11 || !child)
+    return;
+  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(child), XCB_CURRENT_TIME);
+  xcb_flush(x11->connection());
 }

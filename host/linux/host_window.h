@@ -17,6 +17,8 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The window got the keyboard focus: hand it on to the view inside.
+  void focusInEvent(QFocusEvent* event) override;
 
 private:
   static void onFirstFrame(void* self);
