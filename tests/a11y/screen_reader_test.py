@@ -4,11 +4,16 @@
 Runs inside `dbus-run-session --`, on an X server of its own (Xvfb, its display number
 chosen by the server so that runs side by side never meet). Starts the test backend once, then
 starts the program itself N times, each time with a fresh home folder, and each time:
-  * finds the sign-in screen's "Username" and "Password" fields and its "Sign in"
-    button in the AT-SPI tree, each with an on-screen position inside the window;
+  * finds the sign-in screen's "Username" and "Password" fields, its "Sign in"
+    button and the password's "Show password" button in the AT-SPI tree, each with
+    an on-screen position inside the window;
   * signs in through them (clicks at the fields' positions, types, presses the
     button through its accessibility action) as a user of the test backend;
   * finds the home shell's tabs by name.
+On the last but one start the user's sign-in asks for a second-step code: the code
+field appears in the tree with its position, the first step's fields leave it, and
+the code typed there signs in.
+With --shots, the screens met on the last two starts are saved there as pictures.
 The screen reader attaches at different moments: before the program starts, while it
 starts, and after its window has shown. On the last start it also rings up a cash
 sale of Rs 523.00 paid with Rs 600 and reads "Change to give: ₹77.00" from the tree,
@@ -32,8 +37,10 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 LIMIT = 120  # seconds; only a broken program waits this long for one step
-USER, PASSWORD = "ravi", "ravi@123"  # a till user of the test backend: tabs Till, Bills, Me
-TABS = ["Till", "Bills", "Me"]
+# A till user of the test backend, and an owner whose sign-in asks for a second-step code.
+TILL_USER = {"name": "ravi", "password": "ravi@123", "tabs": ["Till", "Bills", "Me"]}
+CODE_USER = {"name": "meena", "password": "meena@123", "code": "246810",
+             "tabs": ["Today", "Insights", "Till", "Bills", "Stock", "Me"]}
 # Nescafe Classic Coffee 100g (325), Tata Tea Gold 250g (140), Amul Butter 100g (58): 523.
 CODES = ["8901058000290", "8901058851403", "8901262150040"]
 ATTACH = ["before start", "during start", "after the window shows"]
@@ -183,6 +190,39 @@ def describe(app):
     return "\n".join(lines)
 
 
+SHOTS = {}  # "dir": where screen pictures go (none: no pictures)
+
+
+def window_picture():
+    return subprocess.run(["import", "-window", WINDOW["id"], "png:-"], capture_output=True, check=True).stdout
+
+
+def shot(name):
+    """The program's window as drawn, saved as <name>.png: taken once two pictures in a
+    row agree, so a screen still being drawn is not kept."""
+    if not SHOTS.get("dir"):
+        return
+    last = window_picture()
+    for _ in range(40):
+        now = window_picture()
+        if now == last:
+            break
+        last = now
+    with open(os.path.join(SHOTS["dir"], name + ".png"), "wb") as f:
+        f.write(last)
+
+
+def showing_names(app):
+    return {(node.get_role(), node.get_name()) for node in walk(app)}
+
+
+def open_tab(app, tab, roles):
+    """Presses a home tab and waits until the screen under it has changed."""
+    before = showing_names(app)
+    press(wait_for('the home tab "%s"' % tab, lambda: find(app, tab, roles)), "the tab " + tab)
+    wait_for('the "%s" tab\'s screen' % tab, lambda: showing_names(app) != before)
+
+
 def click_and_type(app, node, what, text, enter=False):
     x, y, w, h = placed(app, node, what)
     xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
@@ -245,7 +285,7 @@ def stop_keyring():
         wait_for("the credential store to leave the bus", lambda: bus_pid("org.freedesktop.secrets") is None)
 
 
-def one_start(args, number, attach, sale):
+def one_start(args, number, attach, sale, user=TILL_USER):
     T0[0] = time.monotonic()
     home = tempfile.mkdtemp(prefix="tillora-a11y-")
     start_keyring(home)
@@ -266,28 +306,39 @@ def one_start(args, number, attach, sale):
         xdotool("windowfocus", window)
         wait_for("the keyboard focus in the program's view", lambda: focused_window() not in ("", window))
         WINDOW["rect"] = x_window_rect(window)
+        WINDOW["id"] = window
         phase("window shown")
         app = wait_for("the program in the accessibility tree", lambda: app_of(pid))
         phase("in the tree")
 
         text_roles = (Atspi.Role.TEXT, Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT)
-        user = wait_for('the "Username" field', lambda: find(app, "Username", text_roles))
+        user_field = wait_for('the "Username" field', lambda: find(app, "Username", text_roles))
         password = wait_for('the "Password" field', lambda: find(app, "Password", text_roles))
         sign_in = wait_for('the "Sign in" button', lambda: find(app, "Sign in", (Atspi.Role.PUSH_BUTTON,)))
-        for node, what in ((user, "Username"), (password, "Password"), (sign_in, "Sign in")):
+        eye = wait_for('the "Show password" button', lambda: find(app, "Show password", (Atspi.Role.PUSH_BUTTON,)))
+        for node, what in ((user_field, "Username"), (password, "Password"), (sign_in, "Sign in"),
+                           (eye, "Show password")):
             placed(app, node, what)
 
         phase("sign-in found")
-        click_and_type(app, user, "Username", USER)
-        click_and_type(app, password, "Password", PASSWORD)
+        if sale:
+            shot("sign-in")
+        click_and_type(app, user_field, "Username", user["name"])
+        click_and_type(app, password, "Password", user["password"])
         press(sign_in, "Sign in")
         phase("signed in")
+        if "code" in user:
+            code_step(app, user["code"])
 
         tab_roles = (Atspi.Role.PAGE_TAB, Atspi.Role.PUSH_BUTTON, Atspi.Role.RADIO_BUTTON)
-        for tab in TABS:
+        for tab in user["tabs"]:
             node = wait_for('the home tab "%s"' % tab, lambda: find(app, tab, tab_roles))
             placed(app, node, "the tab " + tab)
         phase("tabs found")
+        if "code" in user and SHOTS.get("dir"):
+            for tab in user["tabs"]:
+                open_tab(app, tab, tab_roles)
+                shot("tab-" + tab.lower())
         if sale:
             cash_sale(app)
     except Failure as e:
@@ -302,13 +353,29 @@ def one_start(args, number, attach, sale):
         raise Failure("start %d: QML errors:\n%s" % (number, err))
 
 
+def code_step(app, code):
+    """The second step: the code field replaces the user name and password fields, in
+    the tree as on screen, with its position."""
+    text_roles = (Atspi.Role.TEXT, Atspi.Role.ENTRY)
+    field = wait_for('the "Code" field', lambda: find(app, "Code", text_roles))
+    placed(app, field, "the code field")
+    shot("sign-in-code")
+    for gone in ("Username", "Password", "Show password"):
+        wait_for('"%s" to leave the tree' % gone, lambda: find(app, gone) is None)
+    click_and_type(app, field, "the code field", code)
+    press(wait_for('the "Verify" button', lambda: find(app, "Verify", (Atspi.Role.PUSH_BUTTON,))), "Verify")
+    phase("code sent")
+
+
 def cash_sale(app):
     text_roles = (Atspi.Role.TEXT, Atspi.Role.ENTRY)
     field = wait_for("the till's code field", lambda: find(app, "Scan, type a barcode or a name", text_roles))
+    shot("till-empty")
     for code in CODES:
         click_and_type(app, field, "the till's code field", code, enter=True)
     phase("codes typed")
     wait_for("the total ₹523.00", lambda: find(app, "₹523.00"))
+    shot("till-lines")
     pay = wait_for('the "Pay" button', lambda: find(app, "Pay", (Atspi.Role.PUSH_BUTTON,)))
     press(pay, "Pay")
     phase("pay pressed")
@@ -318,6 +385,17 @@ def cash_sale(app):
     phase("cash typed")
     change = wait_for('"Change to give: ₹77.00" on the pay sheet', lambda: find(app, "Change to give: ₹77.00"))
     placed(app, change, "the change line of the pay sheet")
+    shot("pay-cash")
+    if SHOTS.get("dir"):
+        chip_roles = (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON, Atspi.Role.TOGGLE_BUTTON)
+        for mode, shown in (("UPI", None), ("Split", "Card"), ("Cash", "Cash received (optional)")):
+            before = showing_names(app)
+            press(wait_for('the "%s" chip' % mode, lambda: find(app, mode, chip_roles)), mode)
+            wait_for("the pay sheet in %s" % mode,
+                     lambda: find(app, shown, text_roles) if shown else showing_names(app) != before)
+            if mode != "Cash":
+                shot("pay-" + mode.lower())
+        wait_for('"Change to give: ₹77.00" back on the pay sheet', lambda: find(app, "Change to give: ₹77.00"))
     complete = wait_for('the "Complete sale" button',
                         lambda: find_prefix(app, "Complete sale", (Atspi.Role.PUSH_BUTTON,)))
     phase("change read")
@@ -326,6 +404,7 @@ def cash_sale(app):
     change = wait_for('"Change to give: ₹77.00" on the sale-complete screen',
                       lambda: find(app, "Change to give: ₹77.00"))
     placed(app, change, "the change line of the sale-complete screen")
+    shot("sale-complete")
 
 
 def find_prefix(app, prefix, roles):
@@ -358,7 +437,11 @@ def main():
     parser.add_argument("--backend", required=True)
     parser.add_argument("--port", required=True)
     parser.add_argument("--starts", type=int, default=20)
+    parser.add_argument("--shots", help="a folder for pictures of the screens met on the last starts")
     args = parser.parse_args()
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+        SHOTS["dir"] = args.shots
 
     x_server = start_x_server()
     backend = subprocess.Popen([args.backend, "--port", args.port], stdout=subprocess.PIPE, text=True)
@@ -370,7 +453,8 @@ def main():
         for n in range(args.starts):
             attach = ATTACH[n % len(ATTACH)]
             t = time.monotonic()
-            one_start(args, n + 1, attach, sale=(n == args.starts - 1))
+            one_start(args, n + 1, attach, sale=(n == args.starts - 1),
+                      user=CODE_USER if n == args.starts - 2 else TILL_USER)
             log("start %2d (screen reader %s): ok in %.1f s" % (n + 1, attach, time.monotonic() - t))
     except Failure as e:
         log("FAIL:", e)
