@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 // One post of a bill under way; every sender of that bill waits for its result.
 class BillPost : public QObject {
   Q_OBJECT
@@ -302,6 +304,9 @@ QCoro::Task<PendingBill> BillQueue::keep(QJsonObject payload, QString scope, dou
 }
 
 QCoro::Task<PendingBill> BillQueue::keep(OrderedJsonObject payload, QString scope, double total) {
+  // A total that is not finite has no JSON form: such a bill could never be stored or read back.
+  if (!std::isfinite(total))
+    throw QueueStoreError();
   PendingBill bill;
   do {
     bill.uid = bill_queue::newBillUid(*random_);

@@ -243,6 +243,7 @@ private slots:
     const QJsonObject body = R::body(rig.posts(R::kLimit).first());
     QVERIFY(body.value("limit").isDouble());
     QCOMPARE(body.value("limit").toDouble(), 2000.0);
+    QCOMPARE(rig.posts(R::kLimit).first().body, QByteArray(R"({"limit":2000.0})"));  // as sent: a decimal
     QCOMPARE(rig.gets(R::kRequests).size(), loads + 1);
     QCOMPARE(l.screen->limitTitle(), QStringLiteral("Approval limit for cashier returns: ₹2,000.00"));
     QCOMPARE(l.screen->limitSubtitle(),
