@@ -14,7 +14,7 @@ Item {
     Material.background: Theme.background
     Material.foreground: Theme.onSurface
 
-    ZuliZoom {
+    ZuliZoomBuilder {
         anchors.fill: parent
 
         StackView {
