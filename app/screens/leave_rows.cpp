@@ -5,6 +5,7 @@
 #include "api/path_segment.h"
 #include "business_app.h"
 #include "data/money.h"
+#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/leave_sheet.h"
 #include "screens/me_screen.h"
@@ -23,6 +24,9 @@ const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX �
 QString text(const QJsonObject& o, const char* key) {
   return me_screen::valueText(o.value(QLatin1String(key)));
 }
+
+// A leave's id: a whole number as its digits (never in exponent form), text as it came.
+QString idOf(const QJsonObject& o) { return Product::asText(o.value(QLatin1String("id"))); }
 
 QString daysText(const QJsonObject& o) {
   return money::qtyText(me_screen::leaveDays(o.value(QLatin1String("days")))) + QLatin1Char(' ') +
@@ -92,7 +96,7 @@ QVariantList LeaveRows::leaves() const {
     const QJsonObject o = v.toObject();
     const QString status = text(o, "status");
     QVariantMap row;
-    row.insert(QStringLiteral("id"), text(o, "id"));
+    row.insert(QStringLiteral("id"), idOf(o));
     row.insert(QStringLiteral("title"), me_screen::leaveType(text(o, "type")) + QStringLiteral(" · ") + daysText(o));
     row.insert(QStringLiteral("subtitle"), text(o, "from") + QStringLiteral(" → ") + text(o, "to") +
                                                QStringLiteral(" · ") + me_screen::leaveStatus(status));
@@ -111,7 +115,7 @@ QVariantList LeaveRows::team() const {
     if (!reason.isEmpty())
       subtitle += QStringLiteral(" · ") + reason;
     QVariantMap row;
-    row.insert(QStringLiteral("id"), text(o, "id"));
+    row.insert(QStringLiteral("id"), idOf(o));
     row.insert(QStringLiteral("title"), text(o, "name") + QStringLiteral(" · ") +
                                             me_screen::leaveType(text(o, "type")) + QStringLiteral(" · ") +
                                             daysText(o));

@@ -278,6 +278,25 @@ private Q_SLOTS:
     QCOMPARE(sent.first().path, "/api/v1/store/staff/leave/" + id + (cancel ? "/cancel" : "/decide"));
   }
 
+  // Whole-number ids stay whole numbers, however large: the row carries its digits
+  // and the post reaches that leave.
+  void wholeNumberIds() {
+    LeaveRig rig("ravi");
+    setEmployee(rig.backend, "ravi", "leaves", QJsonArray{leave(30000000, "casual", 1, "pending")});
+    rig.load();
+    const QString id = rig.rows.leaves().first().toMap().value("id").toString();
+    QCOMPARE(id, QStringLiteral("30000000"));
+    Snacks snacks;
+    const qsizetype before = rig.backend.requests().size();
+    rig.rows.cancel(id);
+    QTRY_COMPARE(snacks.texts(), QStringList{"Leave cancelled."});
+    QStringList posts;
+    for (const auto& r : rig.backend.requests().mid(before))
+      if (r.method == QStringLiteral("POST"))
+        posts << r.path;
+    QCOMPARE(posts, QStringList{"/api/v1/store/staff/leave/30000000/cancel"});
+  }
+
   void decide_data() {
     QTest::addColumn<bool>("approve");
     QTest::addColumn<QString>("done");
