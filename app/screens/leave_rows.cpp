@@ -10,6 +10,7 @@
 #include "screens/leave_sheet.h"
 #include "screens/me_screen.h"
 #include "ui/snack_bar.h"
+#include "utils/json_writer.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -137,6 +138,12 @@ QStringList LeaveRows::leaveTypes() const {
 }
 
 QCoro::Task<> LeaveRows::post(QString path, QJsonObject body, QString doneText) {
+  // A leave request goes with its keys in the order {"type", "from", "to", "reason"};
+  // a decision is {"action"}, a cancellation {}.
+  OrderedJsonObject ordered;
+  for (const char* key : {"type", "from", "to", "reason", "action"})
+    if (body.contains(QLatin1String(key)))
+      ordered.add(key, body.value(QLatin1String(key)));
   QPointer<LeaveRows> self(this);
   QPointer<MeScreen> screen = screen_;
   BusinessApp* app = BusinessApp::instance();
@@ -144,7 +151,7 @@ QCoro::Task<> LeaveRows::post(QString path, QJsonObject body, QString doneText) 
     co_return;
   std::optional<QString> failure;
   try {
-    co_await app->api()->postJson(path, body);
+    co_await app->api()->postJson(path, ordered);
     snack::show(i18n::t(doneText));
   } catch (const ApiException& e) {
     failure = i18n::t(e.message);

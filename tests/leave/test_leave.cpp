@@ -225,6 +225,11 @@ private Q_SLOTS:
     QCOMPARE(bodies.size(), 1);
     QCOMPARE(bodies.first().value("type").toString(), QStringLiteral("earned"));
     QCOMPARE(bodies.first().value("reason").toString(), QStringLiteral("Village festival"));
+    // As sent: {"type", "from", "to", "reason"} in that order.
+    const QString from = bodies.first().value("from").toString();
+    const QString to = bodies.first().value("to").toString();
+    QCOMPARE(rig.backend.requests("/api/v1/store/staff/leave").first().body,
+             QStringLiteral(R"({"type":"earned","from":"%1","to":"%2","reason":"Village festival"})").arg(from, to).toUtf8());
     QCOMPARE(snacks.texts(), QStringList{QString::fromUtf8("Leave applied — waiting for approval.")});
     const QVariantMap newest = rig.rows.leaves().first().toMap();
     QCOMPARE(newest.value("title").toString(), QString::fromUtf8("Earned leave · 2 days"));
