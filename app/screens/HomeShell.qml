@@ -67,6 +67,8 @@ Page {
                     text: shell.waiting
                 }
             }
+
+            ZuliAppsButton {}
         }
     }
 
