@@ -49,6 +49,8 @@ public:
   const QString& baseUrl() const { return baseUrl_; }
   // The base URL followed by `path`.
   QUrl url(const QString& path) const;
+  // The extra CA trusted beside the system's (the self-update's download uses it too).
+  const QList<QSslCertificate>& extraCa() const { return extraCa_; }
 
   QCoro::Task<std::optional<ZuliAnswer>> get(QString path, int limitMs);
   // POSTs `body` with "Content-Type: application/json".

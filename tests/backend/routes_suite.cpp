@@ -4,6 +4,7 @@
 // "ticket_limit" in fixtures/suite.json: the number of requests answered before 429).
 #include "test_backend.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
 namespace {
@@ -70,6 +71,35 @@ void registerSuiteRoutes(TestBackend& backend) {
   };
   backend.route(QStringLiteral("GET"), QStringLiteral("/static/app-content/business/{}"), contentFile);
   backend.route(QStringLiteral("GET"), QStringLiteral("/static/app-content/business/{}/{}"), contentFile);
+
+  // The update package of this app: a real zip of a program folder. "update_package"
+  // names the one file served (else 404); "update_mode" chooses how it is sent:
+  // "whole" (with Content-Length), "no-length" (no length, the connection closes at the
+  // end), "cut" (a Content-Length of the whole but the last byte never comes), "stall"
+  // (half the body, then nothing more). "update_bytes" sends only that many bytes.
+  backend.route(QStringLiteral("GET"), QStringLiteral("/static/updates/{}"), [&backend](const BackendRequest& r) {
+    const QJsonObject& suite = backend.data(kSuite);
+    if (r.args.value(0) != suite.value(QStringLiteral("update_package")).toString(QStringLiteral("business-491600.zip")))
+      return BackendReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not Found")}}, 404);
+    QFile file(TestBackend::fixtureDir() + QStringLiteral("/business-update.zip"));
+    QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (suite.contains(QStringLiteral("update_bytes")))
+      body.truncate(suite.value(QStringLiteral("update_bytes")).toInt());
+    const QString mode = suite.value(QStringLiteral("update_mode")).toString(QStringLiteral("whole"));
+    if (mode == QLatin1String("whole"))
+      return BackendReply::raw(200, body, "application/zip");
+    BackendReply reply;
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n";
+    if (mode == QLatin1String("no-length")) {
+      reply.wire = head + "\r\n" + body;
+    } else if (mode == QLatin1String("cut")) {
+      reply.wire = head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.chopped(1);
+    } else {
+      reply.wire = head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2);
+      reply.keepOpen = true;
+    }
+    return reply;
+  });
 
   backend.route(QStringLiteral("GET"), QStringLiteral("/api/v1/help/app/{}"), [&backend](const BackendRequest& r) {
     const QJsonObject& suite = backend.data(kSuite);

@@ -71,6 +71,11 @@ struct BackendReply {
   int status = 200;
   QByteArray body;
   QByteArray contentType = "application/json";
+  // When set, these exact bytes go on the wire in place of a formatted answer (to
+  // send headers of one's own or a body cut short); the connection then closes,
+  // unless `keepOpen` leaves it hanging.
+  std::optional<QByteArray> wire;
+  bool keepOpen = false;
 
   static BackendReply json(const QJsonObject& body, int status = 200);
   static BackendReply json(const QJsonArray& body, int status = 200);
