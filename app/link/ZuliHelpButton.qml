@@ -12,7 +12,7 @@ AbstractButton {
     Accessible.name: text
     Accessible.role: Accessible.Button
     Accessible.onPressAction: clicked()
-    ToolTip.visible: hovered
+    ToolTip.visible: hovered && button.visible
     ToolTip.text: text
 
     contentItem: Text {

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -26,15 +25,6 @@ Page {
 
     HudBackground {
         anchors.fill: parent
-    }
-
-    component Plain: Text {
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        color: Theme.onSurface
-        font: Theme.bodyMedium
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     ListView {
@@ -105,12 +95,12 @@ Page {
                             objectName: "zuli-help-chat-" + index
                             width: parent.width
                             spacing: 6
-                            Plain {
+                            ZuliPlainText {
                                 width: parent.width
                                 text: "❓ " + chat.question
                                 font.weight: 600
                             }
-                            Plain {
+                            ZuliPlainText {
                                 objectName: "zuli-help-answer-" + chat.index
                                 width: parent.width
                                 visible: chat.answered
@@ -137,7 +127,7 @@ Page {
                 }
             }
 
-            Plain {
+            ZuliPlainText {
                 objectName: "zuli-help-offline"
                 width: parent.width
                 visible: helpState.offline
@@ -185,7 +175,7 @@ Page {
             required property string tileKey
             required property bool open
             objectName: tileKey
-            width: ListView.view.width
+            width: list.width
             implicitHeight: body.implicitHeight + 24
             radius: Theme.cardRadius
             color: Theme.cardColor
@@ -224,12 +214,12 @@ Page {
                         Column {
                             Layout.fillWidth: true
                             spacing: 2
-                            Plain {
+                            ZuliPlainText {
                                 width: parent.width
                                 text: tile.title
                                 font.weight: 600
                             }
-                            Plain {
+                            ZuliPlainText {
                                 width: parent.width
                                 text: tile.summary
                                 color: Theme.onSurfaceVariant
@@ -251,7 +241,7 @@ Page {
                     spacing: 8
                     visible: tile.open
 
-                    Plain {
+                    ZuliPlainText {
                         width: parent.width
                         visible: tile.purpose !== ""
                         text: tile.purpose
@@ -268,7 +258,7 @@ Page {
                             width: parent.width
                             spacing: 4
                             visible: section.modelData.lines.length > 0
-                            Plain {
+                            ZuliPlainText {
                                 width: parent.width
                                 text: ZuliText.rt(section.modelData.heading, I18n.appLang)
                                 font: Theme.titleMedium
@@ -276,7 +266,7 @@ Page {
                             }
                             Repeater {
                                 model: section.modelData.lines
-                                delegate: Plain {
+                                delegate: ZuliPlainText {
                                     required property string modelData
                                     width: parent.width
                                     text: modelData

@@ -48,11 +48,12 @@ public:
     QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
     return true;
   }
-  // Types into a text field: focus by click, then the keys.
+  // Types ASCII text into a text field: focus by click, then the keys.
   bool type(const QString& key, const QString& text) {
     if (!click(key))
       return false;
-    QTest::keyClicks(&view_, text);
+    for (const QChar c : text)
+      QTest::keyClick(&view_, c.toLatin1());
     return true;
   }
 

@@ -24,7 +24,7 @@ private Q_SLOTS:
     QVERIFY(view.ready());
     QVERIFY(view.click("zuli-help-button"));
     QTRY_VERIFY(view.item("help-till-scan-false"));
-    QVERIFY(view.type("zuli-help-ask", "How do I take UPI?"));
+    QVERIFY(view.type("zuli-help-ask", "How do I pay with UPI"));
     QVERIFY(view.click("zuli-help-ask-button"));
     QTRY_VERIFY(view.item("zuli-help-source-0-0"));
     QVERIFY(view.click("zuli-help-source-0-0"));

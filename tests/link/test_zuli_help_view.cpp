@@ -99,15 +99,16 @@ private Q_SLOTS:
 
     // Without a phone number or email nothing is sent.
     QVERIFY(view.click("zuli-help-contact"));
-    QTRY_VERIFY(view.item("zuli-help-contact-dialog"));
+    QTRY_VERIFY(view.item("zuli-help-message"));
     QVERIFY(view.type("zuli-help-message", "The printer stopped"));
     QVERIFY(view.click("zuli-help-send"));
     QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Please write your message and a phone number or email."));
     QVERIFY(rig->backend.requests("/api/v1/help/ticket").isEmpty());
+    QTRY_VERIFY(!view.item("zuli-help-message"));  // the dialog has gone
 
     // The dialog starts empty every time.
     QVERIFY(view.click("zuli-help-contact"));
-    QTRY_VERIFY(view.item("zuli-help-contact-dialog"));
+    QTRY_VERIFY(view.item("zuli-help-message"));
     QCOMPARE(view.text("zuli-help-message"), QString());
     QVERIFY(view.type("zuli-help-name", "Asha"));
     QVERIFY(view.type("zuli-help-contact-field", "98450 12345"));
@@ -115,13 +116,14 @@ private Q_SLOTS:
     QVERIFY(view.click("zuli-help-send"));
     QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Thank you — we will reply on your phone or email. Ticket no. T-1001"));
     QCOMPARE(rig->backend.requests("/api/v1/help/ticket").first().json()->value("contact").toString(), QStringLiteral("98450 12345"));
+    QTRY_VERIFY(!view.item("zuli-help-message"));
 
     // Cancel sends nothing.
     QVERIFY(view.click("zuli-help-contact"));
-    QTRY_VERIFY(view.item("zuli-help-contact-dialog"));
+    QTRY_VERIFY(view.item("zuli-help-message"));
     QVERIFY(view.type("zuli-help-contact-field", "98450 12345"));
     QVERIFY(view.click("zuli-help-cancel"));
-    QTRY_VERIFY(!view.item("zuli-help-contact-dialog"));
+    QTRY_VERIFY(!view.item("zuli-help-message"));
     QCOMPARE(rig->backend.requests("/api/v1/help/ticket").size(), 1);
 
     QVERIFY(view.click("zuli-help-center"));
