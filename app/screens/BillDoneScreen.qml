@@ -102,6 +102,7 @@ Page {
                 objectName: "done-print"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
+                enabled: !(page.done?.printing ?? false)
                 text: "\u2399  " + (page.done?.printLabel ?? "")
                 onClicked: page.done.print()
             }

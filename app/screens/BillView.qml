@@ -226,6 +226,7 @@ Page {
                 objectName: "bill-print"
                 Layout.fillWidth: true
                 iconName: "print"
+                enabled: !view.printing
                 text: qsTr("Print receipt")
                 onClicked: view.printReceipt()
             }

@@ -122,6 +122,18 @@ TillSheet {
         field.onTextEdited: ctl.cashText = text
     }
     Text {
+        objectName: "pay-cash-error"
+        visible: ctl.cashError !== ""
+        Layout.fillWidth: true
+        text: ctl.cashError
+        textFormat: Text.PlainText
+        color: Theme.red
+        font: Theme.bodyMedium
+        wrapMode: Text.WordWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Text {
         objectName: "pay-change"
         visible: ctl.changeText !== ""
         text: ctl.changeText
@@ -197,7 +209,7 @@ TillSheet {
             objectName: "pay-confirm"
             Layout.fillWidth: true
             Layout.preferredHeight: 54
-            enabled: !ctl.busy
+            enabled: ctl.canPay
             text: "\u2714  " + ctl.confirmText
             font.pixelSize: 17
             font.weight: 800

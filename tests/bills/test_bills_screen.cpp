@@ -26,8 +26,8 @@ QDateTime istToday(int daysAgo, int h, int m) {
   return QDateTime(day, QTime(h, m), ist).toUTC();
 }
 
-void waitLoaded(const BillsScreen& s) { QTRY_VERIFY_WITH_TIMEOUT(!s.loading(), 10000); }
-void waitLoaded(const BillView& v) { QTRY_VERIFY_WITH_TIMEOUT(v.loaded() || v.error(), 10000); }
+void waitLoaded(const BillsScreen& s) { QTRY_VERIFY(!s.loading()); }
+void waitLoaded(const BillView& v) { QTRY_VERIFY(v.loaded() || v.error()); }
 
 QStringList titles(const BillsScreen& s) {
   QStringList out;

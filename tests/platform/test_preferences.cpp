@@ -1,4 +1,5 @@
 #include "platform/sqlite_preferences.h"
+#include "support/child_lines.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -8,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstdio>
 
 // Runs as a writer child: writes "k<i>" = i one after another and reports each
@@ -82,6 +82,8 @@ private Q_SLOTS:
     QVERIFY(QCoro::waitFor(prefs.set(QStringLiteral("a"), QStringLiteral("b"))));
   }
 
+  // Each round kills the writer at a random moment after it reported a few completed
+  // writes of its own, so every round proves something however slow the machine is.
   void nothingCompletedIsLostWhenKilled() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.sqlite"));
@@ -89,15 +91,13 @@ private Q_SLOTS:
     qint64 confirmed = -1;
     const int kills = 60;
     for (int round = 0; round < kills; ++round) {
-      QProcess writer;
-      writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), path});
-      QVERIFY(writer.waitForStarted());
-      QTest::qWait(int(rng->bounded(20, 120)));
-      ::kill(pid_t(writer.processId()), SIGKILL);
-      QVERIFY(writer.waitForFinished(10000));
-      const QStringList lines = QString::fromUtf8(writer.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-      if (!lines.isEmpty())
-        confirmed = qMax(confirmed, lines.last().toLongLong());
+      test_support::ChildLines writer({QStringLiteral("--writer"), path});
+      QVERIFY2(writer.waitForLines(int(rng->bounded(2, 7))),
+               qPrintable(QStringLiteral("round %1: the writer reported no writes").arg(round)));
+      writer.killSoon(int(rng->bounded(0, 20)));
+      const QStringList lines = writer.lines();
+      QVERIFY(lines.size() >= 2);
+      confirmed = qMax(confirmed, lines.last().toLongLong());
 
       SqlitePreferences check(path);
       QVERIFY2(check.writable(), "store damaged by a kill");
