@@ -10,7 +10,7 @@ Page {
     objectName: "zuli-help-page"
     // The navigation stack it was pushed on, if any.
     property var stack: null
-    readonly property ZuliHelpPageState help: helpState
+    readonly property ZuliHelpPageState controller: helpState
 
     ZuliHelpPageState {
         id: helpState

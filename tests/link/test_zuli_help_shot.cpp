@@ -1,6 +1,7 @@
 // A picture of the help page under Xvfb, kept as build/artefacts/screens/help.png:
 // fetched topics, one answered question with its source chip, one open topic.
-#include "help_view.h"
+#include "support/test_support.h"
+#include "support/view_rig.h"
 #include "i18n/i18n.h"
 #include "zuli_rig.h"
 
@@ -20,7 +21,7 @@ private Q_SLOTS:
 
   void helpPage() {
     ZuliRig rig;
-    HelpView view(QSize(480, 1000));
+    test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 1000));
     QVERIFY(view.ready());
     QVERIFY(view.click("zuli-help-button"));
     QTRY_VERIFY(view.item("help-till-scan-false"));
@@ -30,9 +31,9 @@ private Q_SLOTS:
     QVERIFY(view.click("zuli-help-source-0-0"));
     QTRY_VERIFY(view.item("help-pay-upi-true-body"));
 
-    const QImage shot = view.window().grabWindow();
+    const QImage shot = view.view().grabWindow();
     QVERIFY(!shot.isNull());
-    QCOMPARE(shot.size(), QSize(480, 1000) * view.window().devicePixelRatio());
+    QCOMPARE(shot.size(), QSize(480, 1000) * view.view().devicePixelRatio());
     // Not a blank window: the page draws in more than a few colours.
     QSet<QRgb> colours;
     for (int y = 0; y < shot.height(); y += 7)
