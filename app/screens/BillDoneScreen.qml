@@ -64,7 +64,7 @@ Page {
                 color: page.done?.sent ? Theme.green : Theme.amber
                 glow: true
             }
-            Text {
+            HudText {
                 objectName: "done-title"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -73,7 +73,7 @@ Page {
                 font: Theme.titleLarge
                 wrapMode: Text.WordWrap
             }
-            Text {
+            HudText {
                 objectName: "done-wait"
                 visible: text !== ""
                 Layout.fillWidth: true
@@ -89,7 +89,7 @@ Page {
                 text: page.done?.totalText ?? ""
                 size: 38
             }
-            Text {
+            HudText {
                 objectName: "done-change"
                 visible: text !== ""
                 Layout.alignment: Qt.AlignHCenter
@@ -115,7 +115,7 @@ Page {
                 text: qsTr("Print at the shop")
                 onClicked: page.done.printAtShop()
             }
-            Text {
+            HudText {
                 objectName: "done-shop-auto"
                 visible: text !== ""
                 Layout.fillWidth: true

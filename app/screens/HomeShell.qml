@@ -38,6 +38,7 @@ Page {
             }
             Item { implicitWidth: 8 }
             Label {
+                textFormat: Text.PlainText
                 objectName: "home-title"
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
@@ -167,7 +168,7 @@ Page {
                                     text: destination.badge
                                 }
                             }
-                            Text {
+                            HudText {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: destination.text
                                 font: Theme.labelMedium

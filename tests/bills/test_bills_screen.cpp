@@ -214,6 +214,24 @@ private Q_SLOTS:
     }
   }
 
+  // A bill id opens as a whole number: a numeric text counts, a number past any
+  // whole number opens nothing real (id 0) instead of a wrapped one.
+  void billIdsAsWholeNumbers() {
+    BillsRig rig(QStringLiteral("ravi"), istToday(0, 23, 0));
+    const QJsonArray bills{QJsonObject{{"id", 1e300}, {"bill_no", "huge"}},
+                           QJsonObject{{"id", "81001"}, {"bill_no", "text"}},
+                           QJsonObject{{"id", 81002.0}, {"bill_no", "number"}},
+                           QJsonObject{{"id", "81#03"}, {"bill_no", "junk"}}};
+    rig.backend.setFault(BillsRig::kSalesPath,
+                         BackendFault::answer(200, QJsonObject{{"bills", bills}, {"count", 4}, {"total", 0}}), 1);
+    BillsScreen screen(rig.app.get(), nullptr);
+    waitLoaded(screen);
+    QCOMPARE(rowOf(screen, QStringLiteral("huge")).value(QStringLiteral("id")).toLongLong(), 0);
+    QCOMPARE(rowOf(screen, QStringLiteral("text")).value(QStringLiteral("id")).toLongLong(), 81001);
+    QCOMPARE(rowOf(screen, QStringLiteral("number")).value(QStringLiteral("id")).toLongLong(), 81002);
+    QCOMPARE(rowOf(screen, QStringLiteral("junk")).value(QStringLiteral("id")).toLongLong(), 0);
+  }
+
   // A failed load shows its text and keeps the rows it had; a failed first load shows
   // only the text.
   void failuresInline_data() {

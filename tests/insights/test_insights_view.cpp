@@ -38,7 +38,9 @@ private Q_SLOTS:
     QVERIFY(!view.item("ins-task-credit-due"));
     QVERIFY(!view.item("ins-answer"));
     QVERIFY(view.item("ins-days-30")->property("checked").toBool());
-    QCOMPARE(view.item("ins-q")->property("placeholderText").toString(), QStringLiteral("sales this week"));
+    // The field's hint, drawn as plain text while the field is empty.
+    QCOMPARE(view.item("ins-q-hint")->property("text").toString(), QStringLiteral("sales this week"));
+    QVERIFY(view.item("ins-q-hint")->isVisible());
 
     // Ask by the field and the button.
     QQuickItem* field = view.item("ins-q");
