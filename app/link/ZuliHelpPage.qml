@@ -55,15 +55,27 @@ Page {
                             id: askField
                             objectName: "zuli-help-ask"
                             Layout.fillWidth: true
-                            placeholderText: ZuliText.rt("Ask a question about this app", I18n.appLang)
-                            placeholderTextColor: Theme.onSurfaceVariant
                             color: Theme.onSurface
                             selectByMouse: true
                             EnterKey.type: Qt.EnterKeySend
-                            Accessible.name: placeholderText
+                            Accessible.name: ZuliText.rt("Ask a question about this app", I18n.appLang)
                             text: helpState.question
                             onTextChanged: helpState.question = text
                             onAccepted: helpState.ask()
+                            // The hint, drawn as plain text; the style's placeholder reads markup.
+                            ZuliPlainText {
+                                objectName: "zuli-help-ask-hint"
+                                x: askField.leftPadding
+                                y: askField.topPadding
+                                width: askField.availableWidth
+                                visible: askField.length === 0 && askField.preeditText === ""
+                                text: ZuliText.rt("Ask a question about this app", I18n.appLang)
+                                font: askField.font
+                                color: Theme.onSurfaceVariant
+                                wrapMode: Text.NoWrap
+                                elide: Text.ElideRight
+                                Accessible.ignored: true
+                            }
                         }
                         HudButton {
                             id: askButton
@@ -141,11 +153,23 @@ Page {
                 objectName: "zuli-help-search"
                 width: parent.width
                 leftPadding: 40
-                placeholderText: ZuliText.rt("Search help", I18n.appLang)
-                placeholderTextColor: Theme.onSurfaceVariant
                 color: Theme.onSurface
                 selectByMouse: true
-                Accessible.name: placeholderText
+                Accessible.name: ZuliText.rt("Search help", I18n.appLang)
+                // The hint, drawn as plain text; the style's placeholder reads markup.
+                ZuliPlainText {
+                    objectName: "zuli-help-search-hint"
+                    x: searchField.leftPadding
+                    y: searchField.topPadding
+                    width: searchField.availableWidth
+                    visible: searchField.length === 0 && searchField.preeditText === ""
+                    text: ZuliText.rt("Search help", I18n.appLang)
+                    font: searchField.font
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
                 text: helpState.query
                 onTextChanged: helpState.query = text
                 HudIcon {
@@ -339,14 +363,26 @@ Page {
                 Layout.fillWidth: true
                 // From 3 to 6 lines.
                 Layout.preferredHeight: Math.min(Math.max(implicitHeight, 3 * metrics.lineSpacing + 24), 6 * metrics.lineSpacing + 24)
-                placeholderText: ZuliText.rt("Your message", I18n.appLang)
-                placeholderTextColor: Theme.onSurfaceVariant
                 color: Theme.onSurface
                 wrapMode: TextArea.Wrap
                 textFormat: TextEdit.PlainText
                 inputMethodHints: Qt.ImhMultiLine
                 padding: 12
-                Accessible.name: placeholderText
+                Accessible.name: ZuliText.rt("Your message", I18n.appLang)
+                // The hint, drawn as plain text; the style's placeholder reads markup.
+                ZuliPlainText {
+                    objectName: "zuli-help-message-hint"
+                    x: messageArea.leftPadding
+                    y: messageArea.topPadding
+                    width: messageArea.availableWidth
+                    visible: messageArea.length === 0 && messageArea.preeditText === ""
+                    text: ZuliText.rt("Your message", I18n.appLang)
+                    font: messageArea.font
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
                 background: Rectangle {
                     color: "transparent"
                     radius: Theme.fieldRadius

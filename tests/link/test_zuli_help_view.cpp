@@ -75,6 +75,7 @@ private Q_SLOTS:
     QTRY_COMPARE(view.text("zuli-help-answer-0"), QStringLiteral("See Bills kept while offline: it explains this step by step."));
     QCOMPARE(view.item("zuli-help-answer-0")->property("textFormat").toInt(), int(Qt::PlainText));
     QCOMPARE(view.text("zuli-help-ask"), QString());
+    QCOMPARE(view.text("zuli-help-ask-hint"), QStringLiteral("Ask a question about this app"));
     QCOMPARE(view.text("zuli-help-source-0-0"), QStringLiteral("📖 Bills kept while offline"));
 
     QVERIFY(view.type("zuli-help-search", "bluetooth"));
@@ -144,7 +145,7 @@ private Q_SLOTS:
     QVERIFY(view.click("zuli-help-button"));
     QTRY_VERIFY(view.item("zuli-help-offline"));
     QCOMPARE(view.text("page-title"), QStringLiteral("🛟 सहायता और समर्थन"));
-    QCOMPARE(view.item("zuli-help-search")->property("placeholderText").toString(), QStringLiteral("सहायता खोजें"));
+    QCOMPARE(view.text("zuli-help-search-hint"), QStringLiteral("सहायता खोजें"));
   }
 
 private:
