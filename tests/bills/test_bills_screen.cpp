@@ -413,7 +413,11 @@ private Q_SLOTS:
     const auto left = rig.queue.forScope(rig.session.scope());
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.first().uid, waiting.uid);
-    QVERIFY(!rig.device.prefs.values.value(BillQueue::kKey).toString().contains(bill.uid));
+    QByteArray stored;
+    for (const auto& [key, text] : rig.device.prefs.utf8WithPrefix(BillQueue::kRowPrefix))
+      stored += text;
+    QVERIFY(!stored.contains(bill.uid.toUtf8()));
+    QVERIFY(stored.contains(waiting.uid.toUtf8()));
     // Gone: a second remove neither asks nor gives the stock back again.
     QVERIFY(!QCoro::waitFor(screen.removePending(bill.uid)));
     QCOMPARE(asked.size(), 2);
