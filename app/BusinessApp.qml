@@ -14,7 +14,7 @@ Item {
     Material.background: Theme.background
     Material.foreground: Theme.onSurface
 
-    ZuliZoom {
+    ZuliZoomBuilder {
         anchors.fill: parent
 
         StackView {
@@ -64,4 +64,38 @@ Item {
 
     // The app's one snack bar, above every screen.
     SnackBarHost {}
+
+    // Stored data that could not be read was set aside at start-up; shown until tapped.
+    Rectangle {
+        id: storeNotice
+        property bool closed: false
+        objectName: "store-notice"
+        visible: App.storeNotice !== "" && !closed
+        z: 1001
+        anchors.top: parent.top
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(root.width - 32, noticeText.implicitWidth + 32)
+        height: noticeText.implicitHeight + 28
+        radius: Theme.snackRadius
+        color: Theme.snackBackground
+        border.color: Theme.amber
+        border.width: 1
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: App.storeNotice
+
+        Text {
+            id: noticeText
+            objectName: "store-notice-text"
+            anchors.fill: parent
+            anchors.margins: 14
+            verticalAlignment: Text.AlignVCenter
+            text: App.storeNotice
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: Theme.snackText
+            font: Theme.bodyMedium
+        }
+        TapHandler { onTapped: storeNotice.closed = true }
+    }
 }

@@ -5,6 +5,8 @@
 #include "data/cart.h"
 #include "data/catalog.h"
 #include "data/session.h"
+#include "i18n/i18n.h"
+#include "platform/preferences.h"
 
 #include <QQmlEngine>
 
@@ -38,6 +40,13 @@ Cart* BusinessApp::cart() {
   if (!cart_)
     cart_ = new Cart(this);
   return cart_;
+}
+
+QString BusinessApp::storeNotice() const {
+  if (!platform_.prefs || !platform_.prefs->setAside())
+    return QString();
+  return i18n::t("Data stored on this device was damaged and has been set aside. Waiting bills that could still be read "
+                 "were kept.");
 }
 
 QString BusinessApp::firstScreen() const {

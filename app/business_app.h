@@ -26,6 +26,8 @@ class BusinessApp : public QObject {
   Q_PROPERTY(Cart* cart READ cart CONSTANT)
   Q_PROPERTY(QString firstScreen READ firstScreen NOTIFY firstScreenChanged)
   Q_PROPERTY(QString homeKey READ homeKey NOTIFY homeKeyChanged)
+  // Told once on screen: stored data that could not be read was set aside at start-up.
+  Q_PROPERTY(QString storeNotice READ storeNotice CONSTANT)
 public:
   BusinessApp(Platform platform, Api* api, Session* session, Catalog* catalog, BillQueue* queue,
               QObject* parent = nullptr);
@@ -46,6 +48,7 @@ public:
   QString firstScreen() const;
   // The identity of the home shell: a new scope gets a fresh one.
   QString homeKey() const { return homeKey_; }
+  QString storeNotice() const;
 
 Q_SIGNALS:
   void firstScreenChanged();

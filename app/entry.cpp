@@ -6,7 +6,9 @@
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 #include "platform/keychain_credential_store.h"
+#include "data/bill_queue.h"
 #include "platform/secure_random.h"
+#include "platform/single_instance.h"
 #include "platform/sqlite_preferences.h"
 #include "tillora_app_abi.h"
 #include "ui/qml_files.h"
@@ -17,8 +19,44 @@
 #include <QDir>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 
 extern void qml_register_types_Tillora();
+
+namespace {
+
+// Brings the window that holds the view to the front.
+void toFront(QQuickView* view) {
+  QWindow* top = view;
+  while (top->parent())
+    top = top->parent();
+  top->raise();
+  top->requestActivate();
+  view->requestActivate();
+  top->alert(0);
+}
+
+// Ends this copy once the host's loop runs; a host that runs a loop of its own
+// (not Qt's) is left at once, before it has shown anything.
+void endThisCopy() {
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        if (QThread::currentThread()->loopLevel() > 0) {
+          QCoreApplication::exit(0);
+        } else {
+          std::fflush(nullptr);
+          std::_Exit(0);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlAppContext* context) {
   if (!context || context->abi_version != TL_APP_ABI_VERSION || !context->quick_view)
@@ -28,6 +66,15 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
   // The per-user data folder is named from these, as in the program's version information.
   QCoreApplication::setOrganizationName(QStringLiteral("Talvex Labs"));
   QCoreApplication::setApplicationName(QStringLiteral("TALVEX Business"));
+
+  // One copy per user: a second start brings the first one's window to the front and ends.
+  auto* running = new SingleInstance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), qApp);
+  if (!running->claim()) {
+    endThisCopy();
+    return 0;
+  }
+  QObject::connect(running, &SingleInstance::raiseRequested, view, [view] { toFront(view); });
+
   QQuickStyle::setStyle(QStringLiteral("Material"));
   QCoro::Qml::registerTypes();
   qml_register_types_Tillora();
@@ -41,7 +88,8 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
   QCoreApplication::installTranslator(&translator);
 
   Platform platform;
-  platform.prefs = new SqlitePreferences(SqlitePreferences::defaultPath(), qApp);
+  // A damaged store is set aside; the waiting bills still readable in it are carried over.
+  platform.prefs = new SqlitePreferences(SqlitePreferences::defaultPath(), {BillQueue::kKey}, qApp);
   platform.credentials = new KeychainCredentialStore(QStringLiteral("TALVEX Business"));
   platform.random = new SystemSecureRandom;
   platform.clock = new SystemClock;

@@ -1,6 +1,7 @@
 #include "data/bill_queue.h"
 
 #include "api/api.h"
+#include "data/bill_rows.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/secure_random.h"
@@ -9,6 +10,9 @@
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <utility>
 
 // One post of a bill under way; every sender of that bill waits for its result.
 class BillPost : public QObject {
@@ -26,115 +30,6 @@ const QLatin1String kWaiting("waiting");
 const QLatin1String kRefused("refused");
 // Pauses before a failed store write of a kept bill is tried again.
 constexpr int kStorePauses[] = {250, 1000, 2000};
-
-// The elements of a JSON list (open '[') or the members of an object (open '{') as
-// the texts they were written with; none when the text is not such a container.
-// Only called on text QJsonDocument has already accepted.
-std::optional<QList<QByteArray>> splitTop(const QByteArray& text, char open) {
-  QList<QByteArray> parts;
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  auto space = [&] {
-    while (i < n && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
-      ++i;
-  };
-  space();
-  if (i >= n || text[i] != open)
-    return std::nullopt;
-  ++i;
-  int depth = 0;
-  bool inString = false;
-  qsizetype start = i;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      ++depth;
-    } else if (c == ']' || c == '}') {
-      if (depth == 0) {
-        const QByteArray last = text.mid(start, i - start).trimmed();
-        if (!last.isEmpty() || !parts.isEmpty())
-          parts.append(last);
-        return parts;
-      }
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      parts.append(text.mid(start, i - start).trimmed());
-      start = i + 1;
-    }
-  }
-  return std::nullopt;
-}
-
-// The text of an object member's value, as written; none when the object lacks the key.
-std::optional<QByteArray> memberText(const QByteArray& objectText, const QByteArray& quotedKey) {
-  const auto members = splitTop(objectText, '{');
-  if (!members)
-    return std::nullopt;
-  for (const QByteArray& m : *members) {
-    if (!m.startsWith(quotedKey))
-      continue;
-    const QByteArray rest = m.mid(quotedKey.size()).trimmed();
-    if (rest.startsWith(':'))
-      return rest.mid(1).trimmed();
-  }
-  return std::nullopt;
-}
-
-// The sale of a bill with its keys in the order it was kept.
-OrderedJsonObject orderedPayload(const PendingBill& bill) {
-  if (!bill.payloadJson.isEmpty())
-    if (auto o = OrderedJsonObject::fromJson(bill.payloadJson))
-      return *o;
-  return *OrderedJsonObject::fromJson(QJsonDocument(bill.payload).toJson(QJsonDocument::Compact));
-}
-
-// A stored text field: text, or the fallback when missing or null; none for any other type.
-std::optional<QString> textOr(const QJsonObject& o, QLatin1String key, const QString& fallback) {
-  const QJsonValue v = o.value(key);
-  if (v.isUndefined() || v.isNull())
-    return fallback;
-  if (v.isString())
-    return v.toString();
-  return std::nullopt;
-}
-
-std::optional<PendingBill> readBill(const QJsonValue& value) {
-  if (!value.isObject())
-    return std::nullopt;
-  const QJsonObject o = value.toObject();
-  const QJsonValue uid = o.value(QLatin1String("uid"));
-  const QJsonValue madeAt = o.value(QLatin1String("made_at"));
-  const QJsonValue payload = o.value(QLatin1String("payload"));
-  const QJsonValue total = o.value(QLatin1String("total"));
-  if (!uid.isString() || !madeAt.isString() || !payload.isObject() || !total.isDouble())
-    return std::nullopt;
-  PendingBill bill;
-  bill.uid = uid.toString();
-  bill.madeAt = bill_queue::parseStamp(madeAt.toString());
-  if (!bill.madeAt.isValid())
-    return std::nullopt;
-  bill.payload = payload.toObject();
-  bill.total = total.toDouble();
-  const auto scope = textOr(o, QLatin1String("scope"), QString());
-  const auto status = textOr(o, QLatin1String("status"), QString(kWaiting));
-  const QJsonValue error = o.value(QLatin1String("error"));
-  if (!scope || !status || !(error.isUndefined() || error.isNull() || error.isString()))
-    return std::nullopt;
-  bill.scope = *scope;
-  bill.status = *status;
-  if (error.isString())
-    bill.error = error.toString();
-  return bill;
-}
 
 SendResult outcomeOf(int status, const QString& message, const std::optional<QString>& code) {
   SendResult r;
@@ -155,7 +50,7 @@ SendResult outcomeOf(int status, const QString& message, const std::optional<QSt
 
 // The post of a bill: its sale as kept, then "client_uid" and "made_at".
 OrderedJsonObject bodyOf(const PendingBill& bill) {
-  OrderedJsonObject body = orderedPayload(bill);
+  OrderedJsonObject body = bill_rows::sale(bill);
   body.add("client_uid", QJsonValue(bill.uid));
   body.add("made_at", QJsonValue(bill_queue::utcStamp(bill.madeAt)));
   return body;
@@ -213,87 +108,113 @@ int BillQueue::waitingFor(const QString& scope) const {
 }
 
 QCoro::Task<> BillQueue::load() {
-  const QVariant stored = prefs_->value(kKey);
-  if (stored.isValid()) {
-    const QByteArray text = stored.toString().toUtf8();
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
-    const auto parts = doc.isArray() ? splitTop(text, '[') : std::nullopt;
-    if (doc.isArray()) {
-      const QJsonArray list = doc.array();
-      const bool aligned = parts && parts->size() == list.size();
-      QList<PendingBill> bills;
-      QList<QByteArray> texts;
-      unreadable_.clear();
-      for (int i = 0; i < list.size(); ++i) {
-        const QByteArray raw = aligned ? parts->at(i) : json_writer::value(list.at(i));
-        if (auto bill = readBill(list.at(i))) {
-          // The sale keeps the key order it was stored with.
-          if (const auto payload = memberText(raw, QByteArray("\"payload\"")); payload && payload->startsWith('{'))
-            bill->payloadJson = *payload;
-          bills.append(*bill);
-          texts.append(raw);
-        } else {
-          unreadable_.append(raw);
-        }
+  QPointer<BillQueue> self(this);
+  QList<PendingBill> bills;
+  QList<QString> rows;
+  QList<QByteArray> unreadable;
+  QSet<QString> uids;
+  bool readable = false;
+  qint64 lastSeq = -1;
+
+  // What the version before stored moves to rows first; its entries are older.
+  const std::optional<QByteArray> legacy = prefs_->utf8(kKey);
+  QList<PrefChange> moves;
+  if (legacy) {
+    const bill_rows::Legacy old = bill_rows::split(*legacy);
+    readable = old.list;
+    for (int i = 0; i < old.entries.size(); ++i) {
+      const QByteArray& entry = old.entries[i];
+      const auto bill = bill_rows::read(entry);
+      // The same key for the same entry, so a move that is repeated stores nothing twice.
+      const QString key = bill_rows::key(kRowPrefix, i, bill ? bill->uid : QStringLiteral("x"));
+      moves.append({key, entry});
+      lastSeq = i;
+      if (bill && !uids.contains(bill->uid)) {
+        uids.insert(bill->uid);
+        bills.append(*bill);
+        rows.append(key);
+      } else if (!bill) {
+        unreadable.append(entry);
       }
-      bills_ = std::move(bills);
-      texts_ = std::move(texts);
-    } else {
-      // Not a list: the queue stays as it is, and the text is kept as one unreadable
-      // entry so the next save does not erase whatever bills it may hold.
-      QByteArray entry;
-      json_writer::appendString(entry, QString::fromUtf8(text));
-      unreadable_.clear();
-      unreadable_.append(entry);
     }
   }
+  const QSet<QString> moved = [&] {
+    QSet<QString> keys;
+    for (const PrefChange& m : moves)
+      keys.insert(m.key);
+    return keys;
+  }();
+  for (const auto& [key, entry] : prefs_->utf8WithPrefix(kRowPrefix)) {
+    const auto seq = bill_rows::seqOf(kRowPrefix, key);
+    if (!seq || moved.contains(key))
+      continue;
+    readable = true;
+    lastSeq = std::max(lastSeq, *seq);
+    const auto bill = bill_rows::read(entry);
+    if (bill && !uids.contains(bill->uid)) {
+      uids.insert(bill->uid);
+      bills.append(*bill);
+      rows.append(key);
+    } else if (!bill) {
+      unreadable.append(entry);
+    }
+  }
+  nextSeq_ = std::max(nextSeq_, lastSeq + 1);
+  // A stored value that is no readable list and no rows leave the queue as it was.
+  if (readable || legacy) {
+    if (readable) {
+      bills_ = std::move(bills);
+      rows_ = std::move(rows);
+    }
+    unreadable_ = std::move(unreadable);
+  }
+  if (legacy) {
+    moves.append({kKey, std::nullopt});
+    co_await prefs_->apply(std::move(moves));  // a failed move is tried again at the next start
+    if (!self)
+      co_return;
+  }
   Q_EMIT changed();
-  co_return;
 }
 
-QByteArray BillQueue::entryText(int index) const {
-  QByteArray& text = texts_[index];
-  if (text.isEmpty()) {
-    const PendingBill& b = bills_[index];
-    OrderedJsonObject o;
-    o.add("uid", QJsonValue(b.uid));
-    o.add("made_at", QJsonValue(bill_queue::localStamp(b.madeAt)));
-    o.add("payload", orderedPayload(b));
-    o.add("total", QJsonValue(b.total));
-    o.add("scope", QJsonValue(b.scope));
-    o.add("status", QJsonValue(b.status));
-    o.add("error", b.error ? QJsonValue(*b.error) : QJsonValue(QJsonValue::Null));
-    text = o.toJson();
-  }
-  return text;
+PrefChange BillQueue::rowOf(int index) const {
+  return {rows_[index], bill_rows::write(bills_[index])};
+}
+
+PrefChange BillQueue::removalOf(int index) const {
+  return {rows_[index], std::nullopt};
+}
+
+void BillQueue::removeAt(int index) {
+  lagging_.remove(bills_[index].uid);
+  bills_.removeAt(index);
+  rows_.removeAt(index);
 }
 
 QByteArray BillQueue::storedText() const {
   OrderedJsonArray list;
   for (const auto& raw : unreadable_)
     list.appendRaw(raw);
-  for (int i = 0; i < bills_.size(); ++i)
-    list.appendRaw(entryText(i));
+  for (const PendingBill& b : bills_)
+    list.appendRaw(bill_rows::write(b));
   return list.toJson();
 }
 
-QByteArray BillQueue::padded(QByteArray text) {
-  // SQLite rewrites a value whose size is unchanged in place, page by page, and skips
-  // the pages that did not change; a value of another size is written anew. Trailing
-  // spaces (still the same JSON) keep the size in steps, so a keep, which appends at
-  // the end, writes a few pages rather than the whole queue.
-  if (text.size() > kPadStep)
-    text.append(QByteArray(kPadStep - text.size() % kPadStep, ' '));
-  return text;
-}
-
-QCoro::Task<bool> BillQueue::save() {
-  const quint64 seq = ++saveSeq_;
-  const QString text = QString::fromUtf8(padded(storedText()));
+QCoro::Task<bool> BillQueue::save(QList<PrefChange> changes) {
+  const QSet<QString> lagging = std::exchange(lagging_, {});
+  for (const QString& uid : lagging)
+    if (const int i = indexOf(uid); i >= 0)
+      changes.append(rowOf(i));
   QPointer<BillQueue> self(this);
-  const bool ok = co_await prefs_->set(kKey, text);
-  if (self && ok && seq > durableSeq_)
-    durableSeq_ = seq;
+  bool ok = false;
+  if (changes.size() == 1) {
+    PrefChange& c = changes.first();
+    ok = c.text ? co_await prefs_->setUtf8(c.key, *c.text) : co_await prefs_->remove(c.key);
+  } else {
+    ok = co_await prefs_->apply(std::move(changes));
+  }
+  if (self && !ok)
+    lagging_.unite(lagging);
   co_return ok;
 }
 
@@ -312,33 +233,32 @@ QCoro::Task<PendingBill> BillQueue::keep(OrderedJsonObject payload, QString scop
   bill.total = total;
   bill.scope = scope;
   bill.status = QString(kWaiting);
+  const QString row = bill_rows::key(kRowPrefix, nextSeq_++, bill.uid);
   bills_.append(bill);
-  texts_.append(QByteArray());
+  rows_.append(row);
   keeping_.insert(bill.uid);
+  QList<PrefChange> stored;
+  stored.append(PrefChange{row, bill_rows::write(bill)});
 
-  // The first save whose snapshot holds the bill; any later durable save holds it too.
-  const quint64 first = saveSeq_ + 1;
   QPointer<BillQueue> self(this);
-  co_await save();
+  bool durable = co_await save(stored);
   // A failed write is tried again for a while before the sale is given up.
   for (int pause : kStorePauses) {
-    if (!self || durableSeq_ >= first)
+    if (!self || durable)
       break;
     co_await clock_->sleep(pause);
-    if (!self || durableSeq_ >= first)
+    if (!self)
       break;
-    co_await save();
+    durable = co_await save(stored);
   }
   if (!self)
     co_return bill;
   keeping_.remove(bill.uid);
-  if (durableSeq_ < first) {
-    if (const int i = indexOf(bill.uid); i >= 0) {
-      bills_.removeAt(i);
-      texts_.removeAt(i);
-    }
+  if (!durable) {
+    if (const int i = indexOf(bill.uid); i >= 0)
+      removeAt(i);
     Q_EMIT changed();
-    auto retract = save();  // not awaited: the store is failing; the next save writes the queue whole
+    auto retract = prefs_->remove(row);  // not awaited: the store is failing
     Q_UNUSED(retract);
     throw QueueStoreError();
   }
@@ -391,17 +311,20 @@ QCoro::Task<SendResult> BillQueue::post(Api* api, PendingBill bill) {
   }
 
   if (self && (result.outcome == SendOutcome::sent || result.outcome == SendOutcome::refused)) {
+    QList<PrefChange> changes;
     if (const int i = indexOf(uid); i >= 0) {
       if (result.outcome == SendOutcome::sent) {
-        bills_.removeAt(i);
-        texts_.removeAt(i);
+        changes.append(removalOf(i));
+        removeAt(i);
       } else {
         bills_[i].status = QString(kRefused);
         bills_[i].error = result.message;
-        texts_[i].clear();
+        lagging_.remove(uid);
+        changes.append(rowOf(i));
       }
     }
-    co_await save();
+    if (!changes.isEmpty() || !lagging_.isEmpty())
+      co_await save(std::move(changes));
     if (self)
       Q_EMIT changed();
   }
@@ -458,7 +381,7 @@ QCoro::Task<SendResult> BillQueue::retry(Api* api, PendingBill bill) {
   if (const int i = indexOf(bill.uid); i >= 0) {
     bills_[i].status = QString(kWaiting);
     bills_[i].error.reset();
-    texts_[i].clear();
+    lagging_.insert(bill.uid);
     Q_EMIT changed();
   }
   bill.status = QString(kWaiting);
@@ -467,12 +390,14 @@ QCoro::Task<SendResult> BillQueue::retry(Api* api, PendingBill bill) {
 }
 
 QCoro::Task<> BillQueue::drop(PendingBill bill) {
+  QList<PrefChange> changes;
   if (const int i = indexOf(bill.uid); i >= 0) {
-    bills_.removeAt(i);
-    texts_.removeAt(i);
+    changes.append(removalOf(i));
+    removeAt(i);
   }
   QPointer<BillQueue> self(this);
-  co_await save();
+  if (!changes.isEmpty() || !lagging_.isEmpty())
+    co_await save(std::move(changes));
   if (self)
     Q_EMIT changed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/pending_bill.h"
+#include "platform/preferences.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -19,7 +20,6 @@ class BillPost;
 class OrderedJsonObject;
 class Clock;
 class PeriodicTimer;
-class Preferences;
 class SecureRandom;
 
 // keep() could not store the bill on the device; the bill is not in the queue.
@@ -28,9 +28,11 @@ public:
   QueueStoreError() : std::runtime_error("the bill could not be stored on the device") {}
 };
 
-// Every sale is kept on the device first, then posted. The queue is stored whole
-// after every change, posts one bill at a time per uid, and sends the waiting
-// bills of the signed-in scope again every 45 seconds once started.
+// Every sale is kept on the device first, then posted. Each bill is stored as a
+// row of its own, so keeping or dropping one costs the same however many wait,
+// and two writers never erase each other's bills. The queue posts one bill at a
+// time per uid, and sends the waiting bills of the signed-in scope again every
+// 45 seconds once started.
 class BillQueue : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -38,7 +40,10 @@ class BillQueue : public QObject {
   Q_PROPERTY(bool sending READ sending NOTIFY changed)
   Q_PROPERTY(int size READ size NOTIFY changed)
 public:
+  // The whole queue as one list, as the version before stored it; moved to rows on load.
   static inline const QString kKey = QStringLiteral("business.pending.v1");
+  // Each bill's row: this prefix, its sequence and its uid.
+  static inline const QString kRowPrefix = kKey + QLatin1Char('.');
   static constexpr int kAutoIntervalMs = 45000;
 
   // With the system's clock and secure random source.
@@ -71,7 +76,7 @@ public:
   void stopAuto();
   bool autoRunning() const { return timer_ != nullptr; }
 
-  // The stored text of the queue, as save() writes it.
+  // Every stored entry of the queue (unreadable ones first) as one JSON list.
   QByteArray storedText() const;
 
 Q_SIGNALS:
@@ -79,13 +84,13 @@ Q_SIGNALS:
 
 private:
 
-  QCoro::Task<bool> save();
+  // Stores the given rows, and the rows of bills whose stored form lags behind.
+  QCoro::Task<bool> save(QList<PrefChange> changes);
+  PrefChange rowOf(int index) const;
+  PrefChange removalOf(int index) const;
   QCoro::Task<SendResult> post(Api* api, PendingBill bill);
   int indexOf(const QString& uid) const;
-  void setBills(QList<PendingBill> bills);
-  QByteArray entryText(int index) const;
-  static QByteArray padded(QByteArray text);
-  static constexpr int kPadStep = 32 * 1024;
+  void removeAt(int index);
 
   Preferences* prefs_;
   Clock* clock_;
@@ -94,14 +99,14 @@ private:
   std::unique_ptr<SecureRandom> ownRandom_;
 
   QList<PendingBill> bills_;
-  // The stored text of each bill, made once and dropped when the bill changes.
-  mutable QList<QByteArray> texts_;
-  // Stored entries that could not be read, kept as they were and written back.
+  QList<QString> rows_;  // each bill's row key
+  // Stored entries that could not be read; left in the store as they are.
   QList<QByteArray> unreadable_;
+  // Bills whose change is stored with the next save (a retry's reset).
+  QSet<QString> lagging_;
+  qint64 nextSeq_ = 0;
   bool sending_ = false;
   std::unique_ptr<PeriodicTimer> timer_;
   QHash<QString, std::shared_ptr<BillPost>> inFlight_;
   QSet<QString> keeping_;  // kept, not yet durable: passes leave them alone
-  quint64 saveSeq_ = 0;
-  quint64 durableSeq_ = 0;
 };

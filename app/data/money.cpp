@@ -59,6 +59,34 @@ double toD(const QVariant& value) {
   }
 }
 
+std::optional<qint64> whole(double value, qint64 lo, qint64 hi) {
+  const double d = std::trunc(value);
+  // 2^63 itself is the first double past the range; NaN fails every comparison.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    return std::nullopt;
+  const qint64 n = static_cast<qint64>(d);
+  if (n < lo || n > hi)
+    return std::nullopt;
+  return n;
+}
+
+std::optional<qint64> whole(const QJsonValue& value, qint64 lo, qint64 hi) {
+  if (value.isDouble()) {
+    // A whole number too large for a double's mantissa keeps all its digits.
+    const QVariant exact = value.toVariant();
+    if (exact.typeId() == QMetaType::LongLong) {
+      const qint64 n = exact.toLongLong();
+      return n < lo || n > hi ? std::nullopt : std::optional<qint64>(n);
+    }
+    return whole(value.toDouble(), lo, hi);
+  }
+  if (value.isString()) {
+    if (const auto d = parseDecimal(value.toString()))
+      return whole(*d, lo, hi);
+  }
+  return std::nullopt;
+}
+
 double round2(double x) { return std::round(x * 100.0) / 100.0; }
 
 QString qtyText(double q) {

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <limits>
 #include <optional>
 
 class Clock;
@@ -26,6 +27,15 @@ double toD(const QVariant& value);
 double toD(const QString& text);
 // The strict reading behind toD: none when the text is not a finite decimal number.
 std::optional<double> parseDecimal(const QString& text);
+
+// A backend number as a whole number, cut toward zero: a JSON number, or a text
+// that reads as a decimal number as toD reads it. None for anything else, for a
+// value that is not finite, and for one outside [lo, hi]: every backend number
+// the app turns into an id, a count or an index goes through here, never a cast.
+std::optional<qint64> whole(const QJsonValue& value, qint64 lo = std::numeric_limits<qint64>::min(),
+                            qint64 hi = std::numeric_limits<qint64>::max());
+std::optional<qint64> whole(double value, qint64 lo = std::numeric_limits<qint64>::min(),
+                            qint64 hi = std::numeric_limits<qint64>::max());
 
 // Two decimals, halves away from zero, in plain binary floating point (1.005 gives 1.0).
 double round2(double x);

@@ -30,13 +30,7 @@ QString Product::asText(const QJsonValue& value) {
 std::optional<qint64> Product::asWhole(const QJsonValue& value) {
   if (!value.isDouble())
     return std::nullopt;
-  const QVariant v = value.toVariant();
-  if (v.typeId() == QMetaType::LongLong)
-    return v.toLongLong();
-  const double d = std::trunc(value.toDouble());
-  if (!std::isfinite(d) || std::abs(d) >= 9.0e18)
-    return std::nullopt;
-  return qint64(d);
+  return money::whole(value);
 }
 
 qint64 Product::id() const {

@@ -43,6 +43,6 @@ public:
 
   // A JSON value as text, the way the getters read it.
   static QString asText(const QJsonValue& value);
-  // A JSON number truncated to a whole number; none for anything else.
+  // A JSON number as a whole number (money::whole); none for anything else, a numeric text too.
   static std::optional<qint64> asWhole(const QJsonValue& value);
 };

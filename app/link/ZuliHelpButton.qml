@@ -12,8 +12,10 @@ AbstractButton {
     Accessible.name: text
     Accessible.role: Accessible.Button
     Accessible.onPressAction: clicked()
-    ToolTip.visible: hovered
-    ToolTip.text: text
+    HudToolTip {
+        visible: button.hovered && button.visible
+        text: button.text
+    }
 
     contentItem: Text {
         text: "🛟"

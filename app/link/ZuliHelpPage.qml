@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,7 +10,7 @@ Page {
     objectName: "zuli-help-page"
     // The navigation stack it was pushed on, if any.
     property var stack: null
-    readonly property ZuliHelpPageState help: helpState
+    readonly property ZuliHelpPageState controller: helpState
 
     ZuliHelpPageState {
         id: helpState
@@ -26,15 +25,6 @@ Page {
 
     HudBackground {
         anchors.fill: parent
-    }
-
-    component Plain: Text {
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        color: Theme.onSurface
-        font: Theme.bodyMedium
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     ListView {
@@ -65,15 +55,27 @@ Page {
                             id: askField
                             objectName: "zuli-help-ask"
                             Layout.fillWidth: true
-                            placeholderText: ZuliText.rt("Ask a question about this app", I18n.appLang)
-                            placeholderTextColor: Theme.onSurfaceVariant
                             color: Theme.onSurface
                             selectByMouse: true
                             EnterKey.type: Qt.EnterKeySend
-                            Accessible.name: placeholderText
+                            Accessible.name: ZuliText.rt("Ask a question about this app", I18n.appLang)
                             text: helpState.question
                             onTextChanged: helpState.question = text
                             onAccepted: helpState.ask()
+                            // The hint, drawn as plain text; the style's placeholder reads markup.
+                            ZuliPlainText {
+                                objectName: "zuli-help-ask-hint"
+                                x: askField.leftPadding
+                                y: askField.topPadding
+                                width: askField.availableWidth
+                                visible: askField.length === 0 && askField.preeditText === ""
+                                text: ZuliText.rt("Ask a question about this app", I18n.appLang)
+                                font: askField.font
+                                color: Theme.onSurfaceVariant
+                                wrapMode: Text.NoWrap
+                                elide: Text.ElideRight
+                                Accessible.ignored: true
+                            }
                         }
                         HudButton {
                             id: askButton
@@ -105,12 +107,12 @@ Page {
                             objectName: "zuli-help-chat-" + index
                             width: parent.width
                             spacing: 6
-                            Plain {
+                            ZuliPlainText {
                                 width: parent.width
                                 text: "❓ " + chat.question
                                 font.weight: 600
                             }
-                            Plain {
+                            ZuliPlainText {
                                 objectName: "zuli-help-answer-" + chat.index
                                 width: parent.width
                                 visible: chat.answered
@@ -137,7 +139,7 @@ Page {
                 }
             }
 
-            Plain {
+            ZuliPlainText {
                 objectName: "zuli-help-offline"
                 width: parent.width
                 visible: helpState.offline
@@ -151,11 +153,23 @@ Page {
                 objectName: "zuli-help-search"
                 width: parent.width
                 leftPadding: 40
-                placeholderText: ZuliText.rt("Search help", I18n.appLang)
-                placeholderTextColor: Theme.onSurfaceVariant
                 color: Theme.onSurface
                 selectByMouse: true
-                Accessible.name: placeholderText
+                Accessible.name: ZuliText.rt("Search help", I18n.appLang)
+                // The hint, drawn as plain text; the style's placeholder reads markup.
+                ZuliPlainText {
+                    objectName: "zuli-help-search-hint"
+                    x: searchField.leftPadding
+                    y: searchField.topPadding
+                    width: searchField.availableWidth
+                    visible: searchField.length === 0 && searchField.preeditText === ""
+                    text: ZuliText.rt("Search help", I18n.appLang)
+                    font: searchField.font
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
                 text: helpState.query
                 onTextChanged: helpState.query = text
                 HudIcon {
@@ -185,7 +199,7 @@ Page {
             required property string tileKey
             required property bool open
             objectName: tileKey
-            width: ListView.view.width
+            width: list.width
             implicitHeight: body.implicitHeight + 24
             radius: Theme.cardRadius
             color: Theme.cardColor
@@ -224,12 +238,12 @@ Page {
                         Column {
                             Layout.fillWidth: true
                             spacing: 2
-                            Plain {
+                            ZuliPlainText {
                                 width: parent.width
                                 text: tile.title
                                 font.weight: 600
                             }
-                            Plain {
+                            ZuliPlainText {
                                 width: parent.width
                                 text: tile.summary
                                 color: Theme.onSurfaceVariant
@@ -251,7 +265,7 @@ Page {
                     spacing: 8
                     visible: tile.open
 
-                    Plain {
+                    ZuliPlainText {
                         width: parent.width
                         visible: tile.purpose !== ""
                         text: tile.purpose
@@ -268,7 +282,7 @@ Page {
                             width: parent.width
                             spacing: 4
                             visible: section.modelData.lines.length > 0
-                            Plain {
+                            ZuliPlainText {
                                 width: parent.width
                                 text: ZuliText.rt(section.modelData.heading, I18n.appLang)
                                 font: Theme.titleMedium
@@ -276,7 +290,7 @@ Page {
                             }
                             Repeater {
                                 model: section.modelData.lines
-                                delegate: Plain {
+                                delegate: ZuliPlainText {
                                     required property string modelData
                                     width: parent.width
                                     text: modelData
@@ -349,14 +363,26 @@ Page {
                 Layout.fillWidth: true
                 // From 3 to 6 lines.
                 Layout.preferredHeight: Math.min(Math.max(implicitHeight, 3 * metrics.lineSpacing + 24), 6 * metrics.lineSpacing + 24)
-                placeholderText: ZuliText.rt("Your message", I18n.appLang)
-                placeholderTextColor: Theme.onSurfaceVariant
                 color: Theme.onSurface
                 wrapMode: TextArea.Wrap
                 textFormat: TextEdit.PlainText
                 inputMethodHints: Qt.ImhMultiLine
                 padding: 12
-                Accessible.name: placeholderText
+                Accessible.name: ZuliText.rt("Your message", I18n.appLang)
+                // The hint, drawn as plain text; the style's placeholder reads markup.
+                ZuliPlainText {
+                    objectName: "zuli-help-message-hint"
+                    x: messageArea.leftPadding
+                    y: messageArea.topPadding
+                    width: messageArea.availableWidth
+                    visible: messageArea.length === 0 && messageArea.preeditText === ""
+                    text: ZuliText.rt("Your message", I18n.appLang)
+                    font: messageArea.font
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
                 background: Rectangle {
                     color: "transparent"
                     radius: Theme.fieldRadius

@@ -5,34 +5,74 @@
 #include <QHash>
 #include <QThreadPool>
 
+#include <memory>
+
+namespace prefs_db {
+class Connection;
+}
+
 // Preferences in one SQLite database (WAL, synchronous=FULL). Every key is its
 // own row, so a write costs the same whatever the other keys hold. Writes run in
-// order on one worker thread; the in-memory copy answers reads at once.
+// order on one worker thread. Small values are answered from memory; large texts
+// are read from the file when asked for. Texts pass through as UTF-8.
 class SqlitePreferences final : public Preferences {
   Q_OBJECT
 public:
-  // Opens (or creates) the database at `path`. A damaged file is set aside and
-  // the store starts empty, with a message on stderr.
-  explicit SqlitePreferences(QString path, QObject* parent = nullptr);
+  // Opens (or creates) the database at `path`. A file busy with another
+  // connection is waited for. A file SQLite finds damaged or not a database is
+  // set aside (see setAside()); the keys starting with one of `carried` that
+  // can still be read from it are carried into the new store.
+  explicit SqlitePreferences(QString path, QStringList carried = {}, QObject* parent = nullptr);
   ~SqlitePreferences() override;
 
   // The database in the per-user application-data folder.
   static QString defaultPath();
+  // Texts longer than this many bytes are not kept in memory.
+  static constexpr qsizetype kKeptInMemory = 1024;
+  // How often an open that found the file busy is tried again.
+  static constexpr int kOpenAttempts = 6;
 
   QVariant value(const QString& key) const override;
   QStringList keys() const override;
   QCoro::Task<bool> set(QString key, QVariant value) override;
   QCoro::Task<bool> remove(QString key) override;
+  std::optional<QByteArray> utf8(const QString& key) const override;
+  QCoro::Task<std::optional<QByteArray>> readUtf8(QString key) override;
+  QCoro::Task<bool> setUtf8(QString key, QByteArray text) override;
+  QCoro::Task<bool> apply(QList<PrefChange> changes) override;
+  QList<std::pair<QString, QByteArray>> utf8WithPrefix(const QString& prefix) const override;
 
   bool writable() const { return writable_; }
 
 private:
-  bool openAndLoad();
-  QCoro::Task<bool> write(QString key, QVariant value, bool removal);
+  enum Kind { kText = 0, kInt = 1, kBool = 2 };
+  enum class Opened { ok, damaged, unavailable };
+  struct Entry {
+    QVariant small;      // the value, when kept in memory
+    bool large = false;  // a text read from the file (or from `pending_` until written)
+  };
+  struct Row {
+    QString key;
+    int kind = kText;
+    QByteArray text;
+    bool removal = false;
+  };
+
+  Opened openAndLoad();
+  bool setAsideAndCarry(const QStringList& carried);
+  void remember(const Row& row);
+  QCoro::Task<bool> write(QList<Row> rows);
+  prefs_db::Connection* reader() const;
+  std::optional<QByteArray> readFromFile(const QString& key) const;
+  static Row rowOf(QString key, const QVariant& value);
 
   QString path_;
-  QString connection_;
-  QHash<QString, QVariant> values_;
+  QHash<QString, Entry> values_;
+  // Large texts whose write has not completed, with the write that carries them.
+  QHash<QString, std::pair<QByteArray, quint64>> pending_;
+  quint64 writes_ = 0;
   QThreadPool writer_;
+  std::unique_ptr<prefs_db::Connection> writerDb_;  // used on the writer thread only
+  mutable std::unique_ptr<prefs_db::Connection> reader_;
   bool writable_ = false;
 };

@@ -54,19 +54,19 @@ BottomSheet {
             width: parent.width
             spacing: 12
 
-            Text {
+            HudText {
                 text: qsTr("Allocate")
                 color: Theme.onSurface
                 font: Theme.titleLarge
                 Accessible.role: Accessible.Heading
             }
 
-            Text {
+            HudText {
                 text: qsTr("Who does it")
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
             }
-            ComboBox {
+            HudComboBox {
                 id: person
                 objectName: "alloc-person"
                 Layout.fillWidth: true
@@ -78,7 +78,7 @@ BottomSheet {
                 onActivated: index => view.sheet.choosePersonAt(index)
             }
 
-            Text {
+            HudText {
                 text: qsTr("Due")
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
@@ -152,7 +152,7 @@ BottomSheet {
                         size: 18
                         color: Theme.onPrimary
                     }
-                    Text {
+                    HudText {
                         text: save.text
                         font: save.font
                         color: Theme.onPrimary

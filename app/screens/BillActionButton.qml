@@ -25,7 +25,7 @@ HudButton {
                 size: 18
                 color: label.tone
             }
-            Text {
+            HudText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: label.text
                 font: label.font

@@ -64,7 +64,7 @@ Page {
                 color: page.done?.sent ? Theme.green : Theme.amber
                 glow: true
             }
-            Text {
+            HudText {
                 objectName: "done-title"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -73,7 +73,7 @@ Page {
                 font: Theme.titleLarge
                 wrapMode: Text.WordWrap
             }
-            Text {
+            HudText {
                 objectName: "done-wait"
                 visible: text !== ""
                 Layout.fillWidth: true
@@ -89,7 +89,7 @@ Page {
                 text: page.done?.totalText ?? ""
                 size: 38
             }
-            Text {
+            HudText {
                 objectName: "done-change"
                 visible: text !== ""
                 Layout.alignment: Qt.AlignHCenter
@@ -102,6 +102,7 @@ Page {
                 objectName: "done-print"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
+                enabled: !(page.done?.printing ?? false)
                 text: "\u2399  " + (page.done?.printLabel ?? "")
                 onClicked: page.done.print()
             }
@@ -114,7 +115,7 @@ Page {
                 text: qsTr("Print at the shop")
                 onClicked: page.done.printAtShop()
             }
-            Text {
+            HudText {
                 objectName: "done-shop-auto"
                 visible: text !== ""
                 Layout.fillWidth: true

@@ -45,6 +45,7 @@ Page {
                 onClicked: page.stack.pop()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "bill-title"
                 Layout.fillWidth: true
                 Layout.leftMargin: page.stack !== null ? 0 : 16
@@ -67,7 +68,7 @@ Page {
         running: visible
     }
 
-    Text {
+    HudText {
         objectName: "bill-error"
         anchors.centerIn: parent
         width: Math.min(480, page.width - 48)
@@ -120,14 +121,14 @@ Page {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: view.creditTitle
                             color: Theme.onSurface
                             font: Theme.titleMedium
                             wrapMode: Text.WordWrap
                         }
-                        Text {
+                        HudText {
                             objectName: "bill-reason"
                             visible: view.reasonLine !== ""
                             Layout.fillWidth: true
@@ -140,7 +141,7 @@ Page {
                 }
             }
 
-            Text {
+            HudText {
                 objectName: "bill-customer"
                 visible: view.hasCustomer
                 Layout.fillWidth: true
@@ -150,7 +151,7 @@ Page {
                 elide: Text.ElideRight
             }
 
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 text: view.metaLine
                 color: Theme.onSurfaceVariant
@@ -169,21 +170,21 @@ Page {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: line.modelData.title
                             color: Theme.onSurface
                             font: Theme.bodyLarge
                             wrapMode: Text.WordWrap
                         }
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: line.modelData.subtitle
                             color: Theme.onSurfaceVariant
                             font: Theme.bodyMedium
                         }
                     }
-                    Text {
+                    HudText {
                         text: line.modelData.totalText
                         color: Theme.onSurface
                         font: Theme.bodyMedium
@@ -203,14 +204,14 @@ Page {
                         id: kv
                         required property var modelData
                         Layout.fillWidth: true
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: kv.modelData.label
                             color: Theme.onSurface
                             font.pixelSize: kv.modelData.big ? 18 : 14
                             font.weight: kv.modelData.big ? Font.ExtraBold : Font.Normal
                         }
-                        Text {
+                        HudText {
                             text: kv.modelData.value
                             color: Theme.onSurface
                             font.pixelSize: kv.modelData.big ? 18 : 14
@@ -226,6 +227,7 @@ Page {
                 objectName: "bill-print"
                 Layout.fillWidth: true
                 iconName: "print"
+                enabled: !view.printing
                 text: qsTr("Print receipt")
                 onClicked: view.printReceipt()
             }

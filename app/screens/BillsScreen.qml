@@ -58,7 +58,7 @@ Item {
 
             Item { implicitHeight: 4 }
 
-            Text {
+            HudText {
                 objectName: "bills-waiting"
                 visible: bills.pendingHeading !== ""
                 Layout.fillWidth: true
@@ -86,21 +86,21 @@ Item {
                                 name: tile.modelData.refused ? "error" : "cloud_upload"
                                 color: tile.modelData.refused ? Theme.red : Theme.amber
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: tile.modelData.line
                                 color: Theme.onSurface
                                 font: Theme.bodyMedium
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 text: tile.modelData.totalText
                                 color: Theme.onSurface
                                 font.pixelSize: 15
                                 font.weight: Font.Bold
                             }
                         }
-                        Text {
+                        HudText {
                             objectName: "pending-error"
                             visible: tile.modelData.refused
                             Layout.fillWidth: true
@@ -168,7 +168,7 @@ Item {
                     text: qsTr("Previous day")
                     onClicked: bills.move(-1)
                 }
-                Text {
+                HudText {
                     objectName: "bills-day"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -201,7 +201,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
             }
 
-            Text {
+            HudText {
                 objectName: "bills-error"
                 visible: bills.error !== ""
                 Layout.fillWidth: true
@@ -239,14 +239,14 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.modelData.title
                                 color: Theme.onSurface
                                 font: Theme.titleMedium
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.modelData.subtitle
                                 color: Theme.onSurfaceVariant
@@ -254,7 +254,7 @@ Item {
                                 elide: Text.ElideRight
                             }
                         }
-                        Text {
+                        HudText {
                             text: card.modelData.totalText
                             color: Theme.onSurface
                             font.pixelSize: 15
@@ -264,7 +264,7 @@ Item {
                 }
             }
 
-            Text {
+            HudText {
                 objectName: "bills-none"
                 visible: bills.noBills
                 Layout.fillWidth: true
@@ -296,7 +296,7 @@ Item {
         onClosed: removeAsk.answer(false)
         ColumnLayout {
             width: removeAsk.availableWidth
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 text: qsTr("The store did not accept it, so it was never made. Removing it cannot be undone.")
                 color: Theme.onSurface

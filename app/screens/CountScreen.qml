@@ -53,7 +53,7 @@ Page {
                         size: 18
                         color: Theme.primary
                     }
-                    Text {
+                    HudText {
                         text: saveButton.text
                         font: saveButton.font
                         color: Theme.primary
@@ -73,7 +73,7 @@ Page {
         visible: !ctl.loaded && ctl.error === ""
         running: visible
     }
-    Text {
+    HudText {
         objectName: "count-error"
         anchors.centerIn: parent
         width: parent.width - 32
@@ -94,7 +94,7 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Text {
+            HudText {
                 objectName: "count-progress"
                 Layout.fillWidth: true
                 text: ctl.progressText
@@ -174,21 +174,21 @@ Page {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: card.modelData.name
                             color: Theme.onSurface
                             font: Theme.bodyLarge
                             elide: Text.ElideRight
                         }
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: card.modelData.subtitle
                             color: card.modelData.tone === "amber" ? Theme.amber : card.modelData.tone === "red" ? Theme.red : Theme.onSurfaceVariant
                             font.pixelSize: 12
                         }
                     }
-                    Text {
+                    HudText {
                         objectName: card.modelData.key + "-qty"
                         text: card.modelData.trailing
                         color: card.modelData.pending ? Theme.accent : Theme.onSurface
@@ -221,7 +221,7 @@ Page {
             confirm.close()
         }
         onClosed: confirm.answer(false)
-        Text {
+        HudText {
             width: parent.width
             text: confirm.text
             color: Theme.onSurface

@@ -55,7 +55,7 @@ Page {
         visible: !ctl.loaded && ctl.error === ""
         running: visible
     }
-    Text {
+    HudText {
         objectName: "counts-error"
         anchors.centerIn: parent
         width: parent.width - 32
@@ -78,7 +78,7 @@ Page {
         implicitHeight: 32
         implicitWidth: 32
     }
-    Text {
+    HudText {
         objectName: "counts-empty"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
@@ -128,14 +128,14 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: card.modelData.title
                         color: Theme.onSurface
                         font: Theme.bodyLarge
                         elide: Text.ElideRight
                     }
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: card.modelData.subtitle
                         color: Theme.onSurfaceVariant
@@ -168,7 +168,7 @@ Page {
                 color: Theme.onPrimary
                 opacity: newCount.enabled ? 1 : 0.45
             }
-            Text {
+            HudText {
                 text: newCount.text
                 font: newCount.font
                 color: Theme.onPrimary

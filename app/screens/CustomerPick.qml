@@ -60,7 +60,7 @@ HudDialog {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        Text {
+        HudText {
             objectName: "customer-message"
             visible: ctl.message !== ""
             Layout.fillWidth: true
@@ -86,14 +86,14 @@ HudDialog {
                 onClicked: dialog.finish(ctl.customerAt(row.index))
                 contentItem: ColumnLayout {
                     spacing: 2
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: row.modelData.name
                         color: Theme.onSurface
                         font: Theme.bodyLarge
                         elide: Text.ElideRight
                     }
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: row.modelData.detail
                         color: Theme.onSurfaceVariant

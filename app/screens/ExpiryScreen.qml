@@ -54,7 +54,7 @@ Page {
                 visible: !ctl.loaded && ctl.error === ""
                 running: visible
             }
-            Text {
+            HudText {
                 objectName: "expiry-error"
                 anchors.centerIn: parent
                 width: parent.width - 24
@@ -65,7 +65,7 @@ Page {
                 color: Theme.onSurface
                 font: Theme.bodyMedium
             }
-            Text {
+            HudText {
                 objectName: "expiry-empty"
                 anchors.centerIn: parent
                 visible: ctl.loaded && ctl.lots.length === 0
@@ -102,7 +102,7 @@ Page {
                             implicitHeight: 40
                             radius: 20
                             color: Theme.alpha(card.modelData.colour, 0.2)
-                            Text {
+                            HudText {
                                 objectName: "lot-circle-" + card.index
                                 anchors.centerIn: parent
                                 text: card.modelData.circle
@@ -114,14 +114,14 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.modelData.title
                                 color: Theme.onSurface
                                 font: Theme.bodyLarge
                                 wrapMode: Text.WordWrap
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.modelData.subtitle
                                 color: Theme.onSurfaceVariant
@@ -129,7 +129,7 @@ Page {
                                 wrapMode: Text.WordWrap
                             }
                         }
-                        Text {
+                        HudText {
                             objectName: "lot-days-" + card.index
                             text: card.modelData.trailing
                             color: card.modelData.colour

@@ -28,7 +28,7 @@ Page {
 
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 16
+            anchors.leftMargin: 12
             anchors.rightMargin: 8
             spacing: 0
 
@@ -37,15 +37,11 @@ Page {
                 color: Theme.accent
             }
             Item { implicitWidth: 8 }
-            Label {
-                objectName: "home-title"
+            Plate {
                 Layout.fillWidth: true
-                Layout.leftMargin: 4
-                text: shell.title
-                elide: Text.ElideRight
-                font: Theme.appBarTitle
-                color: Theme.onSurface
-                verticalAlignment: Text.AlignVCenter
+                Layout.fillHeight: true
+                slug: App.session ? String(App.session.business.slug ?? "") : ""
+                name: shell.title
             }
 
             HudIconButton {
@@ -167,7 +163,7 @@ Page {
                                     text: destination.badge
                                 }
                             }
-                            Text {
+                            HudText {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: destination.text
                                 font: Theme.labelMedium

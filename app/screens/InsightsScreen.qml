@@ -30,18 +30,18 @@ Item {
             y: 10
             width: parent.width - 20
             spacing: 2
-            Text { Layout.fillWidth: true; text: tileBox.tile.label; color: Theme.muted; font: Theme.labelMedium; maximumLineCount: 2; wrapMode: Text.WordWrap; elide: Text.ElideRight }
-            Text { Layout.fillWidth: true; text: tileBox.tile.now; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 800 }
-            Text {
+            HudText { Layout.fillWidth: true; text: tileBox.tile.label; color: Theme.muted; font: Theme.labelMedium; maximumLineCount: 2; wrapMode: Text.WordWrap; elide: Text.ElideRight }
+            HudText { Layout.fillWidth: true; text: tileBox.tile.now; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 800 }
+            HudText {
                 visible: tileBox.tile.change !== ""
                 text: tileBox.tile.change
                 color: tileBox.tile.good ? Theme.green : Theme.red
                 font.pixelSize: 12
                 font.weight: 700
             }
-            Text { Layout.fillWidth: true; text: tileBox.tile.was; color: Theme.onSurface; font: Theme.labelMedium }
-            Text { Layout.fillWidth: true; visible: tileBox.tile.bench !== ""; text: tileBox.tile.bench; color: Theme.muted; font: Theme.labelMedium; wrapMode: Text.WordWrap }
-            Text {
+            HudText { Layout.fillWidth: true; text: tileBox.tile.was; color: Theme.onSurface; font: Theme.labelMedium }
+            HudText { Layout.fillWidth: true; visible: tileBox.tile.bench !== ""; text: tileBox.tile.bench; color: Theme.muted; font: Theme.labelMedium; wrapMode: Text.WordWrap }
+            HudText {
                 Layout.fillWidth: true
                 visible: tileBox.tile.place !== ""
                 text: tileBox.tile.place
@@ -74,11 +74,11 @@ Item {
                 implicitHeight: levelText.implicitHeight + 4
                 radius: 6
                 color: Theme.alpha(card.finding.color, 0.15)
-                Text { id: levelText; anchors.centerIn: parent; text: card.finding.levelText; color: card.finding.color; font.pixelSize: 11; font.weight: 700 }
+                HudText { id: levelText; anchors.centerIn: parent; text: card.finding.levelText; color: card.finding.color; font.pixelSize: 11; font.weight: 700 }
             }
-            Text { Layout.fillWidth: true; text: card.finding.title; color: Theme.onSurface; font.weight: 600; font.pixelSize: Theme.bodyLarge.pixelSize; wrapMode: Text.WordWrap }
-            Text { Layout.fillWidth: true; text: card.finding.step; color: Theme.onSurface; font: Theme.bodyMedium; wrapMode: Text.WordWrap }
-            Text {
+            HudText { Layout.fillWidth: true; text: card.finding.title; color: Theme.onSurface; font.weight: 600; font.pixelSize: Theme.bodyLarge.pixelSize; wrapMode: Text.WordWrap }
+            HudText { Layout.fillWidth: true; text: card.finding.step; color: Theme.onSurface; font: Theme.bodyMedium; wrapMode: Text.WordWrap }
+            HudText {
                 objectName: "ins-task-" + card.finding.key
                 visible: card.finding.task
                 text: "🗂 " + qsTr("In the worklist")
@@ -147,15 +147,29 @@ Item {
                             objectName: "ins-q"
                             Layout.fillWidth: true
                             maximumLength: 200
-                            placeholderText: ins.hint
                             text: ins.question
+                            Accessible.name: ins.hint
                             EnterKey.type: Qt.EnterKeySearch
                             onTextEdited: ins.question = text
                             onAccepted: ins.tapAsk()
+                            // The hint is drawn here as plain text; the style's placeholder reads markup.
+                            HudText {
+                                objectName: "ins-q-hint"
+                                x: questionField.leftPadding
+                                y: questionField.topPadding
+                                width: questionField.availableWidth
+                                height: questionField.availableHeight
+                                visible: questionField.length === 0 && questionField.preeditText === ""
+                                text: ins.hint
+                                font: questionField.font
+                                color: Theme.onSurfaceVariant
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
+                                Accessible.ignored: true
+                            }
                         }
-                        Button {
+                        HudButton {
                             objectName: "ins-ask"
-                            highlighted: true
                             enabled: !ins.busy
                             text: ins.busy ? "" : qsTr("Ask")
                             onClicked: ins.tapAsk()
@@ -186,7 +200,7 @@ Item {
                 visible: !ins.loaded && ins.error === ""
                 running: visible
             }
-            Text {
+            HudText {
                 objectName: "ins-error"
                 Layout.fillWidth: true
                 Layout.margins: 16
@@ -213,10 +227,10 @@ Item {
                     spacing: 8
                     RowLayout {
                         Layout.fillWidth: true
-                        Text { Layout.fillWidth: true; text: "💬 " + (ins.answer.question || ""); color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 700; wrapMode: Text.WordWrap }
+                        HudText { Layout.fillWidth: true; text: "💬 " + (ins.answer.question || ""); color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 700; wrapMode: Text.WordWrap }
                         HudIconButton { objectName: "ins-answer-close"; iconName: "close"; text: qsTr("Close"); onClicked: ins.closeAnswer() }
                     }
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         visible: ins.hasAnswer && !ins.answer.matched
                         text: qsTr("I could not tell which number you mean. Try one of these:")
@@ -249,7 +263,7 @@ Item {
                         Layout.fillWidth: true
                         visible: listData !== null
                         spacing: 4
-                        Text { text: table.listData ? table.listData.title : ""; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 700 }
+                        HudText { text: table.listData ? table.listData.title : ""; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 700 }
                         Repeater {
                             model: table.listData ? [table.listData.heads].concat(table.listData.rows) : []
                             delegate: ColumnLayout {
@@ -261,7 +275,7 @@ Item {
                                     Layout.fillWidth: true
                                     Repeater {
                                         model: tableLine.modelData
-                                        delegate: Text {
+                                        delegate: HudText {
                                             required property string modelData
                                             required property int index
                                             Layout.fillWidth: true
@@ -295,11 +309,11 @@ Item {
                 visible: ins.loaded
                 title: qsTr("What needs attention")
                 icon: "search"
-                trailing: Text { text: ins.findings.length; color: Theme.onSurface; font: Theme.titleMedium }
+                trailing: HudText { text: ins.findings.length; color: Theme.onSurface; font: Theme.titleMedium }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
+                    HudText {
                         objectName: "ins-nothing"
                         visible: ins.findings.length === 0
                         text: "✅ " + qsTr("Nothing needs attention right now.")
@@ -335,12 +349,12 @@ Item {
                             onClicked: openEnhancers.toggle(enh.modelData.key)
                             contentItem: RowLayout {
                                 spacing: 12
-                                Text { text: enh.modelData.icon; font.pixelSize: 22; color: Theme.onSurface }
+                                HudText { text: enh.modelData.icon; font.pixelSize: 22; color: Theme.onSurface }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
-                                    Text { Layout.fillWidth: true; text: enh.modelData.name; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 800 }
-                                    Text { Layout.fillWidth: true; text: enh.modelData.about; color: Theme.muted; font: Theme.bodyMedium; maximumLineCount: 3; elide: Text.ElideRight; wrapMode: Text.WordWrap }
+                                    HudText { Layout.fillWidth: true; text: enh.modelData.name; color: Theme.onSurface; font.pixelSize: Theme.titleMedium.pixelSize; font.weight: 800 }
+                                    HudText { Layout.fillWidth: true; text: enh.modelData.about; color: Theme.muted; font: Theme.bodyMedium; maximumLineCount: 3; elide: Text.ElideRight; wrapMode: Text.WordWrap }
                                 }
                                 HudIcon { name: enh.expanded ? "expand_less" : "expand_more" }
                             }

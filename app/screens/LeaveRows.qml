@@ -30,14 +30,14 @@ ColumnLayout {
                 Layout.margins: 10
                 Layout.leftMargin: 16
                 spacing: 2
-                Text {
+                HudText {
                     Layout.fillWidth: true
                     text: card.title
                     color: Theme.onSurface
                     font: Theme.bodyLarge
                     elide: Text.ElideRight
                 }
-                Text {
+                HudText {
                     Layout.fillWidth: true
                     text: card.subtitle
                     color: Theme.onSurfaceVariant
@@ -76,7 +76,7 @@ ColumnLayout {
         text: qsTr("Apply for leave")
         onClicked: rows.tapApply()
     }
-    Text {
+    HudText {
         Layout.fillWidth: true
         Layout.topMargin: 8
         visible: rows.team.length > 0

@@ -21,7 +21,7 @@ BottomSheet {
         width: view.availableWidth
         spacing: 12
 
-        Text {
+        HudText {
             text: qsTr("Apply for leave")
             color: Theme.onSurface
             font: Theme.titleLarge
@@ -30,7 +30,7 @@ BottomSheet {
             text: qsTr("Type")
             color: Theme.onSurfaceVariant
         }
-        ComboBox {
+        HudComboBox {
             objectName: "leave-type"
             Layout.fillWidth: true
             model: view.sheet ? view.sheet.typeChoices : []
@@ -48,8 +48,8 @@ BottomSheet {
                 Layout.preferredWidth: 1
                 onClicked: view.sheet.tapFrom()
                 contentItem: ColumnLayout {
-                    Text { text: qsTr("From"); color: Theme.onSurface; font: Theme.bodyLarge }
-                    Text { text: view.sheet ? view.sheet.fromText : ""; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
+                    HudText { text: qsTr("From"); color: Theme.onSurface; font: Theme.bodyLarge }
+                    HudText { text: view.sheet ? view.sheet.fromText : ""; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
                 }
             }
             ItemDelegate {
@@ -58,8 +58,8 @@ BottomSheet {
                 Layout.preferredWidth: 1
                 onClicked: view.sheet.tapTo()
                 contentItem: ColumnLayout {
-                    Text { text: qsTr("To"); color: Theme.onSurface; font: Theme.bodyLarge }
-                    Text { text: view.sheet ? view.sheet.toText : ""; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
+                    HudText { text: qsTr("To"); color: Theme.onSurface; font: Theme.bodyLarge }
+                    HudText { text: view.sheet ? view.sheet.toText : ""; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
                 }
             }
         }

@@ -19,7 +19,7 @@ TillSheet {
         function onCloseRequested() { view.close() }
     }
 
-    Text {
+    HudText {
         Layout.fillWidth: true
         text: view.sheet.name
         color: Theme.onSurface
@@ -27,7 +27,7 @@ TillSheet {
         font.pixelSize: 18
         wrapMode: Text.WordWrap
     }
-    Text {
+    HudText {
         objectName: "line-info"
         Layout.fillWidth: true
         text: view.sheet.infoLine
@@ -84,7 +84,7 @@ TillSheet {
         }
     }
 
-    Text {
+    HudText {
         objectName: "line-note"
         visible: view.sheet.note !== ""
         Layout.fillWidth: true
@@ -93,7 +93,7 @@ TillSheet {
         font: Theme.bodyMedium
         wrapMode: Text.WordWrap
     }
-    Text {
+    HudText {
         objectName: "line-below-cost"
         visible: view.sheet.belowCostText !== ""
         Layout.fillWidth: true
@@ -109,12 +109,12 @@ TillSheet {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 0
-            Text {
+            HudText {
                 text: qsTr("From the cold stock")
                 color: Theme.onSurface
                 font: Theme.bodyLarge
             }
-            Text {
+            HudText {
                 visible: view.sheet.coldLine !== ""
                 text: view.sheet.coldLine
                 color: Theme.onSurfaceVariant
@@ -135,7 +135,7 @@ TillSheet {
         implicitHeight: 1
         color: Theme.outlineVariant
     }
-    Text {
+    HudText {
         objectName: "line-gifts"
         visible: view.sheet.schemes.length > 0
         text: view.sheet.giftsTitle
@@ -150,7 +150,7 @@ TillSheet {
             required property int index
             Layout.fillWidth: true
             spacing: 8
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 text: schemeRow.modelData.name
                 color: Theme.onSurface

@@ -56,6 +56,7 @@ Page {
 
                 Label {
                     id: headIcon
+                    textFormat: Text.PlainText
                     objectName: "login-icon"
                     Layout.alignment: Qt.AlignHCenter
                     // Placeholder glyphs until the icon font is shared: a shield, a shop.
@@ -65,6 +66,7 @@ Page {
                 }
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "login-title"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -75,6 +77,7 @@ Page {
                 }
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "login-subtitle"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -174,15 +177,13 @@ Page {
                     font.weight: Font.DemiBold
                 }
 
-                Button {
+                HudButton {
                     id: go
                     objectName: "login-go"
                     Layout.fillWidth: true
-                    highlighted: true
                     enabled: !ctl.busy
                     text: ctl.busy ? "" : ctl.actionText
                     Accessible.name: ctl.actionText
-                    Accessible.onPressAction: if (enabled) clicked()
                     onClicked: ctl.submit()
 
                     BusyIndicator {

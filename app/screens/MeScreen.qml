@@ -88,7 +88,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                HudText {
                     Layout.fillWidth: true
                     text: tile.title
                     color: Theme.onSurface
@@ -96,7 +96,7 @@ Item {
                     opacity: tile.enabled ? 1 : 0.5
                     elide: Text.ElideRight
                 }
-                Text {
+                HudText {
                     Layout.fillWidth: true
                     visible: tile.subtitle !== ""
                     text: tile.subtitle
@@ -112,7 +112,7 @@ Item {
         }
     }
 
-    component Heading: Text {
+    component Heading: HudText {
         Layout.fillWidth: true
         Layout.topMargin: 8
         color: Theme.onSurface
@@ -127,14 +127,14 @@ Item {
         property color tone
         Layout.fillWidth: true
         spacing: 2
-        Text {
+        HudText {
             Layout.alignment: Qt.AlignHCenter
             text: count.value
             color: count.tone
             font.pixelSize: 22
             font.weight: 800
         }
-        Text {
+        HudText {
             Layout.alignment: Qt.AlignHCenter
             text: count.label
             color: Theme.onSurfaceVariant
@@ -184,7 +184,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        HudText {
                             objectName: "me-name"
                             Layout.fillWidth: true
                             text: me.profileTitle
@@ -192,7 +192,7 @@ Item {
                             font: Theme.titleMedium
                             elide: Text.ElideRight
                         }
-                        Text {
+                        HudText {
                             objectName: "me-role"
                             Layout.fillWidth: true
                             text: me.profileSubtitle
@@ -204,7 +204,7 @@ Item {
                 }
             }
 
-            Text {
+            HudText {
                 objectName: "me-error"
                 Layout.fillWidth: true
                 visible: me.error !== ""
@@ -231,7 +231,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        HudText {
                             objectName: "me-today"
                             Layout.fillWidth: true
                             text: me.todayText
@@ -239,7 +239,7 @@ Item {
                             font: Theme.titleMedium
                             wrapMode: Text.WordWrap
                         }
-                        Text {
+                        HudText {
                             objectName: "me-month"
                             Layout.fillWidth: true
                             text: me.monthText
@@ -333,7 +333,7 @@ Item {
                                 name: notice.expanded ? "expand_less" : "expand_more"
                             }
                         }
-                        Text {
+                        HudText {
                             objectName: "notice-content-" + notice.index
                             Layout.fillWidth: true
                             Layout.leftMargin: 16
@@ -420,7 +420,7 @@ Item {
                     }
                 }
             }
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 visible: me.tools.length > 0
                 text: qsTr("Opens in the browser, already signed in (a one-time link that works for one minute).")
@@ -462,7 +462,7 @@ Item {
                         iconName: "translate"
                         title: qsTr("Language")
                         onClicked: language.popup.open()
-                        ComboBox {
+                        HudComboBox {
                             id: language
                             objectName: "me-language"
                             flat: true
@@ -484,7 +484,7 @@ Item {
                 }
             }
 
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
                 text: qsTr("Bills from this app go to the same records as the website's till: stock, batches, credit and loyalty are counted the same way.")
@@ -517,7 +517,7 @@ Item {
         // Closing it any other way answers no.
         onClosed: answer(false)
 
-        Text {
+        HudText {
             objectName: "signout-text"
             width: signOutDialog.availableWidth
             visible: signOutDialog.text !== ""

@@ -27,7 +27,7 @@ TillSheet {
         CustomerPick {}
     }
 
-    Text {
+    HudText {
         text: qsTr("Payment")
         color: Theme.onSurface
         font: Theme.titleLarge
@@ -37,7 +37,7 @@ TillSheet {
         text: ctl.totalText
         size: 34
     }
-    Text {
+    HudText {
         objectName: "pay-round-off"
         visible: ctl.roundOffText !== ""
         text: ctl.roundOffText
@@ -56,7 +56,7 @@ TillSheet {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 0
-            Text {
+            HudText {
                 objectName: "pay-customer"
                 Layout.fillWidth: true
                 text: ctl.customerName
@@ -64,7 +64,7 @@ TillSheet {
                 font: Theme.bodyLarge
                 elide: Text.ElideRight
             }
-            Text {
+            HudText {
                 visible: ctl.customerLine !== ""
                 Layout.fillWidth: true
                 text: ctl.customerLine
@@ -121,7 +121,16 @@ TillSheet {
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         field.onTextEdited: ctl.cashText = text
     }
-    Text {
+    HudText {
+        objectName: "pay-cash-error"
+        visible: ctl.cashError !== ""
+        Layout.fillWidth: true
+        text: ctl.cashError
+        color: Theme.red
+        font: Theme.bodyMedium
+        wrapMode: Text.WordWrap
+    }
+    HudText {
         objectName: "pay-change"
         visible: ctl.changeText !== ""
         text: ctl.changeText
@@ -161,7 +170,7 @@ TillSheet {
         amount: ctl.upiAmount
     }
 
-    Text {
+    HudText {
         objectName: "pay-error"
         visible: ctl.error !== ""
         Layout.fillWidth: true
@@ -181,12 +190,12 @@ TillSheet {
             Accessible.name: qsTr("No receipt for this bill")
             contentItem: Column {
                 leftPadding: 36
-                Text {
+                HudText {
                     text: qsTr("No receipt for this bill")
                     color: Theme.onSurface
                     font: Theme.bodyMedium
                 }
-                Text {
+                HudText {
                     text: qsTr("Do not print it at the shop.")
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -197,7 +206,7 @@ TillSheet {
             objectName: "pay-confirm"
             Layout.fillWidth: true
             Layout.preferredHeight: 54
-            enabled: !ctl.busy
+            enabled: ctl.canPay
             text: "\u2714  " + ctl.confirmText
             font.pixelSize: 17
             font.weight: 800

@@ -28,14 +28,14 @@ ColumnLayout {
                 contentItem: RowLayout {
                     spacing: 16
                     HudIcon { name: "receipt_long"; color: Theme.onSurfaceVariant }
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: card.modelData.title
                         color: Theme.onSurface
                         font: Theme.bodyLarge
                         elide: Text.ElideRight
                     }
-                    Text {
+                    HudText {
                         text: card.modelData.net
                         color: Theme.onSurface
                         font.pixelSize: Theme.bodyLarge.pixelSize

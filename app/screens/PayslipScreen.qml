@@ -31,6 +31,7 @@ Page {
                 onClicked: page.stack.pop()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "payslip-title"
                 Layout.fillWidth: true
                 Layout.leftMargin: page.stack !== null ? 0 : 16
@@ -47,7 +48,7 @@ Page {
         visible: !screen.loaded && screen.error === ""
         running: visible
     }
-    Text {
+    HudText {
         objectName: "payslip-error"
         anchors.centerIn: parent
         width: parent.width - 48
@@ -68,7 +69,7 @@ Page {
             y: 16
             width: parent.width - 32
             spacing: 8
-            Text {
+            HudText {
                 objectName: "payslip-name"
                 Layout.fillWidth: true
                 text: screen.name
@@ -76,7 +77,7 @@ Page {
                 font: Theme.titleLarge
                 wrapMode: Text.WordWrap
             }
-            Text {
+            HudText {
                 objectName: "payslip-present"
                 Layout.fillWidth: true
                 text: screen.presentLine
@@ -101,14 +102,14 @@ Page {
                         objectName: line.modelData.divider ? "" : "payslip-row-" + line.modelData.key
                         visible: line.modelData.divider !== true
                         width: parent.width
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: line.modelData.label || ""
                             color: Theme.onSurface
                             font.pixelSize: line.modelData.big ? 18 : Theme.bodyLarge.pixelSize
                             font.weight: line.modelData.big ? 800 : Font.Normal
                         }
-                        Text {
+                        HudText {
                             text: line.modelData.amount || ""
                             color: Theme.onSurface
                             font.pixelSize: line.modelData.big ? 18 : Theme.bodyLarge.pixelSize

@@ -29,7 +29,7 @@ Page {
             size: 18
             color: iconLabel.button.filled ? Theme.onPrimary : Theme.primary
         }
-        Text {
+        HudText {
             text: iconLabel.button.text
             font: iconLabel.button.font
             color: iconLabel.button.filled ? Theme.onPrimary : Theme.primary
@@ -78,7 +78,7 @@ Page {
             y: 16
             spacing: 12
 
-            Text {
+            HudText {
                 text: qsTr("Paper width")
                 color: Theme.onSurface
                 font: Theme.titleMedium
@@ -135,14 +135,14 @@ Page {
                                     ColumnLayout {
                                         Layout.fillWidth: true
                                         spacing: 2
-                                        Text {
+                                        HudText {
                                             Layout.fillWidth: true
                                             text: printerEntry.modelData.title
                                             color: choice.chosen ? Theme.primary : Theme.onSurface
                                             font: Theme.bodyLarge
                                             elide: Text.ElideRight
                                         }
-                                        Text {
+                                        HudText {
                                             Layout.fillWidth: true
                                             text: printerEntry.modelData.subtitle
                                             color: Theme.onSurfaceVariant
@@ -182,7 +182,7 @@ Page {
                     padding: 0
                 }
             }
-            Text {
+            HudText {
                 objectName: "printer-note"
                 visible: controller.note !== ""
                 Layout.fillWidth: true
@@ -191,7 +191,7 @@ Page {
                 font: Theme.bodyMedium
                 wrapMode: Text.WordWrap
             }
-            Text {
+            HudText {
                 objectName: "pairing-hint"
                 visible: controller.pairingHint
                 Layout.fillWidth: true
@@ -209,7 +209,7 @@ Page {
                 enabled: !controller.busy
                 onClicked: controller.printTest()
             }
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 text: qsTr("Receipts print as a picture, so names in every language come out right on any ESC/POS thermal printer.")
                 color: Theme.onSurfaceVariant
@@ -217,7 +217,7 @@ Page {
                 wrapMode: Text.WordWrap
             }
 
-            Text {
+            HudText {
                 Layout.topMargin: 12
                 text: qsTr("Shop printer")
                 color: Theme.onSurface
@@ -227,7 +227,7 @@ Page {
                 font.letterSpacing: 0.4
                 font.weight: 800
             }
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 text: qsTr("Receipts can also print on the printer at the shop counter, through TALVEX — the shop computer keeps the Print station open (website: Settings → Print station).")
                 color: Theme.onSurfaceVariant
@@ -248,14 +248,14 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: qsTr("Send every receipt to the shop printer")
                                 color: Theme.onSurface
                                 font: Theme.bodyLarge
                                 wrapMode: Text.WordWrap
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: qsTr("Bills made with no internet print there when they reach TALVEX.")
                                 color: Theme.onSurfaceVariant
@@ -286,7 +286,7 @@ Page {
                             color: controller.stationState === "on" ? Theme.green
                                  : controller.stationState === "off" ? Theme.red : "grey"
                         }
-                        Text {
+                        HudText {
                             objectName: "shop-station-text"
                             Layout.fillWidth: true
                             text: controller.stationText

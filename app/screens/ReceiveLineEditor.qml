@@ -36,14 +36,14 @@ BottomSheet {
         anchors.fill: parent
         spacing: 12
 
-        Text {
+        HudText {
             Layout.fillWidth: true
             text: sheet.editor.name
             color: Theme.onSurface
             font: Theme.titleMedium
             wrapMode: Text.WordWrap
         }
-        Text {
+        HudText {
             objectName: "recv-from"
             visible: sheet.editor.fromLine !== ""
             Layout.fillWidth: true
@@ -74,7 +74,7 @@ BottomSheet {
                     name: "event"
                     color: Theme.onSurfaceVariant
                 }
-                Text {
+                HudText {
                     objectName: "recv-expiry-title"
                     Layout.fillWidth: true
                     text: sheet.editor.expiryTitle
@@ -105,7 +105,7 @@ BottomSheet {
                         size: 18
                         color: Theme.red
                     }
-                    Text {
+                    HudText {
                         text: removeButton.text
                         font: removeButton.font
                         color: Theme.red

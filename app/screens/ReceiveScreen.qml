@@ -72,7 +72,7 @@ Page {
                         size: 18
                         color: Theme.primary
                     }
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: supplierButton.text
                         font: supplierButton.font
@@ -157,7 +157,7 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: lineCard.modelData.name
                                 color: Theme.onSurface
@@ -165,7 +165,7 @@ Page {
                                 font.pixelSize: 15
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: lineCard.modelData.subtitle
                                 color: Theme.onSurfaceVariant
@@ -173,7 +173,7 @@ Page {
                                 wrapMode: Text.WordWrap
                             }
                         }
-                        Text {
+                        HudText {
                             objectName: "recv-qty-" + lineCard.modelData.productId
                             text: lineCard.modelData.qtyText
                             color: Theme.onSurface
@@ -202,7 +202,7 @@ Page {
                         size: 64
                         color: Theme.alpha(Theme.accent, 0.6)
                     }
-                    Text {
+                    HudText {
                         objectName: "recv-empty"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
@@ -211,7 +211,7 @@ Page {
                         font: Theme.bodyMedium
                         wrapMode: Text.WordWrap
                     }
-                    Text {
+                    HudText {
                         visible: ctl.recent.length > 0
                         Layout.topMargin: 16
                         text: qsTr("Recent receipts from this app")
@@ -235,14 +235,14 @@ Page {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0
-                                Text {
+                                HudText {
                                     Layout.fillWidth: true
                                     text: receipt.modelData.first
                                     color: Theme.onSurface
                                     font.pixelSize: 13
                                     elide: Text.ElideRight
                                 }
-                                Text {
+                                HudText {
                                     Layout.fillWidth: true
                                     text: receipt.modelData.second
                                     color: Theme.onSurfaceVariant
@@ -270,7 +270,7 @@ Page {
                 anchors.fill: parent
                 anchors.margins: 12
                 spacing: 12
-                Text {
+                HudText {
                     objectName: "recv-total"
                     Layout.fillWidth: true
                     text: ctl.barText
@@ -302,7 +302,7 @@ Page {
                                 anchors.fill: parent
                             }
                         }
-                        Text {
+                        HudText {
                             text: saveButton.text
                             font: saveButton.font
                             color: Theme.onPrimary
@@ -336,7 +336,7 @@ Page {
             recvSnack.visible = true
             snackTimer.restart()
         }
-        Text {
+        HudText {
             id: snackText
             objectName: "recv-snack-text"
             anchors.fill: parent
@@ -388,14 +388,14 @@ Page {
                     onClicked: sheet.answer(pickRow.modelData.id)
                     contentItem: ColumnLayout {
                         spacing: 2
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: pickRow.modelData.name
                             color: Theme.onSurface
                             font: Theme.bodyLarge
                             elide: Text.ElideRight
                         }
-                        Text {
+                        HudText {
                             Layout.fillWidth: true
                             text: pickRow.modelData.barcode
                             color: Theme.onSurfaceVariant
@@ -426,7 +426,7 @@ Page {
                 size: 48
                 color: Theme.green
             }
-            Text {
+            HudText {
                 objectName: "recv-saved-text"
                 Layout.fillWidth: true
                 text: saved.text

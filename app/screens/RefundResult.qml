@@ -32,7 +32,7 @@ Flickable {
             color: view.tone
             glow: true
         }
-        Text {
+        HudText {
             objectName: "return-result"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -48,7 +48,7 @@ Flickable {
             size: 30
             color: view.tone
         }
-        Text {
+        HudText {
             objectName: "return-result-line"
             visible: text !== ""
             Layout.fillWidth: true

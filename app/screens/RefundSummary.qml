@@ -14,7 +14,7 @@ HudPanel {
     ColumnLayout {
         width: panel.availableWidth
         spacing: 4
-        Text {
+        HudText {
             text: qsTr("Refund")
             color: Theme.onSurfaceVariant
             font: Theme.labelMedium
@@ -25,7 +25,7 @@ HudPanel {
             size: 28
             color: Theme.accent
         }
-        Text {
+        HudText {
             objectName: "return-tax"
             visible: text !== ""
             text: panel.summary.taxLine ?? ""
@@ -34,7 +34,7 @@ HudPanel {
         }
         Repeater {
             model: panel.summary.freeLines ?? []
-            delegate: Text {
+            delegate: HudText {
                 required property string modelData
                 Layout.fillWidth: true
                 text: modelData
@@ -43,7 +43,7 @@ HudPanel {
                 wrapMode: Text.WordWrap
             }
         }
-        Text {
+        HudText {
             objectName: "return-owner-line"
             visible: panel.summary.needsOwner ?? false
             Layout.fillWidth: true
@@ -54,7 +54,7 @@ HudPanel {
             font.weight: Font.DemiBold
             wrapMode: Text.WordWrap
         }
-        Text {
+        HudText {
             visible: panel.summary.needsOwner ?? false
             Layout.fillWidth: true
             text: panel.summary.ownerHint ?? ""

@@ -87,14 +87,14 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: note.title
                         color: Theme.onSurface
                         font: Theme.titleMedium
                         wrapMode: Text.WordWrap
                     }
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: note.subtitle
                         color: Theme.onSurfaceVariant
@@ -110,7 +110,7 @@ Page {
         }
     }
 
-    component Heading: Text {
+    component Heading: HudText {
         Layout.fillWidth: true
         Layout.topMargin: 8
         color: Theme.onSurface
@@ -151,8 +151,6 @@ Page {
                     iconName: "search"
                     iconColor: Theme.primary
                     text: qsTr("Find")
-                    ToolTip.visible: hovered
-                    ToolTip.text: text
                     background: Rectangle {
                         radius: width / 2
                         color: Theme.alpha(Theme.primary, 0.16)
@@ -161,7 +159,7 @@ Page {
                 }
             }
 
-            Text {
+            HudText {
                 objectName: "return-hint"
                 visible: screen.showHint
                 Layout.fillWidth: true
@@ -178,7 +176,7 @@ Page {
                 running: visible
                 Layout.alignment: Qt.AlignHCenter
             }
-            Text {
+            HudText {
                 objectName: "return-error"
                 visible: screen.error !== ""
                 Layout.fillWidth: true
@@ -207,7 +205,7 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 objectName: "return-bill-title"
                                 Layout.fillWidth: true
                                 text: screen.billTitle
@@ -215,7 +213,7 @@ Page {
                                 font: Theme.titleMedium
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 objectName: "return-bill-subtitle"
                                 Layout.fillWidth: true
                                 text: screen.billSubtitle
@@ -239,7 +237,7 @@ Page {
                     }
                 }
 
-                Text {
+                HudText {
                     objectName: "return-fully"
                     visible: screen.fullyReturned
                     Layout.fillWidth: true
@@ -259,9 +257,18 @@ Page {
                     title: qsTr("Late return")
                     subtitle: screen.lateSubtitle
                     CheckBox {
+                        id: lateBox
                         objectName: "return-late"
                         Layout.fillWidth: true
                         text: screen.lateLabel
+                        contentItem: HudText {
+                            text: lateBox.text
+                            font: lateBox.font
+                            leftPadding: lateBox.indicator.width + lateBox.spacing
+                            verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.WordWrap
+                            Accessible.ignored: true
+                        }
                         checked: screen.lateOk
                         onToggled: screen.lateOk = checked
                     }
@@ -287,7 +294,7 @@ Page {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
-                                    Text {
+                                    HudText {
                                         Layout.fillWidth: true
                                         text: line.modelData.title
                                         color: Theme.onSurface
@@ -295,7 +302,7 @@ Page {
                                         font.weight: Font.Bold
                                         wrapMode: Text.WordWrap
                                     }
-                                    Text {
+                                    HudText {
                                         Layout.fillWidth: true
                                         text: line.modelData.subtitle
                                         color: Theme.onSurfaceVariant
@@ -311,7 +318,7 @@ Page {
                                     text: qsTr("Less")
                                     onClicked: screen.minus(line.modelData.key)
                                 }
-                                Text {
+                                HudText {
                                     objectName: "return-qty-" + line.modelData.key
                                     visible: line.modelData.returnable
                                     Layout.preferredWidth: 32
@@ -329,7 +336,7 @@ Page {
                                     text: qsTr("More")
                                     onClicked: screen.plus(line.modelData.key)
                                 }
-                                Text {
+                                HudText {
                                     objectName: "return-all-" + line.modelData.key
                                     visible: !line.modelData.returnable
                                     text: qsTr("All returned")
@@ -350,7 +357,7 @@ Page {
                     }
                 }
 
-                ComboBox {
+                HudComboBox {
                     id: reason
                     objectName: "return-reason"
                     Layout.fillWidth: true
@@ -391,7 +398,7 @@ Page {
                         }
                     }
                 }
-                Text {
+                HudText {
                     objectName: "return-credit-hint"
                     visible: screen.noCustomer
                     Layout.fillWidth: true
@@ -401,7 +408,7 @@ Page {
                     wrapMode: Text.WordWrap
                 }
 
-                Text {
+                HudText {
                     objectName: "return-quote-error"
                     visible: screen.quoteError !== ""
                     Layout.fillWidth: true
@@ -442,7 +449,7 @@ Page {
                             size: 18
                             color: Theme.onPrimary
                         }
-                        Text {
+                        HudText {
                             text: sendButton.text
                             font: sendButton.font
                             color: Theme.onPrimary

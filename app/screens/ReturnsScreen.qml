@@ -75,7 +75,7 @@ Page {
                 size: 18
                 color: button.filled ? Theme.onPrimary : Theme.primary
             }
-            Text {
+            HudText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 font: button.font
@@ -84,7 +84,7 @@ Page {
         }
     }
 
-    component Small: Text {
+    component Small: HudText {
         Layout.fillWidth: true
         color: Theme.onSurfaceVariant
         font.pixelSize: 12
@@ -111,7 +111,7 @@ Page {
                     name: tile.modelData.icon
                     color: tile.tone
                 }
-                Text {
+                HudText {
                     Layout.fillWidth: true
                     text: tile.modelData.title
                     color: Theme.onSurface
@@ -119,14 +119,14 @@ Page {
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                 }
-                Text {
+                HudText {
                     text: tile.modelData.totalText
                     color: Theme.onSurface
                     font.pixelSize: 15
                     font.weight: Font.ExtraBold
                 }
             }
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 text: tile.modelData.itemsLine
                 color: Theme.onSurface
@@ -140,7 +140,7 @@ Page {
                 objectName: "returns-meta-" + tile.modelData.id
                 text: tile.modelData.metaLine
             }
-            Text {
+            HudText {
                 visible: text !== ""
                 Layout.fillWidth: true
                 text: tile.modelData.note
@@ -160,7 +160,7 @@ Page {
                     enabled: !tile.modelData.busy
                     text: qsTr("Reject")
                     onClicked: tile.reject(tile.modelData.id)
-                    contentItem: Text {
+                    contentItem: HudText {
                         text: rejectButton.text
                         font: rejectButton.font
                         color: Theme.red
@@ -214,7 +214,7 @@ Page {
                 running: visible
                 Layout.alignment: Qt.AlignHCenter
             }
-            Text {
+            HudText {
                 objectName: "returns-error"
                 visible: screen.error !== ""
                 Layout.fillWidth: true
@@ -240,7 +240,7 @@ Page {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        HudText {
                             objectName: "returns-limit-title"
                             Layout.fillWidth: true
                             text: screen.limitTitle
@@ -266,14 +266,14 @@ Page {
                 Layout.fillWidth: true
                 spacing: 10
 
-                Text {
+                HudText {
                     objectName: "returns-waiting-heading"
                     Layout.fillWidth: true
                     text: screen.waitingHeading
                     color: Theme.amber
                     font: Theme.titleMedium
                 }
-                Text {
+                HudText {
                     objectName: "returns-none-waiting"
                     visible: screen.waiting.length === 0
                     Layout.fillWidth: true
@@ -290,7 +290,7 @@ Page {
                     }
                 }
 
-                Text {
+                HudText {
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     text: qsTr("Recent")
@@ -338,7 +338,7 @@ Page {
             approveDialog.open()
         }
 
-        Text {
+        HudText {
             width: approveDialog.availableWidth
             text: approveDialog.message
             color: Theme.onSurface

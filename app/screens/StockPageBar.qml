@@ -35,6 +35,7 @@ ToolBar {
             onClicked: bar.back()
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "page-title"
             Layout.fillWidth: true
             Layout.leftMargin: bar.canGoBack ? 0 : 16

@@ -105,7 +105,7 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: tile.modelData.title
                                 color: Theme.onSurface
@@ -113,7 +113,7 @@ Item {
                                 font.pixelSize: 16
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: tile.modelData.subtitle
                                 color: Theme.onSurfaceVariant
@@ -131,7 +131,7 @@ Item {
 
             RowLayout {
                 Layout.topMargin: 12
-                Text {
+                HudText {
                     text: qsTr("Jobs to do")
                     color: Theme.onSurface
                     font: Theme.titleMedium
@@ -149,7 +149,7 @@ Item {
                 running: visible
                 Layout.alignment: Qt.AlignHCenter
             }
-            Text {
+            HudText {
                 objectName: "jobs-error"
                 visible: ctl.error !== ""
                 Layout.fillWidth: true
@@ -159,7 +159,7 @@ Item {
                 color: Theme.onSurface
                 font: Theme.bodyMedium
             }
-            Text {
+            HudText {
                 objectName: "jobs-empty"
                 visible: ctl.loaded && ctl.jobCount === 0
                 Layout.fillWidth: true
@@ -194,7 +194,7 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.modelData.product
                                 color: Theme.onSurface
@@ -202,14 +202,14 @@ Item {
                                 font.pixelSize: 15
                                 wrapMode: Text.WordWrap
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.modelData.line
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                                 wrapMode: Text.WordWrap
                             }
-                            Text {
+                            HudText {
                                 visible: card.modelData.moveLine !== ""
                                 Layout.fillWidth: true
                                 text: card.modelData.moveLine
@@ -217,7 +217,7 @@ Item {
                                 font.pixelSize: 12
                                 wrapMode: Text.WordWrap
                             }
-                            Text {
+                            HudText {
                                 visible: card.modelData.laterLine !== ""
                                 Layout.fillWidth: true
                                 text: card.modelData.laterLine

@@ -64,7 +64,7 @@ HudDialog {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        Text {
+        HudText {
             Layout.fillWidth: true
             Layout.leftMargin: 12
             text: qsTr("Name, contact person, phone or GSTIN")
@@ -78,7 +78,7 @@ HudDialog {
             visible: ctl.loading
             indeterminate: true
         }
-        Text {
+        HudText {
             objectName: "recv-supplier-error"
             visible: !ctl.loading && ctl.error !== ""
             Layout.fillWidth: true
@@ -87,7 +87,7 @@ HudDialog {
             font: Theme.bodyMedium
             wrapMode: Text.WordWrap
         }
-        Text {
+        HudText {
             objectName: "recv-supplier-none"
             visible: !ctl.loading && ctl.error === "" && ctl.results.length === 0
             Layout.fillWidth: true
@@ -113,14 +113,14 @@ HudDialog {
                 onClicked: dialog.finish(ctl.supplierAt(row.index))
                 contentItem: ColumnLayout {
                     spacing: 2
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: row.modelData.name
                         color: Theme.onSurface
                         font: Theme.bodyLarge
                         elide: Text.ElideRight
                     }
-                    Text {
+                    HudText {
                         visible: row.modelData.contact !== ""
                         Layout.fillWidth: true
                         text: row.modelData.contact

@@ -10,6 +10,7 @@ Item {
     required property HomeShellController shell
 
     Label {
+        textFormat: Text.PlainText
         objectName: "tab-page-" + root.tabKey
         anchors.centerIn: parent
         text: root.shell.labels[root.tabIndex] ?? ""

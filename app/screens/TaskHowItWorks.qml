@@ -29,7 +29,7 @@ HudCard {
                     name: "help_outline"
                     color: Theme.blue
                 }
-                Text {
+                HudText {
                     Layout.fillWidth: true
                     text: head.text
                     color: Theme.onSurface
@@ -70,7 +70,7 @@ HudCard {
                         implicitHeight: 20
                         radius: 10
                         color: Theme.alpha(Theme.blue, 0.2)
-                        Text {
+                        HudText {
                             anchors.centerIn: parent
                             text: line.index + 1
                             font.pixelSize: 11
@@ -78,7 +78,7 @@ HudCard {
                             color: Theme.blue
                         }
                     }
-                    Text {
+                    HudText {
                         Layout.fillWidth: true
                         text: line.modelData
                         color: Theme.onSurface

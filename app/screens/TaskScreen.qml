@@ -51,7 +51,7 @@ Page {
         color: Theme.alpha(tone, 0.15)
         border.color: Theme.alpha(tone, 0.5)
         border.width: 1
-        Text {
+        HudText {
             id: chipText
             anchors.centerIn: parent
             text: taskChip.text
@@ -83,7 +83,7 @@ Page {
                 size: 18
                 color: actionButton.ink
             }
-            Text {
+            HudText {
                 text: actionButton.text
                 font: actionButton.font
                 color: actionButton.ink
@@ -132,9 +132,18 @@ Page {
                     Instantiator {
                         model: task.menu
                         delegate: MenuItem {
+                            id: menuItem
                             required property var modelData
                             objectName: "task-menu-" + modelData.action
                             text: modelData.label
+                            contentItem: Text {
+                                textFormat: Text.PlainText
+                                text: menuItem.text
+                                font: menuItem.font
+                                color: Theme.onSurface
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
+                            }
                             onTriggered: task.act(modelData.action)
                         }
                         onObjectAdded: (index, object) => taskMenu.insertItem(index, object)
@@ -155,7 +164,7 @@ Page {
         visible: !task.loaded && task.error === ""
         running: visible
     }
-    Text {
+    HudText {
         objectName: "task-error"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, page.width - 48)
@@ -208,6 +217,7 @@ Page {
                             color: task.flagColor
                         }
                         TextEdit {
+                            textFormat: TextEdit.PlainText
                             objectName: "task-title"
                             Layout.fillWidth: true
                             text: task.title
@@ -232,6 +242,7 @@ Page {
                         }
                     }
                     TextEdit {
+                        textFormat: TextEdit.PlainText
                         objectName: "task-detail"
                         Layout.fillWidth: true
                         visible: task.detail !== ""
@@ -258,7 +269,7 @@ Page {
                                 size: 18
                                 color: Theme.primary
                             }
-                            Text {
+                            HudText {
                                 text: webButton.text
                                 font: Theme.outlinedButtonLabel
                                 color: Theme.primary
@@ -284,7 +295,7 @@ Page {
                         name: task.bannerIcon
                         color: task.bannerColor
                     }
-                    Text {
+                    HudText {
                         objectName: "task-banner-text"
                         Layout.fillWidth: true
                         text: task.bannerText
@@ -323,14 +334,14 @@ Page {
                                 size: 18
                                 color: infoRow.tinted ? infoRow.modelData.color : Theme.onSurfaceVariant
                             }
-                            Text {
+                            HudText {
                                 Layout.preferredWidth: 110
                                 text: infoRow.modelData.label
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 objectName: infoRow.modelData.key + "-value"
                                 Layout.fillWidth: true
                                 text: infoRow.modelData.value
@@ -343,7 +354,7 @@ Page {
                 }
             }
 
-            Text {
+            HudText {
                 Layout.topMargin: 4
                 text: qsTr("History")
                 color: Theme.onSurface
@@ -351,7 +362,7 @@ Page {
                 font.bold: true
                 Accessible.role: Accessible.Heading
             }
-            Text {
+            HudText {
                 objectName: "task-history-empty"
                 visible: task.history.length === 0
                 text: qsTr("Nothing done on it yet.")
@@ -378,14 +389,14 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: entry.modelData.head
                                 color: Theme.onSurface
                                 font.weight: 600
                                 wrapMode: Text.WordWrap
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: entry.modelData.sub
                                 color: Theme.onSurfaceVariant

@@ -35,7 +35,7 @@ RowLayout {
                     size: 14
                     color: "black"
                 }
-                Text {
+                HudText {
                     objectName: "task-step-number-" + step.index
                     anchors.centerIn: parent
                     visible: step.index >= stepper.stage
@@ -45,7 +45,7 @@ RowLayout {
                     color: step.index === stepper.stage ? "black" : Theme.onSurfaceVariant
                 }
             }
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: step.modelData

@@ -99,7 +99,7 @@ Item {
             }
         }
 
-        Text {
+        HudText {
             objectName: "till-catalog-hint"
             visible: till.catalogHint !== ""
             Layout.fillWidth: true
@@ -161,14 +161,14 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: hit.modelData.name
                                 color: Theme.onSurface
                                 font: Theme.bodyLarge
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: hit.modelData.detail
                                 color: Theme.onSurfaceVariant
@@ -226,7 +226,7 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
-                    Text {
+                    HudText {
                         objectName: "till-count"
                         text: till.countLine
                         color: Theme.onSurfaceVariant
@@ -280,7 +280,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                HudText {
                     Layout.fillWidth: true
                     text: tile.name
                     color: Theme.onSurface
@@ -288,7 +288,7 @@ Item {
                     font.pixelSize: 15
                     elide: Text.ElideRight
                 }
-                Text {
+                HudText {
                     visible: tile.isFree
                     text: qsTr("Free gift")
                     color: Theme.green
@@ -298,31 +298,31 @@ Item {
                     visible: !tile.isFree
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
+                    HudText {
                         text: tile.priceText
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                     }
-                    Text {
+                    HudText {
                         visible: tile.mrpText !== ""
                         text: tile.mrpText
                         font.strikeout: true
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                     }
-                    Text {
+                    HudText {
                         visible: tile.cold
                         text: "\u2744"
                         color: Theme.blue
                         font.pixelSize: 12
                     }
-                    Text {
+                    HudText {
                         visible: tile.belowCost
                         text: qsTr("below cost")
                         color: Theme.red
                         font.pixelSize: 12
                     }
-                    Text {
+                    HudText {
                         visible: tile.giftsText !== ""
                         text: tile.giftsText
                         color: Theme.green
@@ -344,7 +344,7 @@ Item {
                 text: "\u2212"
                 onClicked: till.minus(tile.index)
             }
-            Text {
+            HudText {
                 visible: !tile.isFree
                 objectName: "qty-" + tile.productId
                 Layout.preferredWidth: 34
@@ -361,7 +361,7 @@ Item {
                 text: "+"
                 onClicked: till.plus(tile.index)
             }
-            Text {
+            HudText {
                 objectName: "amount-" + tile.productId
                 Layout.preferredWidth: 74
                 horizontalAlignment: Text.AlignRight
@@ -393,7 +393,7 @@ Item {
             tillSnack.visible = true
             snackTimer.restart()
         }
-        Text {
+        HudText {
             id: snackText
             objectName: "till-snack-text"
             anchors.fill: parent
@@ -442,7 +442,7 @@ Item {
             nearExpiry.close()
         }
         onClosed: nearExpiry.answer(false)
-        Text {
+        HudText {
             width: parent.width
             text: nearExpiry.text
             color: Theme.onSurface
@@ -496,7 +496,7 @@ Item {
             refusal.open()
         }
         onClosed: till.refusalClosed()
-        Text {
+        HudText {
             objectName: "refusal-text"
             width: parent.width
             text: refusal.text

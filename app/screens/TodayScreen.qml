@@ -56,7 +56,7 @@ Item {
                 running: visible
                 Layout.alignment: Qt.AlignHCenter
             }
-            Text {
+            HudText {
                 objectName: "today-error"
                 visible: today.error !== ""
                 Layout.fillWidth: true
@@ -79,7 +79,7 @@ Item {
                     y: 16
                     width: parent.width - 32
                     spacing: 6
-                    Text {
+                    HudText {
                         text: qsTr("Today's sales")
                         color: Theme.onSurfaceVariant
                         font: Theme.labelMedium
@@ -90,19 +90,19 @@ Item {
                         color: page.orange
                         size: 34
                     }
-                    Text {
+                    HudText {
                         objectName: "today-bills"
                         text: today.billsLine
                         color: Theme.onSurface
                         font: Theme.bodyMedium
                     }
-                    Text {
+                    HudText {
                         objectName: "today-yesterday"
                         text: today.yesterdayLine
                         color: today.upOnYesterday ? "#2BF0A0" : "#FFB23F"
                         font: Theme.bodyMedium
                     }
-                    Text {
+                    HudText {
                         objectName: "today-refunds"
                         visible: today.refundsLine !== ""
                         text: today.refundsLine
@@ -127,7 +127,7 @@ Item {
                             required property var modelData
                             Layout.fillWidth: true
                             spacing: 8
-                            Text {
+                            HudText {
                                 Layout.preferredWidth: 110
                                 text: payRow.modelData.label
                                 color: Theme.onSurface
@@ -139,7 +139,7 @@ Item {
                                 implicitHeight: 8
                                 value: payRow.modelData.share
                             }
-                            Text {
+                            HudText {
                                 objectName: "today-pay-" + payRow.modelData.key
                                 Layout.preferredWidth: 90
                                 horizontalAlignment: Text.AlignRight
@@ -174,14 +174,14 @@ Item {
                                     name: alertRow.modelData.icon
                                     color: alertRow.modelData.active ? page.tone(alertRow.modelData.tone) : Theme.alpha(Theme.onSurface, 0.38)
                                 }
-                                Text {
+                                HudText {
                                     Layout.fillWidth: true
                                     text: alertRow.modelData.label
                                     color: Theme.onSurface
                                     font: Theme.bodyMedium
                                     elide: Text.ElideRight
                                 }
-                                Text {
+                                HudText {
                                     objectName: "today-count-" + alertRow.modelData.key
                                     text: alertRow.modelData.count
                                     color: alertRow.modelData.active ? page.tone(alertRow.modelData.tone) : Theme.onSurface
@@ -205,27 +205,27 @@ Item {
                 ColumnLayout {
                     width: parent.width
                     spacing: 4
-                    Text {
+                    HudText {
                         text: today.teamCard.summary ?? ""
                         color: Theme.onSurface
                         font: Theme.bodyMedium
                     }
                     Repeater {
                         model: today.teamCard.lines ?? []
-                        Text {
+                        HudText {
                             required property string modelData
                             text: modelData
                             color: Theme.onSurfaceVariant
                             font.pixelSize: 12
                         }
                     }
-                    Text {
+                    HudText {
                         visible: text !== ""
                         text: today.teamCard.empty ?? ""
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                     }
-                    Text {
+                    HudText {
                         Layout.alignment: Qt.AlignRight
                         text: today.teamCard.seeAll ?? ""
                         color: Theme.primary
@@ -261,7 +261,7 @@ Item {
                                 radius: 4
                                 color: Theme.alpha(page.orange, 0.8)
                             }
-                            Text {
+                            HudText {
                                 id: dayText
                                 anchors.bottom: parent.bottom
                                 anchors.horizontalCenter: parent.horizontalCenter
@@ -291,20 +291,20 @@ Item {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0
-                                Text {
+                                HudText {
                                     Layout.fillWidth: true
                                     text: topRow.modelData.name
                                     color: Theme.onSurface
                                     font: Theme.bodyMedium
                                     elide: Text.ElideRight
                                 }
-                                Text {
+                                HudText {
                                     text: topRow.modelData.detail
                                     color: Theme.onSurfaceVariant
                                     font.pixelSize: 12
                                 }
                             }
-                            Text {
+                            HudText {
                                 text: topRow.modelData.amountText
                                 color: Theme.onSurface
                                 font: Theme.bodyMedium
@@ -328,14 +328,14 @@ Item {
                             id: lowRow
                             required property var modelData
                             Layout.fillWidth: true
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: lowRow.modelData.name
                                 color: Theme.onSurface
                                 font: Theme.bodyMedium
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 text: lowRow.modelData.stockText
                                 color: Theme.onSurface
                                 font: Theme.bodyMedium
@@ -360,7 +360,7 @@ Item {
                         size: 18
                         color: Theme.onPrimary
                     }
-                    Text {
+                    HudText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Open the till")
                         font: Theme.buttonLabel

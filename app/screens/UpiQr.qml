@@ -47,7 +47,7 @@ Item {
             anchors.margins: 12
             spacing: 6
 
-            Text {
+            HudText {
                 Layout.alignment: Qt.AlignHCenter
                 color: "black"
                 font.pixelSize: 16
@@ -62,7 +62,7 @@ Item {
                 margin: 10
                 text: ctl.link
             }
-            Text {
+            HudText {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: column.width
                 elide: Text.ElideRight
@@ -70,7 +70,7 @@ Item {
                 font.pixelSize: 12
                 text: ctl.payee
             }
-            Text {
+            HudText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap

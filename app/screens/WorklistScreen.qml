@@ -81,7 +81,7 @@ Page {
         visible: !worklist.loaded && worklist.error === ""
         running: visible
     }
-    Text {
+    HudText {
         objectName: "wl-error"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, page.width - 48)
@@ -177,7 +177,7 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 4
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 text: card.modelData.title
                                 color: Theme.onSurface
@@ -187,7 +187,7 @@ Page {
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            HudText {
                                 Layout.fillWidth: true
                                 visible: text !== ""
                                 text: card.modelData.department

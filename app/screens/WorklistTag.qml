@@ -12,7 +12,7 @@ Rectangle {
     color: Theme.alpha(tone, 0.14)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
-    Text {
+    HudText {
         id: tagText
         anchors.centerIn: parent
         text: tag.text

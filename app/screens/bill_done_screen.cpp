@@ -11,6 +11,7 @@
 BillDoneScreen::BillDoneScreen(Values values, Session* session, QObject* parent)
     : QObject(parent), v_(std::move(values)), session_(session) {
   i18n::retranslates(this, &BillDoneScreen::textsChanged);
+  connect(&printRun_, &PrintRun::runningChanged, this, &BillDoneScreen::printingChanged);
 }
 
 std::optional<QString> BillDoneScreen::provisionalRef() const {
@@ -70,7 +71,9 @@ print_bill::Snack snackOf(BillDoneScreen* screen) {
 }  // namespace
 
 void BillDoneScreen::print() {
-  print_bill::printBill(snackOf(this), shownBill(), shop(), provisionalRef());
+  printRun_.start([snack = snackOf(this), bill = shownBill(), shop = shop(), ref = provisionalRef()] {
+    return print_bill::printBill(snack, bill, shop, ref);
+  });
 }
 
 void BillDoneScreen::printAtShop() {

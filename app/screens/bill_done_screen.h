@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/pending_bill.h"
+#include "utils/print_run.h"
 #include "view_question.h"
 
 #include <QJsonObject>
@@ -25,6 +26,8 @@ class BillDoneScreen : public QObject {
   Q_PROPERTY(QString totalText READ totalText CONSTANT)
   Q_PROPERTY(QString changeText READ changeText NOTIFY textsChanged)
   Q_PROPERTY(QString printLabel READ printLabel NOTIFY textsChanged)
+  // The receipt is being printed: "Print receipt" is held off.
+  Q_PROPERTY(bool printing READ printing NOTIFY printingChanged)
   Q_PROPERTY(bool canPrintAtShop READ canPrintAtShop CONSTANT)
   Q_PROPERTY(QString shopAutoLine READ shopAutoLine NOTIFY textsChanged)
 public:
@@ -55,6 +58,7 @@ public:
   // "Change to give: ₹766.00", "" for no change.
   QString changeText() const;
   QString printLabel() const;
+  bool printing() const { return printRun_.running(); }
   bool canPrintAtShop() const { return v_.bill.has_value(); }
   QString shopAutoLine() const;
 
@@ -68,6 +72,7 @@ public:
 
 Q_SIGNALS:
   void textsChanged();
+  void printingChanged();
   void snack(const QString& text);
   void closeRequested();
 
@@ -78,4 +83,5 @@ private:
   Session* session_;
   bool closing_ = false;
   ViewQuestion closed_;
+  PrintRun printRun_;
 };

@@ -33,6 +33,7 @@ BillView::BillView(QObject* parent) : QObject(parent) {
     api_ = app->api();
   }
   i18n::retranslates(this, &BillView::changed);
+  connect(&printRun_, &PrintRun::runningChanged, this, &BillView::changed);
 }
 
 BillView::BillView(qint64 id, BusinessApp* app, QObject* parent) : QObject(parent), id_(id) {
@@ -41,6 +42,7 @@ BillView::BillView(qint64 id, BusinessApp* app, QObject* parent) : QObject(paren
     api_ = app->api();
   }
   i18n::retranslates(this, &BillView::changed);
+  connect(&printRun_, &PrintRun::runningChanged, this, &BillView::changed);
   started_ = true;
   auto run = load();  // runs on by itself
 }
@@ -190,7 +192,7 @@ QJsonObject BillView::shop() const { return session_ ? session_->business() : QJ
 void BillView::printReceipt() {
   if (!bill_)
     return;
-  auto run = print_bill::printBill(print_bill::Snack(), *bill_, shop());
+  printRun_.start([bill = *bill_, shop = shop()] { return print_bill::printBill(print_bill::Snack(), bill, shop); });
 }
 
 void BillView::printAtShop() {

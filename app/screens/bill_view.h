@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "utils/print_run.h"
+
 #include <optional>
 
 class Api;
@@ -42,6 +44,8 @@ class BillView : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   // A sale (not a credit note) can be returned from here.
   Q_PROPERTY(bool canReturn READ canReturn NOTIFY changed)
+  // The receipt is being printed: "Print receipt" is held off.
+  Q_PROPERTY(bool printing READ printing NOTIFY changed)
 public:
   explicit BillView(QObject* parent = nullptr);
   // Starts loading the bill at once.
@@ -69,6 +73,7 @@ public:
   QVariantList lines() const;
   QVariantList rows() const;
   bool canReturn() const { return loaded() && !isReturn(); }
+  bool printing() const { return printRun_.running(); }
   // The bill number as text, as the customer return looks it up.
   Q_INVOKABLE QString billNo() const;
 
@@ -99,4 +104,5 @@ private:
   bool started_ = false;
   std::optional<QJsonObject> bill_;
   std::optional<QString> error_;
+  PrintRun printRun_;
 };

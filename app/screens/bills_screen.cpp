@@ -181,7 +181,7 @@ QVariantList BillsScreen::billRows() const {
     QVariantMap row;
     row.insert(QStringLiteral("key"), QStringLiteral("bill-") + Product::asText(id));
     // Opened as a whole number; a text id that reads as one counts too.
-    row.insert(QStringLiteral("id"), Product::asWhole(id).value_or(qint64(money::toD(id))));
+    row.insert(QStringLiteral("id"), money::whole(id).value_or(0));
     row.insert(QStringLiteral("title"), Product::asText(b.value(QLatin1String("bill_no"))));
     row.insert(QStringLiteral("subtitle"), subtitle);
     row.insert(QStringLiteral("totalText"), money::money(money::toD(b.value(QLatin1String("total")))));

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -263,15 +264,14 @@ void ReturnScreen::pickMode(const QString& mode) {
 // ---- The quote ----
 
 void ReturnScreen::changed() {
-  Q_EMIT stateChanged();
+  // A quote belongs to the choice it was asked for: any change drops it, and an answer
+  // still on its way no longer applies, so only a quote of the current choice can be sent.
   stopQuoteTimer();
-  if (chosen()) {
-    startQuoteTimer();
-    return;
-  }
-  ++quoteSeq_;  // an answer still on its way no longer applies
+  ++quoteSeq_;
   quote_.reset();
   quoteError_.reset();
+  if (chosen())
+    startQuoteTimer();
   Q_EMIT stateChanged();
 }
 
@@ -332,7 +332,7 @@ QCoro::Task<> ReturnScreen::askQuote() {
     quote_.reset();
     quoteError_ = refused;
   } else {
-    quoteError_ = i18n::t(kOffline);  // the last quote stays shown
+    quoteError_ = i18n::t(kOffline);
   }
   Q_EMIT stateChanged();
 }
@@ -399,7 +399,15 @@ QCoro::Task<> ReturnScreen::send() {
 
 namespace {
 
-QString requestPath(const QJsonValue& id) { return QStringLiteral("/api/v1/store/returns/requests/") + Product::asText(id); }
+// The request's id as one path segment: a whole number as such, anything else
+// percent-encoded so that it can never add a segment, a query or a fragment.
+QString requestPath(const QJsonValue& id) {
+  const auto whole = Product::asWhole(id);
+  const QString segment = whole && double(*whole) == id.toDouble()
+                              ? QString::number(*whole)
+                              : QString::fromLatin1(QUrl::toPercentEncoding(Product::asText(id)));
+  return QStringLiteral("/api/v1/store/returns/requests/") + segment;
+}
 
 }  // namespace
 

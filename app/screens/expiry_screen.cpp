@@ -21,11 +21,8 @@ QString expiryPath() { return QStringLiteral("/api/v1/store/stock/expiry"); }
 
 QString textOf(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
 
-// Days to expiry, a fraction cut toward zero.
-qint64 daysOf(const QJsonObject& lot) {
-  const double d = money::toD(lot.value(QLatin1String("days")));
-  return qint64(std::trunc(d));
-}
+// Days to expiry, a fraction cut toward zero; an unreadable value counts as 0.
+qint64 daysOf(const QJsonObject& lot) { return money::whole(lot.value(QLatin1String("days"))).value_or(0); }
 
 }  // namespace
 

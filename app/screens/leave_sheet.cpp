@@ -1,23 +1,28 @@
 #include "screens/leave_sheet.h"
 
+#include "data/money.h"
 #include "i18n/i18n.h"
+#include "screens/bills_screen.h"
 #include "screens/leave_rows.h"
 #include "ui/ask_dialogs.h"
 
 #include <QPointer>
 
 namespace {
-constexpr qint64 kDay = 86400;
-constexpr qint64 kBack = 2592000;    // 30 days
-constexpr qint64 kAhead = 31536000;  // 365 days
+constexpr int kBackDays = 30;
+constexpr int kAheadDays = 365;
 }  // namespace
 
-LeaveSheet::LeaveSheet(QStringList types, QObject* parent)
+LeaveSheet::LeaveSheet(QStringList types, QObject* parent, const Clock* clock)
     : QObject(parent), types_(std::move(types)),
-      type_(types_.isEmpty() ? QStringLiteral("casual") : types_.first()),
-      from_(QDateTime::currentDateTime().addSecs(kDay)), to_(from_) {
+      type_(types_.isEmpty() ? QStringLiteral("casual") : types_.first()), clock_(clock) {
+  // Leave starts tomorrow by default.
+  from_ = today().addDays(1);
+  to_ = from_;
   i18n::retranslates(this, &LeaveSheet::changed);
 }
+
+QDate LeaveSheet::today() const { return money::istNow(clock_ ? clock_ : bills_screen::appClock()).date(); }
 
 void LeaveSheet::setType(const QString& v) {
   if (v == type_)
@@ -40,31 +45,28 @@ void LeaveSheet::setReason(const QString& v) {
   Q_EMIT changed();
 }
 
-void LeaveSheet::setFrom(const QDateTime& d) {
+void LeaveSheet::setFrom(const QDate& d) {
   from_ = d;
-  if (to_.date() < from_.date())
+  if (to_ < from_)
     to_ = d;
   Q_EMIT changed();
 }
 
-void LeaveSheet::setTo(const QDateTime& d) {
-  to_ = d.date() < from_.date() ? from_ : d;
+void LeaveSheet::setTo(const QDate& d) {
+  to_ = d < from_ ? from_ : d;
   Q_EMIT changed();
 }
 
-QString LeaveSheet::iso(const QDateTime& d) {
-  const QDate day = d.toLocalTime().date();
+QString LeaveSheet::iso(const QDate& day) {
   return QStringLiteral("%1-%2-%3")
       .arg(day.year())
       .arg(day.month(), 2, 10, QLatin1Char('0'))
       .arg(day.day(), 2, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<std::optional<QDate>> LeaveSheet::pick(QDateTime start) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QDate first = now.addSecs(-kBack).date();
-  const QDate last = now.addSecs(kAhead).date();
-  co_return co_await ask::askDate(this, start.date(), first, last);
+QCoro::Task<std::optional<QDate>> LeaveSheet::pick(QDate start) {
+  const QDate now = today();
+  co_return co_await ask::askDate(this, start, now.addDays(-kBackDays), now.addDays(kAheadDays));
 }
 
 QJsonObject LeaveSheet::request() const {
@@ -80,14 +82,14 @@ QCoro::Task<> LeaveSheet::pickFrom() {
   QPointer<LeaveSheet> self(this);
   const std::optional<QDate> day = co_await pick(from_);
   if (self && day && !finished_)
-    setFrom(from_.toLocalTime().time().isValid() ? QDateTime(*day, from_.toLocalTime().time()) : QDateTime(*day, QTime(0, 0)));
+    setFrom(*day);
 }
 
 QCoro::Task<> LeaveSheet::pickTo() {
   QPointer<LeaveSheet> self(this);
   const std::optional<QDate> day = co_await pick(to_);
   if (self && day && !finished_)
-    setTo(QDateTime(*day, to_.toLocalTime().time()));
+    setTo(*day);
 }
 
 void LeaveSheet::tapFrom() { auto run = pickFrom(); }

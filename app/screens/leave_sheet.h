@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QDate>
-#include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -12,8 +11,11 @@
 
 #include <optional>
 
+class Clock;
+
 // The sheet in which a leave request is made: type, first and last day, reason.
-// It finishes once, with the request object or with nothing when dismissed.
+// It finishes once, with the request object or with nothing when dismissed. Days
+// are India-time dates: "today" is today's date in India, whatever the device's zone.
 class LeaveSheet : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(LeaveSheetController)
@@ -27,29 +29,32 @@ class LeaveSheet : public QObject {
   Q_PROPERTY(QString reason READ reason WRITE setReason NOTIFY changed)
   Q_PROPERTY(bool finished READ finished NOTIFY done)
 public:
-  explicit LeaveSheet(QStringList types, QObject* parent = nullptr);
+  // `clock` gives "now"; none: the running app's clock, else the system's.
+  explicit LeaveSheet(QStringList types, QObject* parent = nullptr, const Clock* clock = nullptr);
 
   const QStringList& types() const { return types_; }
   QString type() const { return type_; }
   void setType(const QString& v);
   QVariantList typeChoices() const;
   int typeIndex() const { return int(types_.indexOf(type_)); }
-  QDateTime from() const { return from_; }
-  QDateTime to() const { return to_; }
+  QDate from() const { return from_; }
+  QDate to() const { return to_; }
   QString fromText() const { return iso(from_); }
   QString toText() const { return iso(to_); }
   QString reason() const { return reason_; }
   void setReason(const QString& v);
 
   // A new first day; the last day follows when it would fall before it.
-  void setFrom(const QDateTime& d);
+  void setFrom(const QDate& d);
   // A new last day; a day before the first day gives the first day.
-  void setTo(const QDateTime& d);
+  void setTo(const QDate& d);
 
-  // YYYY-MM-DD of the local date.
-  static QString iso(const QDateTime& d);
-  // The date picker from 30 days back to 365 days ahead, starting at `start`.
-  QCoro::Task<std::optional<QDate>> pick(QDateTime start);
+  // Today's date in India.
+  QDate today() const;
+  // YYYY-MM-DD.
+  static QString iso(const QDate& d);
+  // The date picker from 30 days back to 365 days ahead of today, starting at `start`.
+  QCoro::Task<std::optional<QDate>> pick(QDate start);
   // {"type", "from", "to", "reason"} as the sheet holds them.
   QJsonObject request() const;
 
@@ -72,7 +77,8 @@ private:
 
   QStringList types_;
   QString type_;
-  QDateTime from_, to_;
+  const Clock* clock_;
+  QDate from_, to_;
   QString reason_;
   bool finished_ = false;
   std::optional<QJsonObject> result_;

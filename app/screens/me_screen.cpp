@@ -140,7 +140,13 @@ bool MeScreen::canWorklist() const { return app_ && app_->session()->can(QString
 
 bool MeScreen::canHeld() const { return app_ && app_->session()->can(QStringLiteral("owner")); }
 
-int MeScreen::worklistCount() const { return me_ ? int(money::toD(me_->value(QLatin1String("worklist")))) : 0; }
+int MeScreen::worklistCount() const {
+  if (!me_)
+    return 0;
+  return int(money::whole(me_->value(QLatin1String("worklist")), std::numeric_limits<int>::min(),
+                          std::numeric_limits<int>::max())
+                 .value_or(0));
+}
 
 QString MeScreen::icon(const QString& key) {
   return toolIcons().contains(key) ? key : QStringLiteral("open_in_new");

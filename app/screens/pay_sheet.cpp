@@ -7,13 +7,25 @@
 #include "utils/printer_settings.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 
 namespace pay_sheet {
 
 std::optional<double> readAmount(const QString& text) {
-  return money::parseDecimal(text.trimmed());
+  QString s = text.trimmed();
+  // Digits grouped the Indian way ("2,000", "1,00,000") read as the number they show.
+  static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,2}(,\\d\\d)*,\\d{3}(\\.\\d*)?$"));
+  if (grouped.match(s).hasMatch())
+    s.remove(QLatin1Char(','));
+  return money::parseDecimal(s);
+}
+
+std::optional<QString> cashProblem(const QString& cash) {
+  if (cash.trimmed().isEmpty() || readAmount(cash))
+    return std::nullopt;
+  return i18n::t("Enter the cash received as a number.");
 }
 
 std::variant<PayChoice, QString> check(const PayInput& in) {
@@ -38,6 +50,11 @@ std::variant<PayChoice, QString> check(const PayInput& in) {
   if (choice.payments.value(QStringLiteral("credit")) > 0 && !in.hasCustomer)
     return i18n::t("Choose the customer for a credit (udhaar) sale — a walk-in sale cannot be on credit.");
   const bool cash = in.mode == QLatin1String("cash");
+  if (cash) {
+    // Cash that cannot be read is never taken as paid in full.
+    if (auto problem = cashProblem(in.cash))
+      return *problem;
+  }
   choice.received = cash ? readAmount(in.cash).value_or(total) : total;
   if (cash && choice.received + 0.001 < total)
     return i18n::t("The cash received is less than the bill.");
@@ -172,6 +189,16 @@ QString PaySheet::changeText() const {
   return i18n::t("Change to give") + QStringLiteral(": ") + money::money(received - t);
 }
 
+QString PaySheet::cashError() const {
+  if (mode_ != QLatin1String("cash"))
+    return QString();
+  return pay_sheet::cashProblem(cash_).value_or(QString());
+}
+
+bool PaySheet::canPay() const {
+  return !busy_ && cashError().isEmpty();
+}
+
 double PaySheet::upiAmount() const {
   if (mode_ == QLatin1String("split"))
     return pay_sheet::readAmount(split_.value(QStringLiteral("upi"))).value_or(0);
@@ -207,7 +234,7 @@ pay_sheet::PayInput PaySheet::input() const {
 }
 
 bool PaySheet::go() {
-  if (busy_ || !cart_)
+  if (!canPay() || !cart_)
     return false;
   auto checked = pay_sheet::check(input());
   if (auto* message = std::get_if<QString>(&checked)) {

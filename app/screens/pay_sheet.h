@@ -21,7 +21,7 @@ class Cart;
 struct PayChoice {
   // Split: all four parts as typed; any other mode: {mode: total}.
   QMap<QString, double> payments;
-  // Cash mode: the typed cash received, or the total when empty or unreadable; else the total.
+  // Cash mode: the typed cash received, or the total when the field is empty; else the total.
   double received = 0;
   bool noReceipt = false;
 };
@@ -33,8 +33,12 @@ namespace pay_sheet {
 inline const QStringList kSplitModes = {QStringLiteral("cash"), QStringLiteral("upi"), QStringLiteral("card"),
                                         QStringLiteral("credit")};
 
-// A typed amount: trimmed and read as a decimal number; none when it does not parse.
+// A typed amount: trimmed and read as a decimal number, digits grouped the Indian
+// way ("1,00,000") included; none when it does not parse.
 std::optional<double> readAmount(const QString& text);
+// The message for a typed cash amount that cannot be read; none for an empty field
+// (the total counts as received) or a number.
+std::optional<QString> cashProblem(const QString& cash);
 
 struct PayInput {
   QString mode;                 // "cash", "upi", "card", "credit" or "split"
@@ -75,6 +79,8 @@ class PaySheet : public QObject {
   Q_PROPERTY(QString customerAction READ customerAction NOTIFY changed)
   Q_PROPERTY(bool hasCustomer READ hasCustomer NOTIFY changed)
   Q_PROPERTY(QString changeText READ changeText NOTIFY changed)
+  Q_PROPERTY(QString cashError READ cashError NOTIFY changed)
+  Q_PROPERTY(bool canPay READ canPay NOTIFY changed)
   Q_PROPERTY(double upiAmount READ upiAmount NOTIFY changed)
   Q_PROPERTY(bool showUpi READ showUpi NOTIFY changed)
   Q_PROPERTY(bool offerNoReceipt READ offerNoReceipt NOTIFY changed)
@@ -114,6 +120,10 @@ public:
   // "Change to give: ₹766.00" in cash mode when the cash received is above the total, else "".
   QString changeText() const;
   // The amount of the scan-to-pay panel: the total in UPI mode, the UPI part in split mode.
+  // Cash mode: the message under the cash field while it holds no readable number.
+  QString cashError() const;
+  // "Complete sale" is offered: no checkout runs and the cash field can be read.
+  bool canPay() const;
   double upiAmount() const;
   bool showUpi() const;
   // The tick shows only while the shop-printer switch is on, as it is held right now.

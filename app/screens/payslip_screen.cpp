@@ -13,7 +13,9 @@ namespace {
 
 const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
 
-int wholeNumber(const QJsonValue& v) { return int(money::toD(v)); }
+int wholeNumber(const QJsonValue& v) {
+  return int(money::whole(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()).value_or(0));
+}
 
 QString monthYear(const QJsonObject& o) {
   return me_screen::monthName(wholeNumber(o.value(QLatin1String("month")))) + QLatin1Char(' ') +

@@ -1,12 +1,10 @@
 #include "receive_line_editor.h"
 
-#include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
-#include "platform/clock.h"
+#include "screens/bills_screen.h"
 #include "ui/ask_dialogs.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QRectF>
@@ -92,9 +90,8 @@ void LineEditor::apply() {
 }
 
 QDate LineEditor::today() {
-  if (auto* app = BusinessApp::instance(); app && app->platform().clock)
-    return app->platform().clock->now().toLocalTime().date();
-  return QDate::currentDate();
+  // The date in India, whatever the device's zone: the same day the backend counts in.
+  return money::istNow(bills_screen::appClock()).date();
 }
 
 LineEditor::Range LineEditor::range() const {

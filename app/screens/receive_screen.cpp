@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
 QString receivePath() { return QStringLiteral("/api/v1/store/stock/receive"); }
@@ -212,13 +214,12 @@ QCoro::Task<> ReceiveScreen::save() {
   busy_ = true;
   Q_EMIT changed();
 
-  // What goes out, oldest line first; a line changed meanwhile is told apart by its JSON.
-  QList<QPair<Line, QJsonObject>> sent;
+  // What goes out, oldest line first, with the quantities each line had then.
+  QList<QPair<Line, ReceiveLine>> sent;
   QJsonArray lines;
   for (auto it = lines_.crbegin(); it != lines_.crend(); ++it) {
-    const QJsonObject json = (*it)->toJson();
-    sent.append(qMakePair(*it, json));
-    lines.append(json);
+    sent.append(qMakePair(*it, **it));
+    lines.append((*it)->toJson());
   }
   QJsonObject body;
   body.insert(QString::fromUtf8("client_uid"), clientUid_);
@@ -238,12 +239,7 @@ QCoro::Task<> ReceiveScreen::save() {
     co_await std::move(asked);
     if (!self)
       co_return;
-    self->lines_.removeIf([&sent](const Line& l) {
-      for (const auto& s : sent)
-        if (s.first == l)
-          return s.second == l->toJson();
-      return false;
-    });
+    self->keepUnsent(sent);
     self->setInvoice(QString());
     self->clientUid_ = bill_queue::newBillUid();
     self->loadRecent();
@@ -254,6 +250,17 @@ QCoro::Task<> ReceiveScreen::save() {
   }
   self->busy_ = false;
   Q_EMIT self->changed();
+}
+
+void ReceiveScreen::keepUnsent(const QList<QPair<Line, ReceiveLine>>& sent) {
+  // The saved receipt holds what each line had when it went out: a line keeps only
+  // what was added to it meanwhile (a scan during the save), so nothing is received
+  // twice; a line with nothing left, or one that was made smaller, leaves the screen.
+  for (const auto& [line, then] : sent) {
+    line->qty = std::max(line->qty - then.qty, 0.0);
+    line->freeQty = std::max(line->freeQty - then.freeQty, 0.0);
+  }
+  lines_.removeIf([](const Line& l) { return !(l->qty > 0) && !(l->freeQty > 0); });
 }
 
 QCoro::Task<> ReceiveScreen::loadRecent() {

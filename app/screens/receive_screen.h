@@ -109,6 +109,8 @@ private:
   Line lineOf(qint64 productId) const;
   Line grow(const Line& line);
   QString grownText(const Line& line) const;
+  // After a successful save: takes what was sent off each line that went out.
+  void keepUnsent(const QList<QPair<Line, ReceiveLine>>& sent);
 
   Api* api_ = nullptr;
   QPointer<Catalog> catalog_;

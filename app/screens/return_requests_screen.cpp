@@ -35,6 +35,18 @@ QJsonObject limitBody(double limit) {
   return body;
 }
 
+// What the backend made of a decision, by the request's status as it now stands.
+QString decisionText(const QJsonObject& request) {
+  const QString status = Product::asText(request.value(QLatin1String("status")));
+  if (status == QLatin1String("done"))
+    return i18n::t("Credit note") + QLatin1Char(' ') + Product::asText(request.value(QLatin1String("return_no")));
+  if (status == QLatin1String("rejected"))
+    return i18n::t("Rejected");
+  if (status.isEmpty() || status == QLatin1String("waiting"))
+    return i18n::t("Still waiting for approval");
+  return status;  // a status without a label shows as it came
+}
+
 ask::NumberOptions limitOptions() {
   ask::NumberOptions options;
   options.label = QStringLiteral("₹");  // stays as it is in every language
@@ -250,9 +262,7 @@ QCoro::Task<> ReturnsScreen::decide(QJsonObject request, QString action) {
   if (!self)
     co_return;
   if (decided) {
-    const bool made = decided->value(QLatin1String("status")) == QJsonValue(QString::fromUtf8("done"));
-    snack::show(made ? i18n::t("Credit note") + QLatin1Char(' ') + Product::asText(decided->value(QLatin1String("return_no")))
-                     : i18n::t("Rejected"));
+    snack::show(decisionText(*decided));
     co_await load();
     if (!self)
       co_return;
@@ -269,6 +279,10 @@ QCoro::Task<> ReturnsScreen::changeLimit() {
       this, money::qtyText(limit()), i18n::t("Cashier returns: approval limit"), limitOptions());
   if (!self || !number)
     co_return;
+  if (*number < 0) {
+    snack::show(i18n::t("The limit cannot be below zero."));
+    co_return;
+  }
   Api* api = api_;
   bool sent = false;
   QString failure = i18n::t(kOffline);

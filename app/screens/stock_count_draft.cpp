@@ -89,7 +89,11 @@ QStringList keysInOrder(const QByteArray& t) {
 
 }  // namespace
 
-QString key(qint64 countId) { return QStringLiteral("business.count.") + QString::number(countId); }
+QString key(const QString& scope, qint64 countId) {
+  return QStringLiteral("business.count.") + scope + QLatin1Char('.') + QString::number(countId);
+}
+
+QString legacyKey(qint64 countId) { return QStringLiteral("business.count.") + QString::number(countId); }
 
 QByteArray write(const PendingCounts& pending) {
   OrderedJsonObject out;

@@ -30,8 +30,11 @@ private:
 
 namespace count_draft {
 
-// The preferences key of a count's draft: "business.count." + id.
-QString key(qint64 countId);
+// The preferences key of a count's draft: "business.count." + scope + "." + id, so
+// that a count of another user or store with the same id never sees it.
+QString key(const QString& scope, qint64 countId);
+// The key drafts were once kept under, by count id alone: "business.count." + id.
+QString legacyKey(qint64 countId);
 // The draft text of the entries, in their order.
 QByteArray write(const PendingCounts& pending);
 // The entries of a draft text in its order: each key a whole decimal number, each

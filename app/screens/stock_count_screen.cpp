@@ -12,6 +12,7 @@
 #include "ui/snack_bar.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QVariantMap>
 
 #include <cmath>
@@ -127,11 +128,58 @@ QCoro::Task<> CountScreen::load() {
   if (!self || seq != self->loadSeq_)
     co_return;
   const QJsonValue count = result.answer.value(QLatin1String("count"));
-  if (result.ok() && count.isObject())
-    self->count_ = count.toObject();
-  else
+  if (!result.ok() || !count.isObject()) {
     self->error_ = stock_api::failureText(result);
+    Q_EMIT self->changed();
+    co_return;
+  }
+  self->count_ = count.toObject();
   Q_EMIT self->changed();
+  co_await self->takeOverLegacyDraft();
+  if (self)
+    co_await self->dropClosedDraft();
+}
+
+QString CountScreen::key() const { return count_draft::key(session_ ? session_->scope() : QString(), id_); }
+
+QCoro::Task<> CountScreen::takeOverLegacyDraft() {
+  const QString legacy = count_draft::legacyKey(id_);
+  Preferences* prefs = prefs_;
+  const std::optional<QString> text = prefs ? prefs->getString(legacy) : std::nullopt;
+  if (!text)
+    co_return;
+  const auto entries = count_draft::read(text->toUtf8());
+  if (!entries)
+    co_return;  // cannot be read: left in place and ignored
+  QSet<qint64> products;
+  for (const QJsonObject& item : items())
+    products.insert(productIdOf(item));
+  for (const auto& e : *entries)
+    if (!products.contains(e.first))
+      co_return;  // a count of another user or store with the same id
+  QPointer<CountScreen> self(this);
+  // Entries of this scope's own draft are newer than the old key's.
+  for (const auto& e : *entries)
+    if (!pending_.contains(e.first))
+      pending_.set(e.first, e.second);
+  Q_EMIT changed();
+  co_await keepLocal();
+  if (!self || !self->prefs_)
+    co_return;
+  co_await self->prefs_->remove(legacy);
+}
+
+QCoro::Task<> CountScreen::dropClosedDraft() {
+  if (isOpen())
+    co_return;
+  const bool hadEntries = !pending_.isEmpty() || (prefs_ && prefs_->contains(key()));
+  if (!hadEntries)
+    co_return;
+  pending_ = PendingCounts();
+  Q_EMIT changed();
+  snack::show(i18n::t("This count was closed; your unsaved entries were removed."));
+  if (prefs_)
+    co_await prefs_->remove(key());
 }
 
 QCoro::Task<> CountScreen::type(QJsonObject item) {

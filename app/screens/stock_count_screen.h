@@ -19,8 +19,9 @@ class Preferences;
 class Session;
 
 // One stock count: staff tap a product and type the counted quantity. Every entry
-// is kept on the device at once (the draft under "business.count." + id) until a
-// save of this count succeeds; an owner applies the count.
+// is kept on the device at once (the draft under "business.count." + scope + "." + id)
+// until a save of this count succeeds, or until the count is found closed; an owner
+// applies the count.
 class CountScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(CountScreenController)
@@ -55,10 +56,12 @@ public:
   // The count takes entries while its status is "counting" or "draft".
   bool isOpen() const;
   QList<QJsonObject> items() const;
-  // "business.count." + id
-  QString key() const { return count_draft::key(id_); }
+  // "business.count." + the session's scope + "." + id
+  QString key() const;
 
-  // Merges the device draft into the pending entries, then GETs the count.
+  // Merges the device draft into the pending entries, then GETs the count. A draft
+  // kept under the old key of this id is taken over once it proves to be of this
+  // count; the draft of a count no longer open is removed, and the user told.
   QCoro::Task<> load();
   // Asks the counted quantity of an item.
   QCoro::Task<> type(QJsonObject item);
@@ -106,6 +109,12 @@ Q_SIGNALS:
   void closeRequested();
 
 private:
+  // The draft under the old key, when it reads and names only products of the loaded
+  // count, is merged and moved to this scope's key; any other stays where it is.
+  QCoro::Task<> takeOverLegacyDraft();
+  // A count no longer open takes no entries: its draft goes.
+  QCoro::Task<> dropClosedDraft();
+
   qint64 id_ = 0;
   Api* api_ = nullptr;
   QPointer<Preferences> prefs_;

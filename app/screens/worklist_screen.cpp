@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "business_app.h"
+#include "data/money.h"
 #include "i18n/i18n.h"
 #include "screens/task_screen.h"
 #include "theme/theme.h"
@@ -105,7 +106,7 @@ QVariantList WorklistScreen::cards() const {
   for (const QJsonObject& t : tasks_.value_or(QList<QJsonObject>())) {
     if (!in(filter_, t))
       continue;
-    const qint64 id = qint64(t.value(QLatin1String("id")).toDouble());
+    const qint64 id = money::whole(t.value(QLatin1String("id"))).value_or(0);
     QString title = task_screen::textOf(t.value(QLatin1String("title"))).value_or(QString()).trimmed();
     if (title.isEmpty())
       title = i18n::t("Task") + QStringLiteral(" #") + QString::number(id);

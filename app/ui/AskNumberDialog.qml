@@ -15,7 +15,7 @@ HudDialog {
     ColumnLayout {
         width: dialog.availableWidth
         spacing: 12
-        Text {
+        HudText {
             visible: dialog.ask.message !== ""
             Layout.fillWidth: true
             text: dialog.ask.message

@@ -24,8 +24,6 @@ HudDialog {
             TextArea {
                 id: area
                 objectName: "ask-text"
-                placeholderText: dialog.ask.hint
-                placeholderTextColor: Theme.onSurfaceVariant
                 color: Theme.onSurface
                 wrapMode: TextArea.Wrap
                 selectByMouse: true
@@ -37,6 +35,18 @@ HudDialog {
                         remove(dialog.ask.maxLength, length)
                     dialog.ask.text = text
                 }
+                // The hint, drawn as plain text; the style's placeholder reads markup.
+                Text {
+                    x: area.leftPadding
+                    y: area.topPadding
+                    width: area.availableWidth
+                    visible: area.length === 0 && area.preeditText === ""
+                    textFormat: Text.PlainText
+                    text: dialog.ask.hint
+                    font: area.font
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.WordWrap
+                }
                 background: Rectangle {
                     color: "transparent"
                     radius: Theme.fieldRadius
@@ -45,7 +55,7 @@ HudDialog {
                 }
             }
         }
-        Text {
+        HudText {
             objectName: "ask-text-counter"
             Layout.alignment: Qt.AlignRight
             text: dialog.ask.counterText

@@ -10,7 +10,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        Text {
+        HudText {
             objectName: "date-month"
             Layout.fillWidth: true
             text: root.model.monthTitle
@@ -38,7 +38,7 @@ ColumnLayout {
         rowSpacing: 2
         Repeater {
             model: root.model.weekdays
-            delegate: Text {
+            delegate: HudText {
                 required property string modelData
                 Layout.preferredWidth: 40
                 horizontalAlignment: Text.AlignHCenter
@@ -75,6 +75,7 @@ ColumnLayout {
                     border.color: Theme.primary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: cell.isDay
                     text: cell.modelData.day

@@ -25,7 +25,7 @@ Item {
             glowBlur: 16
             glowOpacity: 0.6
         }
-        Text {
+        HudText {
             objectName: "empty-text"
             Layout.fillWidth: true
             Layout.maximumWidth: empty.width

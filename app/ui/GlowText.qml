@@ -5,10 +5,12 @@ import Tillora
 // its colour. GlowText { text: Money.money(total); size: 32 }
 Text {
     id: label
+    textFormat: Text.PlainText
     property real size: 28
     property var style: Hud.glowText(color, size)
     color: Theme.accent
     font: style.font
+    Accessible.role: Accessible.StaticText
     Accessible.name: text
 
     TextGlow {

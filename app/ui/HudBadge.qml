@@ -14,6 +14,7 @@ Rectangle {
     Accessible.name: text
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: badge.text
         color: Theme.onPrimary

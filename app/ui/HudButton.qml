@@ -20,6 +20,7 @@ Button {
     Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: button.text
         font: button.font
         color: button.filled ? Theme.onPrimary : Theme.primary

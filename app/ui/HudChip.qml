@@ -24,6 +24,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: chip.text
             color: chip.checked ? Theme.primary : Theme.onSurface
             font.pixelSize: 14

@@ -22,6 +22,7 @@ Dialog {
         border.width: 1
     }
     header: Text {
+        textFormat: Text.PlainText
         visible: dialog.title !== ""
         text: dialog.title
         color: Theme.onSurface

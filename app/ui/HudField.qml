@@ -36,6 +36,7 @@ ColumnLayout {
             border.color: field.activeFocus ? Theme.primary : Theme.outline
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.label !== ""
             x: 12
             y: 7
@@ -44,7 +45,7 @@ ColumnLayout {
             font.pixelSize: 12
         }
     }
-    Text {
+    HudText {
         visible: root.helper !== ""
         Layout.fillWidth: true
         Layout.leftMargin: 12

@@ -4,6 +4,7 @@ import Tillora
 // A Material icon by name ("inventory_2", "receipt_long", ...), drawn from the icon font.
 Text {
     id: icon
+    textFormat: Text.PlainText
     property string name
     property real size: 24
     property bool glow: false          // a soft shadow of the icon's colour

@@ -11,8 +11,10 @@ AbstractButton {
     implicitHeight: 40
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
-    ToolTip.visible: hovered && text !== ""
-    ToolTip.text: text
+    HudToolTip {
+        visible: button.hovered && button.text !== ""
+        text: button.text
+    }
     contentItem: HudIcon {
         name: button.iconName
         size: 22

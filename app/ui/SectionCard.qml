@@ -49,6 +49,7 @@ HudPanel {
             }
             Item { implicitWidth: 8 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "section-title"
                 Layout.fillWidth: true
                 text: card.title.toUpperCase()

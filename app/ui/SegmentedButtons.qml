@@ -50,6 +50,7 @@ Rectangle {
                 }
                 Text {
                     id: label
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: segment.modelData.label
                     color: segment.chosen ? Theme.primary : Theme.onSurfaceVariant

@@ -28,6 +28,7 @@ Item {
 
         Text {
             id: message
+            textFormat: Text.PlainText
             objectName: "snack-text"
             anchors.fill: parent
             anchors.margins: 14

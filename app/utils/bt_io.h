@@ -18,6 +18,7 @@ void setChannel(BluetoothChannel* channel);
 // Writes the bytes to the printer at `address`, connecting first unless the
 // channel is already connected to exactly that printer (a connection to any
 // other printer is replaced). True when all bytes were written. Not retried.
+// Sends run one after another, in the order they were asked for.
 QCoro::Task<bool> btSend(QString address, QByteArray bytes);
 // The devices the channel offers, in its order; a nameless one under its address.
 QCoro::Task<QList<BluetoothDevice>> btPaired();

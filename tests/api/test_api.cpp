@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTest>
 
 namespace {
@@ -236,6 +237,27 @@ private Q_SLOTS:
     QVERIFY(run(api->postJson(kLogin, QJsonObject())).noAnswer);
     backend->setRefuseConnections(false);
     QVERIFY(run(api->get(kMe)).refusal);
+  }
+
+  // Refusing closes every open connection: one that carried a request and stays kept
+  // alive, and one that finished its handshake but never carried a request.
+  void refusingClosesEveryConnection() {
+    QSslSocket idle;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(backend->caCertificates());
+    idle.setSslConfiguration(tls);
+    QSignalSpy encrypted(&idle, &QSslSocket::encrypted);
+    idle.connectToHostEncrypted(QStringLiteral("127.0.0.1"), backend->port());
+    QTRY_COMPARE(encrypted.size(), 1);
+    QVERIFY(run(api->get(kMe)).refusal);  // the client keeps that connection alive
+
+    backend->setRefuseConnections(true);
+    QTRY_COMPARE(idle.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(run(api->postJson(kLogin, QJsonObject())).noAnswer);
+    QVERIFY(backend->requests(kLogin).isEmpty());
+
+    backend->setRefuseConnections(false);
+    QVERIFY(run(api->postJson(kLogin, QJsonObject())).refusal);
   }
 
   void untrustedCertificateRefused() {

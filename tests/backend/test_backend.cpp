@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -51,7 +53,6 @@ public:
 
 protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-    owner_->track(socket);
     BackendRequest r;
     r.method = methodName(request.method());
     r.path = request.url().path(QUrl::FullyDecoded);
@@ -92,7 +93,13 @@ protected:
       }
       responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
     };
-    if (delayMs > 0) {
+    if (delayMs < 0) {
+      QPointer<QTcpSocket> s(socket);
+      owner_->held_.append({r.path, [s, send] {
+                              if (s)
+                                send();
+                            }});
+    } else if (delayMs > 0) {
       QPointer<QTcpSocket> s(socket);
       QTimer::singleShot(delayMs, socket, [s, send] {
         if (s)
@@ -193,6 +200,7 @@ BackendFault BackendFault::answer(int status, const QJsonObject& body) {
   return {Kind::Answer, BackendReply::json(body, status), 0};
 }
 BackendFault BackendFault::delay(int ms) { return {Kind::Delay, {}, ms}; }
+BackendFault BackendFault::hold() { return {Kind::Hold, {}, -1}; }
 
 // ---- Caller ----
 
@@ -223,6 +231,13 @@ TestBackend::TestBackend(quint16 port, bool untrusted, QObject* parent)
   port_ = server_->listen(QHostAddress::LocalHost, port);
   if (port_ == 0)
     qFatal("test backend: cannot listen on 127.0.0.1:%u", unsigned(port));
+  // Every connection is known from the moment it is accepted, so refusing can close
+  // the idle ones too (a kept-alive connection that never carried a request would
+  // otherwise carry the next one through a refusal).
+  auto* tls = qobject_cast<QSslServer*>(server_->servers().value(0));
+  if (!tls)
+    qFatal("test backend: the server does not speak TLS");
+  connect(tls, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket* socket) { track(socket); });
   registerAllBackendRoutes(*this);
 }
 
@@ -330,6 +345,19 @@ void TestBackend::setRefuseConnections(bool refuse) {
   }
 }
 
+int TestBackend::releaseHeld(const QString& path) {
+  QList<std::function<void()>> sends;
+  held_.removeIf([&](const auto& h) {
+    if (h.first != path)
+      return false;
+    sends.append(h.second);
+    return true;
+  });
+  for (const auto& send : sends)
+    send();
+  return int(sends.size());
+}
+
 QList<BackendRequest> TestBackend::requests(const QString& path) const {
   QList<BackendRequest> out;
   for (const auto& r : log_)
@@ -358,7 +386,7 @@ bool TestBackend::handle(BackendRequest& request, BackendReply* reply, bool* dro
     *reply = fault->reply;
     return true;
   }
-  if (fault && fault->kind == BackendFault::Kind::Delay)
+  if (fault && (fault->kind == BackendFault::Kind::Delay || fault->kind == BackendFault::Kind::Hold))
     *delayMs = fault->delayMs;
 
   const QStringList segments = segmentsOf(request.path);

@@ -16,8 +16,16 @@ namespace {
 
 const QString kScope = QStringLiteral("ravi@s12");
 
-QJsonArray storedList(const MemoryPreferences& prefs) {
-  return QJsonDocument::fromJson(prefs.values.value(BillQueue::kKey).toString().toUtf8()).array();
+// Every bill row in the store, in key order, as one JSON list.
+QString storedText(const Preferences& prefs) {
+  QByteArrayList rows;
+  for (const auto& [key, text] : prefs.utf8WithPrefix(BillQueue::kRowPrefix))
+    rows << text;
+  return QString::fromUtf8("[" + rows.join(',') + "]");
+}
+
+QJsonArray storedList(const Preferences& prefs) {
+  return QJsonDocument::fromJson(storedText(prefs).toUtf8()).array();
 }
 
 QStringList uidsOf(const QList<PendingBill>& bills) {
@@ -109,7 +117,7 @@ private Q_SLOTS:
     QCOMPARE(bill.madeAt, rig->device.clock.now().toLocalTime());
     QCOMPARE(rig->queue.bills().size(), 1);
 
-    const QString text = rig->device.prefs.values.value(BillQueue::kKey).toString();
+    const QString text = storedText(rig->device.prefs);
     static const QRegularExpression order(QStringLiteral(
         "^\\[\\{\"uid\":\"[0-9a-f]{16}\",\"made_at\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\","
         "\"payload\":\\{.*\\},\"total\":120\\.5,\"scope\":\"ravi@s12\",\"status\":\"waiting\",\"error\":null\\}\\]$"));
@@ -139,13 +147,13 @@ private Q_SLOTS:
     const QByteArray text = ordered.toJson();
     const PendingBill bill = QCoro::waitFor(rig->queue.keep(ordered, kScope, 265));
     QCOMPARE(bill.payloadJson, text);
-    QVERIFY(rig->device.prefs.values.value(BillQueue::kKey).toString().toUtf8().contains("\"payload\":" + text + ","));
+    QVERIFY(storedText(rig->device.prefs).toUtf8().contains("\"payload\":" + text + ","));
 
     BillQueue again(&rig->device.prefs, &rig->device.clock, &rig->device.random);
     QCoro::waitFor(again.load());
     QCOMPARE(again.bills().first().payloadJson, text);
     QCoro::waitFor(again.keep(rig->sale(1), kScope, 140));  // stores the queue anew
-    QVERIFY(rig->device.prefs.values.value(BillQueue::kKey).toString().toUtf8().contains("\"payload\":" + text + ","));
+    QVERIFY(storedText(rig->device.prefs).toUtf8().contains("\"payload\":" + text + ","));
 
     QCOMPARE(QCoro::waitFor(again.send(&rig->api, again.bills().first())).outcome, SendOutcome::sent);
     const QByteArray posted = rig->backend.requests(kSalePath).first().body;
@@ -160,7 +168,7 @@ private Q_SLOTS:
     const PendingBill bill = QCoro::waitFor(queue.keep(rig->sale(), kScope, 10));
     QCOMPARE(prefs.writes, 3);
     QCOMPARE(queue.bills().size(), 1);
-    QVERIFY(prefs.values.value(BillQueue::kKey).toString().contains(bill.uid));
+    QVERIFY(storedText(prefs).contains(bill.uid));
 
     // A store that never takes the write: the sale is not kept and the caller is told.
     prefs.failing = 1000;
@@ -203,6 +211,9 @@ private Q_SLOTS:
     QSignalSpy changed(&rig->queue, &BillQueue::changed);
     QCoro::waitFor(rig->queue.load());
     QCOMPARE(changed.size(), 1);
+    // The list the version before stored has moved to one row per entry.
+    QVERIFY(!rig->device.prefs.values.contains(BillQueue::kKey));
+    QCOMPARE(storedList(rig->device.prefs).size(), loaded.size() + unreadable);
     QCOMPARE(uidsOf(rig->queue.bills()), loaded);
     for (const auto& b : rig->queue.bills()) {
       QVERIFY(b.madeAt.isValid());
@@ -220,7 +231,7 @@ private Q_SLOTS:
     const QJsonArray list = storedList(rig->device.prefs);
     QCOMPARE(list.size(), loaded.size() + unreadable + 1);
     QCOMPARE(list.last().toObject().value(QStringLiteral("uid")).toString(), kept.uid);
-    const QString text = rig->device.prefs.values.value(BillQueue::kKey).toString();
+    const QString text = storedText(rig->device.prefs);
     if (QTest::currentDataTag() == QByteArray("one made_at does not parse"))
       QVERIFY(text.contains(QStringLiteral("{\"uid\":\"cccccccccccccccc\", \"made_at\":\"yesterday\",\"payload\":{},\"total\":1}")));
     if (QTest::currentDataTag() == QByteArray("cut short") || QTest::currentDataTag() == QByteArray("not a list"))

@@ -1,20 +1,20 @@
 // Kept bills survive a kill at any moment: a child process keeps bills in a real
-// preferences store (and sends some of them) until it is killed with SIGKILL; after
-// every restart each bill whose keep completed is still queued exactly once or held
-// by the backend, and in the end the backend holds each exactly once.
+// preferences store (and sends some of them) until it is killed with SIGKILL at a
+// random moment after it reported a few kept bills of its round; after every restart
+// each bill whose keep completed is still queued exactly once or held by the backend,
+// and in the end the backend holds each exactly once.
 #include "queue_rig.h"
+#include "support/child_lines.h"
 
 #include "platform/clock.h"
 #include "platform/secure_random.h"
 #include "platform/sqlite_preferences.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstdio>
 
 using namespace queue_rig;
@@ -30,8 +30,8 @@ QCoro::Task<> passInBackground(BillQueue* queue, Api* api) {
   }
 }
 
-// The child: keeps one bill after another, printing the uid of each kept bill, and
-// starts a sending pass now and then beside the keeping.
+// The child: keeps one bill after another, reporting "kept <uid>" for each kept bill,
+// and starts a sending pass now and then beside the keeping.
 int runKeeper(const QStringList& args) {
   const QString path = args.at(0);
   SqlitePreferences prefs(path);
@@ -44,7 +44,7 @@ int runKeeper(const QStringList& args) {
   const QJsonObject sale = QJsonDocument::fromJson(args.at(3).toUtf8()).object();
   for (int i = 0;; ++i) {
     const PendingBill bill = QCoro::waitFor(queue.keep(sale, kScope, 42));
-    std::printf("%s\n", qPrintable(bill.uid));
+    std::printf("kept %s\n", qPrintable(bill.uid));
     std::fflush(stdout);
     if (i % 4 == 3) {
       auto pass = passInBackground(&queue, &api);  // runs on by itself
@@ -85,14 +85,21 @@ private Q_SLOTS:
     QStringList confirmed;
     const int kills = 60;
     for (int round = 0; round < kills; ++round) {
-      QProcess keeper;
-      keeper.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--keeper"), path, backend.baseUrl(), token, sale});
-      QVERIFY(keeper.waitForStarted());
-      QTest::qWait(int(rng->bounded(40, 260)));  // the backend answers meanwhile
-      ::kill(pid_t(keeper.processId()), SIGKILL);
-      QVERIFY(keeper.waitForFinished(10000));
-      confirmed << QString::fromUtf8(keeper.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+      const int heldBefore = heldTotal(backend);
+      test_support::ChildLines keeper({QStringLiteral("--keeper"), path, backend.baseUrl(), token, sale});
+      QVERIFY2(keeper.waitForLines(int(rng->bounded(3, 9))),
+               qPrintable(QStringLiteral("round %1: the keeper reported too little").arg(round)));
+      // Now and then a round runs on until the backend holds a bill sent in it, so the
+      // kill lands in the middle of sending too.
+      if (round % 6 == 5)
+        QTRY_VERIFY2(heldTotal(backend) > heldBefore, qPrintable(QStringLiteral("round %1: nothing sent").arg(round)));
+      keeper.killSoon(int(rng->bounded(0, 30)));  // the backend answers meanwhile
+      int kept = 0;
+      for (const QString& line : keeper.lines()) {
+        confirmed << line.mid(5);  // "kept <uid>"
+        ++kept;
+      }
+      QVERIFY2(kept >= 3, qPrintable(QStringLiteral("round %1: %2 bills kept").arg(round).arg(kept)));
 
       const Check check = queuedIn(path);
       QVERIFY2(check.readable, "a stored bill could not be read");

@@ -26,8 +26,8 @@ QDateTime istToday(int daysAgo, int h, int m) {
   return QDateTime(day, QTime(h, m), ist).toUTC();
 }
 
-void waitLoaded(const BillsScreen& s) { QTRY_VERIFY_WITH_TIMEOUT(!s.loading(), 10000); }
-void waitLoaded(const BillView& v) { QTRY_VERIFY_WITH_TIMEOUT(v.loaded() || v.error(), 10000); }
+void waitLoaded(const BillsScreen& s) { QTRY_VERIFY(!s.loading()); }
+void waitLoaded(const BillView& v) { QTRY_VERIFY(v.loaded() || v.error()); }
 
 QStringList titles(const BillsScreen& s) {
   QStringList out;
@@ -214,6 +214,24 @@ private Q_SLOTS:
     }
   }
 
+  // A bill id opens as a whole number: a numeric text counts, a number past any
+  // whole number opens nothing real (id 0) instead of a wrapped one.
+  void billIdsAsWholeNumbers() {
+    BillsRig rig(QStringLiteral("ravi"), istToday(0, 23, 0));
+    const QJsonArray bills{QJsonObject{{"id", 1e300}, {"bill_no", "huge"}},
+                           QJsonObject{{"id", "81001"}, {"bill_no", "text"}},
+                           QJsonObject{{"id", 81002.0}, {"bill_no", "number"}},
+                           QJsonObject{{"id", "81#03"}, {"bill_no", "junk"}}};
+    rig.backend.setFault(BillsRig::kSalesPath,
+                         BackendFault::answer(200, QJsonObject{{"bills", bills}, {"count", 4}, {"total", 0}}), 1);
+    BillsScreen screen(rig.app.get(), nullptr);
+    waitLoaded(screen);
+    QCOMPARE(rowOf(screen, QStringLiteral("huge")).value(QStringLiteral("id")).toLongLong(), 0);
+    QCOMPARE(rowOf(screen, QStringLiteral("text")).value(QStringLiteral("id")).toLongLong(), 81001);
+    QCOMPARE(rowOf(screen, QStringLiteral("number")).value(QStringLiteral("id")).toLongLong(), 81002);
+    QCOMPARE(rowOf(screen, QStringLiteral("junk")).value(QStringLiteral("id")).toLongLong(), 0);
+  }
+
   // A failed load shows its text and keeps the rows it had; a failed first load shows
   // only the text.
   void failuresInline_data() {
@@ -395,7 +413,11 @@ private Q_SLOTS:
     const auto left = rig.queue.forScope(rig.session.scope());
     QCOMPARE(left.size(), 1);
     QCOMPARE(left.first().uid, waiting.uid);
-    QVERIFY(!rig.device.prefs.values.value(BillQueue::kKey).toString().contains(bill.uid));
+    QByteArray stored;
+    for (const auto& [key, text] : rig.device.prefs.utf8WithPrefix(BillQueue::kRowPrefix))
+      stored += text;
+    QVERIFY(!stored.contains(bill.uid.toUtf8()));
+    QVERIFY(stored.contains(waiting.uid.toUtf8()));
     // Gone: a second remove neither asks nor gives the stock back again.
     QVERIFY(!QCoro::waitFor(screen.removePending(bill.uid)));
     QCOMPARE(asked.size(), 2);

@@ -6,85 +6,16 @@
 
 #include "i18n/i18n.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QStandardPaths>
+
+using test_support::ViewRig;
 
 namespace {
 
-class Screen {
-public:
-  Screen() {
-    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view_.setResizeMode(QQuickView::SizeRootObjectToView);
-    view_.resize(800, 1400);
-    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/bills/BillsHost.qml")));
-    view_.show();
-    view_.requestActivate();
-  }
-  bool ready() {
-    for (const QQmlError& e : view_.errors())
-      qWarning("%s", qPrintable(e.toString()));
-    return view_.rootObject() && QTest::qWaitForWindowActive(&view_);
-  }
-
-  // The shown item of that key; list rows and popups are found through the visual tree.
-  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
-  static QQuickItem* shown(QQuickItem* root, const QString& key) {
-    for (QQuickItem* child : root->childItems()) {
-      if (!child->isVisible() || child->opacity() <= 0)
-        continue;
-      if (child->objectName() == key)
-        return child;
-      if (QQuickItem* found = shown(child, key))
-        return found;
-    }
-    return nullptr;
-  }
-  QObject* object(const QString& key) { return view_.contentItem()->findChild<QObject*>(key); }
-  QString text(const QString& key) {
-    QQuickItem* i = item(key);
-    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(key);
-  }
-  int depth() { return object(QStringLiteral("nav-stack"))->property("depth").toInt(); }
-  // Closes the top page as its back button would.
-  void pop() {
-    QJSValue stack = view_.engine()->newQObject(object(QStringLiteral("nav-stack")));
-    stack.property(QStringLiteral("pop")).callWithInstance(stack);
-  }
-
-  // Clicks the middle of a shown, enabled item once the stack and the item are still.
-  bool click(const QString& key) {
-    QObject* stack = object(QStringLiteral("nav-stack"));
-    for (int n = 0; n < 100 && stack->property("busy").toBool(); ++n)
-      QTest::qWait(30);
-    QQuickItem* i = nullptr;
-    QPointF at;
-    for (int n = 0; n < 100; ++n) {
-      i = item(key);
-      if (i && i->isEnabled()) {
-        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        if (now == at)
-          break;
-        at = now;
-      }
-      QTest::qWait(30);
-    }
-    if (!i || !i->isEnabled())
-      return false;
-    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
-    return true;
-  }
-  bool opened(const QString& key) {
-    QObject* popup = object(key);
-    return popup && popup->property("opened").toBool();
-  }
-
-private:
-  QQuickView view_;
-};
+const QString kHost = QStringLiteral("tests/bills/BillsHost.qml");
 
 }  // namespace
 
@@ -102,7 +33,7 @@ private Q_SLOTS:
     BillsRig rig(QStringLiteral("asha"));
     const PendingBill refused = rig.keepRefused(QStringLiteral("Unknown product 999."));
     const PendingBill waiting = rig.keep(530);
-    Screen s;
+    ViewRig s(kHost);
     QVERIFY(s.ready());
 
     QTRY_VERIFY(s.item(QStringLiteral("bill-80005")));

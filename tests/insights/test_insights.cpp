@@ -258,9 +258,12 @@ private Q_SLOTS:
     rig.screen.openWebsite();
     rig.screen.openEnhancer(QStringLiteral("sales"));
     QTRY_COMPARE(rig.opener.opened.size(), 2);
-    const QList<QJsonObject> bodies = rig.bodies("/api/v1/store/web-link");
-    QCOMPARE(bodies.at(0).value("to").toString(), QStringLiteral("/insights?days=7"));
-    QCOMPARE(bodies.at(1).value("to").toString(), QStringLiteral("/insights/sales?days=7"));
+    // The two requests run side by side: the backend may take them in either order.
+    QStringList asked;
+    for (const QJsonObject& body : rig.bodies("/api/v1/store/web-link"))
+      asked << body.value("to").toString();
+    asked.sort();
+    QCOMPARE(asked, (QStringList{QStringLiteral("/insights/sales?days=7"), QStringLiteral("/insights?days=7")}));
   }
 };
 

@@ -6,25 +6,11 @@
 #include "i18n/i18n.h"
 #include "screens/insights_screen.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 
 #include <QQuickItem>
-#include <QQuickView>
 
-namespace {
-
-QQuickItem* shown(QQuickItem* root, const QString& key) {
-  for (QQuickItem* child : root->childItems()) {
-    if (!child->isVisible())
-      continue;
-    if (child->objectName() == key)
-      return child;
-    if (QQuickItem* found = shown(child, key))
-      return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
+using test_support::ViewRig;
 
 class TestInsightsView : public QObject {
   Q_OBJECT
@@ -41,64 +27,46 @@ private Q_SLOTS:
     test_support::failOnQmlWarnings();
     MeRig rig;
     QVERIFY(rig.signIn("asha"));
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(800, 3000);
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tillora/screens/InsightsScreen.qml")));
-    QCOMPARE(view.status(), QQuickView::Ready);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QQuickItem* root = view.contentItem();
-    auto item = [&](const QString& key) { return shown(root, key); };
-    auto click = [&](const QString& key) {
-      QQuickItem* i = nullptr;
-      for (int n = 0; n < 100 && !(i && i->isEnabled()); ++n) {
-        i = item(key);
-        if (!(i && i->isEnabled()))
-          QTest::qWait(20);
-      }
-      if (!i)
-        return false;
-      QTest::mouseClick(&view, Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
-      return true;
-    };
-    auto* ins = qobject_cast<InsightsScreen*>(item("insights-screen")->property("controller").value<QObject*>());
+    ViewRig view(QStringLiteral("qrc:/qt/qml/Tillora/screens/InsightsScreen.qml"), QSize(800, 3000));
+    QVERIFY(view.ready());
+    auto* ins = view.controller<InsightsScreen>("insights-screen");
     QVERIFY(ins);
 
-    QTRY_VERIFY(item("ins-f-slow-movers"));
-    QVERIFY(item("insights-list"));
-    QVERIFY(item("ins-task-slow-movers"));
-    QVERIFY(!item("ins-task-credit-due"));
-    QVERIFY(!item("ins-answer"));
-    QVERIFY(item("ins-days-30")->property("checked").toBool());
-    QCOMPARE(item("ins-q")->property("placeholderText").toString(), QStringLiteral("sales this week"));
+    QTRY_VERIFY(view.item("ins-f-slow-movers"));
+    QVERIFY(view.item("insights-list"));
+    QVERIFY(view.item("ins-task-slow-movers"));
+    QVERIFY(!view.item("ins-task-credit-due"));
+    QVERIFY(!view.item("ins-answer"));
+    QVERIFY(view.item("ins-days-30")->property("checked").toBool());
+    // The field's hint, drawn as plain text while the field is empty.
+    QCOMPARE(view.item("ins-q-hint")->property("text").toString(), QStringLiteral("sales this week"));
+    QVERIFY(view.item("ins-q-hint")->isVisible());
 
     // Ask by the field and the button.
-    QQuickItem* field = item("ins-q");
+    QQuickItem* field = view.item("ins-q");
     field->forceActiveFocus();
-    for (char c : QByteArray("top products"))
-      QTest::keyClick(&view, c);
-    QVERIFY(click("ins-ask"));
-    QTRY_VERIFY(item("ins-answer"));
+    view.keys("top products");
+    QVERIFY(view.click("ins-ask"));
+    QTRY_VERIFY(view.item("ins-answer"));
     QCOMPARE(rig.backend.requests("/api/v1/insights").last().queryValue("q"), QStringLiteral("top products"));
-    QVERIFY(item("ins-f-butter-stock"));
-    QCOMPARE(item("ins-ask")->property("text").toString(), QStringLiteral("Ask"));
+    QVERIFY(view.item("ins-f-butter-stock"));
+    QCOMPARE(view.item("ins-ask")->property("text").toString(), QStringLiteral("Ask"));
 
     // Close the answer: the box empties and the panel goes.
-    QVERIFY(click("ins-answer-close"));
-    QTRY_VERIFY(!item("ins-answer"));
-    QCOMPARE(item("ins-q")->property("text").toString(), QString());
+    QVERIFY(view.click("ins-answer-close"));
+    QTRY_VERIFY(!view.item("ins-answer"));
+    QCOMPARE(view.item("ins-q")->property("text").toString(), QString());
 
     // Hide a finding: it leaves the list.
-    QVERIFY(click("ins-hide-credit-due"));
-    QTRY_VERIFY(!item("ins-f-credit-due"));
+    QVERIFY(view.click("ins-hide-credit-due"));
+    QTRY_VERIFY(!view.item("ins-f-credit-due"));
     QCOMPARE(rig.bodies("/api/v1/insights/act").first().value("action").toString(), QStringLiteral("hide"));
 
     // A period chip.
-    QVERIFY(click("ins-days-90"));
+    QVERIFY(view.click("ins-days-90"));
     QTRY_COMPARE(ins->days(), 90);
-    QTRY_VERIFY(item("ins-days-90") && item("ins-days-90")->property("checked").toBool());
-    QTRY_VERIFY(item("ins-f-slow-movers"));
+    QTRY_VERIFY(view.item("ins-days-90") && view.item("ins-days-90")->property("checked").toBool());
+    QTRY_VERIFY(view.item("ins-f-slow-movers"));
   }
 };
 

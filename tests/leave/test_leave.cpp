@@ -6,6 +6,7 @@
 #include "screens/leave_rows.h"
 #include "screens/leave_sheet.h"
 #include "screens/me_screen.h"
+#include "support/test_support.h"
 #include "ui/ask_dialogs.h"
 
 #include <QJsonArray>
@@ -149,36 +150,16 @@ private Q_SLOTS:
     LeaveSheet sheet({"sick", "odd_code"});
     QCOMPARE(sheet.type(), QStringLiteral("sick"));
     QCOMPARE(sheet.typeChoices().at(1).toMap().value("label").toString(), QStringLiteral("odd_code"));
-    const QDate tomorrow = QDateTime::currentDateTime().addSecs(86400).date();
-    QCOMPARE(sheet.fromText(), tomorrow.toString(Qt::ISODate));
-    QCOMPARE(sheet.toText(), tomorrow.toString(Qt::ISODate));
 
     // A "From" after "To" moves "To"; a "To" before "From" becomes "From".
-    sheet.setFrom(QDateTime(QDate(2027, 1, 10), QTime(9, 0)));
+    sheet.setFrom(QDate(2027, 1, 10));
     QCOMPARE(sheet.toText(), QStringLiteral("2027-01-10"));
-    sheet.setTo(QDateTime(QDate(2027, 1, 12), QTime(9, 0)));
-    sheet.setFrom(QDateTime(QDate(2027, 1, 11), QTime(9, 0)));
+    sheet.setTo(QDate(2027, 1, 12));
+    sheet.setFrom(QDate(2027, 1, 11));
     QCOMPARE(sheet.toText(), QStringLiteral("2027-01-12"));
-    sheet.setTo(QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
+    sheet.setTo(QDate(2027, 1, 5));
     QCOMPARE(sheet.toText(), QStringLiteral("2027-01-11"));
-    QCOMPARE(LeaveSheet::iso(QDateTime(QDate(987, 3, 4), QTime(12, 0))), QStringLiteral("987-03-04"));
-
-    // The picker offers 30 days back to 365 ahead, starting at the given day.
-    QDate first, last, start;
-    ask::setPresenter([&](QObject*, AskDialog* dialog) {
-      auto* date = qobject_cast<AskDate*>(dialog);
-      first = date->picker()->firstDate();
-      last = date->picker()->lastDate();
-      start = date->picker()->selected();
-      dialog->accept(QStringLiteral("2027-01-20"));
-    });
-    const auto picked = QCoro::waitFor(sheet.pick(QDateTime(QDate(2027, 1, 3), QTime(9, 0))));
-    ask::setPresenter({});
-    const QDateTime now = QDateTime::currentDateTime();
-    QCOMPARE(first, now.addSecs(-2592000).date());
-    QCOMPARE(last, now.addSecs(31536000).date());
-    QCOMPARE(start, QDate(2027, 1, 3));
-    QCOMPARE(picked, std::optional<QDate>(QDate(2027, 1, 20)));
+    QCOMPARE(LeaveSheet::iso(QDate(987, 3, 4)), QStringLiteral("987-03-04"));
 
     sheet.setReason(QStringLiteral("   "));
     const QJsonObject request = sheet.request();
@@ -186,6 +167,40 @@ private Q_SLOTS:
     QCOMPARE(request.value("reason").toString(), QString());
     QCOMPARE(request.value("from").toString(), QStringLiteral("2027-01-11"));
     QCOMPARE(request.value("to").toString(), QStringLiteral("2027-01-11"));
+  }
+
+  // Leave starts tomorrow, and the picker offers 30 days back to 365 ahead, all counted
+  // from today's date in India, whatever the device's zone.
+  void sheetDaysInIndiaTime_data() {
+    test_support::indiaDayRows();
+  }
+
+  void sheetDaysInIndiaTime() {
+    QFETCH(QDateTime, now);
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, today);
+    FakeClock clock;
+    clock.current = now;
+    test_support::DeviceZone device(zone);
+    LeaveSheet sheet({"casual"}, nullptr, &clock);
+    QCOMPARE(sheet.today(), today);
+    QCOMPARE(sheet.fromText(), today.addDays(1).toString(Qt::ISODate));
+    QCOMPARE(sheet.toText(), today.addDays(1).toString(Qt::ISODate));
+
+    QDate first, last, start;
+    ask::setPresenter([&](QObject*, AskDialog* dialog) {
+      auto* date = qobject_cast<AskDate*>(dialog);
+      first = date->picker()->firstDate();
+      last = date->picker()->lastDate();
+      start = date->picker()->selected();
+      dialog->accept(today.addDays(20).toString(Qt::ISODate));
+    });
+    const auto picked = QCoro::waitFor(sheet.pick(today.addDays(3)));
+    ask::setPresenter({});
+    QCOMPARE(first, today.addDays(-30));
+    QCOMPARE(last, today.addDays(365));
+    QCOMPARE(start, today.addDays(3));
+    QCOMPARE(picked, std::optional<QDate>(today.addDays(20)));
   }
 
   void applyPostsAndReloads() {
@@ -200,8 +215,8 @@ private Q_SLOTS:
 
     connect(&rig.rows, &LeaveRows::sheetOpened, this, [](LeaveSheet* sheet) {
       sheet->setType("earned");
-      sheet->setFrom(QDateTime::currentDateTime().addDays(3));
-      sheet->setTo(QDateTime::currentDateTime().addDays(4));
+      sheet->setFrom(sheet->today().addDays(3));
+      sheet->setTo(sheet->today().addDays(4));
       sheet->setReason("  Village festival ");
       sheet->send();
     });

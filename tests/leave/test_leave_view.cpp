@@ -4,25 +4,11 @@
 
 #include "i18n/i18n.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 
 #include <QQuickItem>
-#include <QQuickView>
 
-namespace {
-
-QQuickItem* shown(QQuickItem* root, const QString& key) {
-  for (QQuickItem* child : root->childItems()) {
-    if (!child->isVisible())
-      continue;
-    if (child->objectName() == key)
-      return child;
-    if (QQuickItem* found = shown(child, key))
-      return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
+using test_support::ViewRig;
 
 class TestLeaveView : public QObject {
   Q_OBJECT
@@ -39,29 +25,21 @@ private Q_SLOTS:
     test_support::failOnQmlWarnings();
     MeRig rig;
     QVERIFY(rig.signIn("ravi"));
-    QQuickView view;
-    view.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/leave/LeaveHost.qml")));
-    QCOMPARE(view.status(), QQuickView::Ready);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    auto item = [&](const char* key) { return shown(view.contentItem(), QLatin1String(key)); };
-    auto click = [&](QQuickItem* i) {
-      QTest::mouseClick(&view, Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
-    };
+    ViewRig view(QStringLiteral("tests/leave/LeaveHost.qml"), QSize(800, 1200));
+    QVERIFY(view.ready());
 
-    QTRY_VERIFY(item("leave-31"));
-    QVERIFY(item("leave-cancel-31"));
-    QVERIFY(item("leave-24"));
-    QVERIFY(!item("leave-cancel-24"));
+    QTRY_VERIFY(view.item("leave-31"));
+    QVERIFY(view.item("leave-cancel-31"));
+    QVERIFY(view.item("leave-24"));
+    QVERIFY(!view.item("leave-cancel-24"));
 
-    click(item("me-leave"));
-    QTRY_VERIFY(item("leave-send"));
-    QVERIFY(item("leave-type"));
-    QTest::qWait(250);  // the sheet slides in
-    click(item("leave-send"));
+    QVERIFY(view.click("me-leave"));
+    QTRY_VERIFY(view.item("leave-send"));
+    QVERIFY(view.item("leave-type"));
+    QVERIFY(view.click("leave-send"));  // once the sheet has slid in
     QTRY_COMPARE(rig.backend.requests("/api/v1/store/staff/leave").size(), 1);
     QCOMPARE(rig.bodies("/api/v1/store/staff/leave").first().value("type").toString(), QStringLiteral("casual"));
-    QTRY_VERIFY(!item("leave-send"));
+    QTRY_VERIFY(!view.item("leave-send"));
   }
 };
 

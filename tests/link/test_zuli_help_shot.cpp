@@ -1,6 +1,7 @@
 // A picture of the help page under Xvfb, kept as build/artefacts/screens/help.png:
 // fetched topics, one answered question with its source chip, one open topic.
-#include "help_view.h"
+#include "support/test_support.h"
+#include "support/view_rig.h"
 #include "i18n/i18n.h"
 #include "zuli_rig.h"
 
@@ -20,19 +21,19 @@ private Q_SLOTS:
 
   void helpPage() {
     ZuliRig rig;
-    HelpView view(QSize(480, 1000));
+    test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 1000));
     QVERIFY(view.ready());
     QVERIFY(view.click("zuli-help-button"));
     QTRY_VERIFY(view.item("help-till-scan-false"));
-    QVERIFY(view.type("zuli-help-ask", "How do I take UPI?"));
+    QVERIFY(view.type("zuli-help-ask", "How do I pay with UPI"));
     QVERIFY(view.click("zuli-help-ask-button"));
     QTRY_VERIFY(view.item("zuli-help-source-0-0"));
     QVERIFY(view.click("zuli-help-source-0-0"));
     QTRY_VERIFY(view.item("help-pay-upi-true-body"));
 
-    const QImage shot = view.window().grabWindow();
+    const QImage shot = view.view().grabWindow();
     QVERIFY(!shot.isNull());
-    QCOMPARE(shot.size(), QSize(480, 1000) * view.window().devicePixelRatio());
+    QCOMPARE(shot.size(), QSize(480, 1000) * view.view().devicePixelRatio());
     // Not a blank window: the page draws in more than a few colours.
     QSet<QRgb> colours;
     for (int y = 0; y < shot.height(); y += 7)

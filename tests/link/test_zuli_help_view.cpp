@@ -1,7 +1,8 @@
 // The help button and the help page offscreen against the HTTPS test backend:
 // topics, the offline line, a question with its source chip, the search, a
 // support ticket and the help centre link.
-#include "help_view.h"
+#include "support/test_support.h"
+#include "support/view_rig.h"
 #include "i18n/i18n.h"
 #include "link/zuli_help_page.h"
 #include "link/zuli_link_text.h"
@@ -13,9 +14,13 @@
 
 namespace {
 
-ZuliHelpPageState* helpOf(HelpView& view) {
-  QQuickItem* page = view.item(QStringLiteral("zuli-help-page"));
-  return page ? qobject_cast<ZuliHelpPageState*>(page->property("help").value<QObject*>()) : nullptr;
+ZuliHelpPageState* helpOf(test_support::ViewRig& view) {
+  return view.controller<ZuliHelpPageState>(QStringLiteral("zuli-help-page"));
+}
+
+// The contact dialog is there, also while it closes.
+bool dialogShown(test_support::ViewRig& view) {
+  return view.object(QStringLiteral("zuli-help-contact-dialog"))->property("visible").toBool();
 }
 
 }  // namespace
@@ -45,11 +50,11 @@ private Q_SLOTS:
   // First start without a connection: the built-in topics and the offline line.
   void offlineShowsTheBuiltInTopics() {
     rig->backend.setRefuseConnections(true);
-    HelpView view;
+    test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 900));
     QVERIFY(view.ready());
     QCOMPARE(view.item("zuli-help-button")->property("text").toString(), QStringLiteral("Help & support"));
     QVERIFY(view.click("zuli-help-button"));
-    QTRY_COMPARE(view.stack()->property("depth").toInt(), 2);
+    QTRY_COMPARE(view.depth(), 2);
     QTRY_VERIFY(view.item("zuli-help-offline"));
     QCOMPARE(view.text("zuli-help-offline"), QStringLiteral("No internet — showing the help saved on this device."));
     QCOMPARE(helpOf(view)->topicList()->rowCount(), 12);
@@ -58,7 +63,7 @@ private Q_SLOTS:
   }
 
   void askThenFollowTheSource() {
-    HelpView view;
+    test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 900));
     QVERIFY(view.ready());
     QVERIFY(view.click("zuli-help-button"));
     QTRY_VERIFY(view.item("help-till-scan-false"));
@@ -70,6 +75,7 @@ private Q_SLOTS:
     QTRY_COMPARE(view.text("zuli-help-answer-0"), QStringLiteral("See Bills kept while offline: it explains this step by step."));
     QCOMPARE(view.item("zuli-help-answer-0")->property("textFormat").toInt(), int(Qt::PlainText));
     QCOMPARE(view.text("zuli-help-ask"), QString());
+    QCOMPARE(view.text("zuli-help-ask-hint"), QStringLiteral("Ask a question about this app"));
     QCOMPARE(view.text("zuli-help-source-0-0"), QStringLiteral("📖 Bills kept while offline"));
 
     QVERIFY(view.type("zuli-help-search", "bluetooth"));
@@ -92,22 +98,23 @@ private Q_SLOTS:
   }
 
   void contactSupport() {
-    HelpView view;
+    test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 900));
     QVERIFY(view.ready());
     QVERIFY(view.click("zuli-help-button"));
     QTRY_VERIFY(view.item("help-till-scan-false"));
 
     // Without a phone number or email nothing is sent.
     QVERIFY(view.click("zuli-help-contact"));
-    QTRY_VERIFY(view.item("zuli-help-contact-dialog"));
+    QTRY_VERIFY(view.opened("zuli-help-contact-dialog"));
     QVERIFY(view.type("zuli-help-message", "The printer stopped"));
     QVERIFY(view.click("zuli-help-send"));
     QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Please write your message and a phone number or email."));
     QVERIFY(rig->backend.requests("/api/v1/help/ticket").isEmpty());
+    QTRY_VERIFY(!dialogShown(view));
 
     // The dialog starts empty every time.
     QVERIFY(view.click("zuli-help-contact"));
-    QTRY_VERIFY(view.item("zuli-help-contact-dialog"));
+    QTRY_VERIFY(view.opened("zuli-help-contact-dialog"));
     QCOMPARE(view.text("zuli-help-message"), QString());
     QVERIFY(view.type("zuli-help-name", "Asha"));
     QVERIFY(view.type("zuli-help-contact-field", "98450 12345"));
@@ -115,13 +122,14 @@ private Q_SLOTS:
     QVERIFY(view.click("zuli-help-send"));
     QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Thank you — we will reply on your phone or email. Ticket no. T-1001"));
     QCOMPARE(rig->backend.requests("/api/v1/help/ticket").first().json()->value("contact").toString(), QStringLiteral("98450 12345"));
+    QTRY_VERIFY(!dialogShown(view));
 
     // Cancel sends nothing.
     QVERIFY(view.click("zuli-help-contact"));
-    QTRY_VERIFY(view.item("zuli-help-contact-dialog"));
+    QTRY_VERIFY(view.opened("zuli-help-contact-dialog"));
     QVERIFY(view.type("zuli-help-contact-field", "98450 12345"));
     QVERIFY(view.click("zuli-help-cancel"));
-    QTRY_VERIFY(!view.item("zuli-help-contact-dialog"));
+    QTRY_VERIFY(!dialogShown(view));
     QCOMPARE(rig->backend.requests("/api/v1/help/ticket").size(), 1);
 
     QVERIFY(view.click("zuli-help-center"));
@@ -131,13 +139,13 @@ private Q_SLOTS:
   void theSuiteTextsInHindi() {
     i18n::appLang().set(QStringLiteral("hi"));
     rig->backend.setRefuseConnections(true);
-    HelpView view;
+    test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 900));
     QVERIFY(view.ready());
     QCOMPARE(view.item("zuli-help-button")->property("text").toString(), zuli_link_text::rt("Help & support"));
     QVERIFY(view.click("zuli-help-button"));
     QTRY_VERIFY(view.item("zuli-help-offline"));
     QCOMPARE(view.text("page-title"), QStringLiteral("🛟 सहायता और समर्थन"));
-    QCOMPARE(view.item("zuli-help-search")->property("placeholderText").toString(), QStringLiteral("सहायता खोजें"));
+    QCOMPARE(view.text("zuli-help-search-hint"), QStringLiteral("सहायता खोजें"));
   }
 
 private:

@@ -3,6 +3,11 @@
 #include "link/zuli_apps.h"
 #include "link/zuli_link_text.h"
 
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTest>
 
@@ -33,6 +38,20 @@ private Q_SLOTS:
         QVERIFY2(!t.trimmed().isEmpty(), qPrintable(english + QStringLiteral(" / ") + zuli_link_text::languages()[i]));
         QVERIFY2(t != english, qPrintable(english + QStringLiteral(" left in English in ") + zuli_link_text::languages()[i]));
       }
+    }
+  }
+
+  // The app's four languages outside the table reach every suite text through the
+  // app's own translation table.
+  void theOtherLanguagesAreInTheAppsTable() {
+    QFile f(test_support::sourceDir() + QStringLiteral("/assets/i18n.json"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonObject table = QJsonDocument::fromJson(f.readAll()).object();
+    for (const char* lang : {"sa", "mai", "kok", "doi"}) {
+      const QJsonObject entries = table.value(QLatin1String(lang)).toObject();
+      for (const auto& row : zuli_link_text::rows())
+        QVERIFY2(!entries.value(QString::fromUtf8(row.english)).toString().isEmpty(),
+                 qPrintable(QString::fromUtf8(lang) + QStringLiteral(": ") + QString::fromUtf8(row.english)));
     }
   }
 

@@ -211,6 +211,28 @@ private Q_SLOTS:
     QCOMPARE(screen.error(), QString());
   }
 
+  // The worklist badge is a whole number in range; anything past it counts as none.
+  void worklistBadgeInRange_data() {
+    QTest::addColumn<QJsonValue>("sent");
+    QTest::addColumn<int>("badge");
+    QTest::newRow("number") << QJsonValue(4) << 4;
+    QTest::newRow("text") << QJsonValue(QStringLiteral("7")) << 7;
+    QTest::newRow("fraction") << QJsonValue(2.9) << 2;
+    QTest::newRow("past any count") << QJsonValue(1e300) << 0;
+    QTest::newRow("past an int") << QJsonValue(3e9) << 0;
+  }
+  void worklistBadgeInRange() {
+    QFETCH(QJsonValue, sent);
+    QFETCH(int, badge);
+    MeRig rig;
+    QVERIFY(rig.signIn(QStringLiteral("asha")));
+    MeScreen screen(rig.app.get(), nullptr);
+    rig.backend.setFault(kStaffMe, BackendFault::answer(200, QJsonObject{{QStringLiteral("worklist"), sent}}), 1);
+    QCoro::waitFor(screen.load());
+    QVERIFY(screen.loaded());
+    QCOMPARE(screen.worklistCount(), badge);
+  }
+
   // A load that ends after a newer one does not overwrite it.
   void lateAnswerDoesNotWin() {
     MeRig rig;

@@ -6,78 +6,18 @@
 #include "i18n/i18n.h"
 #include "screens/me_screen.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 #include "utils/bt_io.h"
 
 #include "../printing/fake_bluetooth_channel.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQmlExpression>
 #include <QQuickItem>
-#include <QQuickView>
+
+using test_support::ViewRig;
 
 namespace {
 
-// A shown item by key, also among items a Repeater or a popup made.
-QQuickItem* shown(QQuickItem* root, const QString& key) {
-  for (QQuickItem* child : root->childItems()) {
-    if (!child->isVisible())
-      continue;
-    if (child->objectName() == key)
-      return child;
-    if (QQuickItem* found = shown(child, key))
-      return found;
-  }
-  return nullptr;
-}
-
-class View {
-public:
-  View() {
-    view_.setResizeMode(QQuickView::SizeRootObjectToView);
-    view_.resize(800, 2000);
-    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/me/MeHost.qml")));
-    view_.show();
-  }
-  bool ready() { return view_.status() == QQuickView::Ready && QTest::qWaitForWindowExposed(&view_); }
-  QQuickItem* item(const char* key) { return shown(view_.contentItem(), QLatin1String(key)); }
-  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
-  QString text(const char* key) {
-    QQuickItem* i = item(key);
-    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(QLatin1String(key));
-  }
-  MeScreen* controller() {
-    return qobject_cast<MeScreen*>(item("me-screen")->property("controller").value<QObject*>());
-  }
-  QObject* object(const char* key) { return view_.contentItem()->findChild<QObject*>(QLatin1String(key)); }
-  QObject* stack() { return view_.contentItem()->findChild<QObject*>(QStringLiteral("nav-stack")); }
-  // Clicks the middle of a shown, enabled item.
-  bool click(const QString& key) {
-    // No click lands while a page slides in or out.
-    for (int n = 0; n < 100 && stack()->property("busy").toBool(); ++n)
-      QTest::qWait(20);
-    // ... and only once the item has stopped moving (rows above it may still load).
-    QQuickItem* i = nullptr;
-    QPointF at;
-    for (int n = 0; n < 100; ++n) {
-      i = item(key);
-      if (i && i->isEnabled()) {
-        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        if (now == at)
-          break;
-        at = now;
-      }
-      QTest::qWait(20);
-    }
-    if (!i || !i->isEnabled())
-      return false;
-    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
-    return true;
-  }
-
-private:
-  QQuickView view_;
-};
+const QString kHost = QStringLiteral("tests/me/MeHost.qml");
 
 }  // namespace
 
@@ -100,7 +40,7 @@ private Q_SLOTS:
     QVERIFY(rig.signIn(QStringLiteral("ravi")));
     rig.keep();
     rig.keep();
-    View view;
+    ViewRig view(kHost, QSize(800, 2000));
     QVERIFY(view.ready());
 
     QTRY_COMPARE(view.text("me-today"), QStringLiteral("Not checked in today"));
@@ -135,11 +75,10 @@ private Q_SLOTS:
 
     // The receipt printer goes over the home and comes back.
     QVERIFY(view.click(QStringLiteral("me-printer")));
-    QTRY_COMPARE(view.stack()->property("depth").toInt(), 2);
+    QTRY_COMPARE(view.depth(), 2);
     QTRY_VERIFY(view.item("receipt-printer"));
-    QQmlExpression pop(qmlContext(view.stack()), view.stack(), QStringLiteral("pop()"));
-    pop.evaluate();
-    QTRY_COMPARE(view.stack()->property("depth").toInt(), 1);
+    view.pop();
+    QTRY_COMPARE(view.depth(), 1);
 
     // Sign out: cancel first, then confirm.
     rig.queue->startAuto(rig.api.get(), [&rig] { return rig.session->scope(); });
@@ -165,7 +104,7 @@ private Q_SLOTS:
     test_support::failOnQmlWarnings();
     MeRig rig;
     QVERIFY(rig.signIn(QStringLiteral("meena")));
-    View view;
+    ViewRig view(kHost, QSize(800, 2000));
     QVERIFY(view.ready());
     QTRY_VERIFY(view.item("me-worklist"));
     QVERIFY(view.item("me-held"));
@@ -176,7 +115,7 @@ private Q_SLOTS:
     QQuickItem* language = view.item("me-language");
     QVERIFY(language);
     QCOMPARE(language->property("currentText").toString(), QStringLiteral("English"));
-    view.controller()->chooseLanguage(1);
+    view.controller<MeScreen>(QStringLiteral("me-screen"))->chooseLanguage(1);
     QTRY_VERIFY(i18n::appLang().code() != QStringLiteral("en"));
     QTRY_COMPARE(language->property("currentIndex").toInt(), 1);
     QCOMPARE(view.text("me-check"), i18n::t("Check in"));

@@ -2,10 +2,12 @@
 #include "support/fake_platform.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +45,48 @@ private Q_SLOTS:
     QCOMPARE(money::toD(value), expected);
     // QML hands values over as variants; the same reading applies.
     QCOMPARE(money::toD(value.toVariant()), expected);
+  }
+
+  // Whole numbers from the backend: cut toward zero, within range, or refused.
+  void whole_data() {
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<qint64>("lo");
+    QTest::addColumn<qint64>("hi");
+    QTest::addColumn<QVariant>("expected");  // null when refused
+    const qint64 min = std::numeric_limits<qint64>::min();
+    const qint64 max = std::numeric_limits<qint64>::max();
+    QTest::newRow("number") << QJsonValue(42) << min << max << QVariant(qint64(42));
+    QTest::newRow("fraction cut") << QJsonValue(2.7) << min << max << QVariant(qint64(2));
+    QTest::newRow("negative fraction cut toward zero") << QJsonValue(-2.7) << min << max << QVariant(qint64(-2));
+    QTest::newRow("numeric text") << QJsonValue(QStringLiteral(" 31 ")) << min << max << QVariant(qint64(31));
+    QTest::newRow("text with a hash") << QJsonValue(QStringLiteral("31#")) << min << max << QVariant();
+    QTest::newRow("1e300") << QJsonValue(1e300) << min << max << QVariant();
+    QTest::newRow("-1e300") << QJsonValue(-1e300) << min << max << QVariant();
+    QTest::newRow("1e300 as text") << QJsonValue(QStringLiteral("1e300")) << min << max << QVariant();
+    QTest::newRow("2^63 is past the end") << QJsonValue(9223372036854775808.0) << min << max << QVariant();
+    QTest::newRow("-2^63 is the first") << QJsonValue(-9223372036854775808.0) << min << max << QVariant(min);
+    QTest::newRow("large whole keeps its digits") << QJsonDocument::fromJson("[9007199254740993]").array().at(0) << min
+                                                 << max << QVariant(qint64(9007199254740993LL));
+    QTest::newRow("infinite") << QJsonValue(std::numeric_limits<double>::infinity()) << min << max << QVariant();
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << min << max << QVariant();
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << min << max << QVariant();
+    QTest::newRow("boolean") << QJsonValue(true) << min << max << QVariant();
+    QTest::newRow("list") << QJsonValue(QJsonArray{1}) << min << max << QVariant();
+    QTest::newRow("above an int") << QJsonValue(3e9) << qint64(INT_MIN) << qint64(INT_MAX) << QVariant();
+    QTest::newRow("int's top") << QJsonValue(2147483647.9) << qint64(INT_MIN) << qint64(INT_MAX)
+                              << QVariant(qint64(INT_MAX));
+    QTest::newRow("below the floor") << QJsonValue(0) << qint64(1) << max << QVariant();
+    QTest::newRow("a fraction below one is zero") << QJsonValue(0.9) << qint64(0) << max << QVariant(qint64(0));
+  }
+  void whole() {
+    QFETCH(QJsonValue, value);
+    QFETCH(qint64, lo);
+    QFETCH(qint64, hi);
+    QFETCH(QVariant, expected);
+    const std::optional<qint64> got = money::whole(value, lo, hi);
+    QCOMPARE(got.has_value(), expected.isValid());
+    if (got)
+      QCOMPARE(*got, expected.toLongLong());
   }
 
   void round2_data() {

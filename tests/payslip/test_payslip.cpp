@@ -74,6 +74,29 @@ private Q_SLOTS:
       QCOMPARE(opened.first().value(0).toString(), QStringLiteral("PayslipScreen.qml"));
   }
 
+  // A month or id past any whole number is not wrapped round into a negative one.
+  void rowNumbersOutOfRange() {
+    MeRig rig;
+    QVERIFY(rig.signIn("ravi"));
+    QJsonObject& staff = rig.backend.data("staff");
+    QJsonObject employees = staff["employees"].toObject();
+    QJsonObject ravi = employees["ravi"].toObject();
+    ravi["payslips"] = QJsonArray{QJsonObject{{"id", 1e300}, {"month", 1e300}, {"year", 2026}, {"net", 10}},
+                                  QJsonObject{{"id", "412"}, {"month", "3"}, {"year", 2026}, {"net", 10}}};
+    employees["ravi"] = ravi;
+    staff["employees"] = employees;
+    MeScreen me(rig.app.get(), nullptr);
+    QCoro::waitFor(me.load());
+    PayslipRows rows;
+    rows.setScreen(&me);
+    const QVariantList list = rows.rows();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).toMap().value("title").toString(), QStringLiteral("0 2026"));
+    QCOMPARE(list.at(0).toMap().value("id").toInt(), 0);
+    QCOMPARE(list.at(1).toMap().value("title").toString(), QStringLiteral("March 2026"));
+    QCOMPARE(list.at(1).toMap().value("id").toInt(), 412);
+  }
+
   void screen_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("title");

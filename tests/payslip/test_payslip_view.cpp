@@ -4,27 +4,11 @@
 
 #include "i18n/i18n.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 
-namespace {
-
-QQuickItem* shown(QQuickItem* root, const QString& key) {
-  for (QQuickItem* child : root->childItems()) {
-    if (!child->isVisible())
-      continue;
-    if (child->objectName() == key)
-      return child;
-    if (QQuickItem* found = shown(child, key))
-      return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
+using test_support::ViewRig;
 
 class TestPayslipView : public QObject {
   Q_OBJECT
@@ -41,24 +25,15 @@ private Q_SLOTS:
     test_support::failOnQmlWarnings();
     MeRig rig;
     QVERIFY(rig.signIn("ravi"));
-    QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tillora/screens/PayslipScreen.qml")));
-    std::unique_ptr<QObject> object(component.createWithInitialProperties({{"payslipId", 411}}));
-    QVERIFY2(object, qPrintable(component.errorString()));
-    auto* page = qobject_cast<QQuickItem*>(object.get());
-    QQuickWindow window;
-    window.resize(600, 1200);
-    page->setParentItem(window.contentItem());
-    page->setSize(QSizeF(600, 1200));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(shown(window.contentItem(), "payslip-row-hra"));
-    QCOMPARE(shown(window.contentItem(), "payslip-title")->property("text").toString(), QStringLiteral("November 2026"));
-    QCOMPARE(shown(window.contentItem(), "payslip-present")->property("text").toString(),
-             QStringLiteral("Present 25.5 / 26 days"));
-    QVERIFY(shown(window.contentItem(), "payslip-row-net_salary"));
-    QVERIFY(!shown(window.contentItem(), "payslip-row-bonus"));
-    QVERIFY(!shown(window.contentItem(), "payslip-error"));
+    ViewRig view(QStringLiteral("qrc:/qt/qml/Tillora/screens/PayslipScreen.qml"), QSize(600, 1200),
+                 {{QStringLiteral("payslipId"), 411}});
+    QVERIFY(view.ready());
+    QTRY_VERIFY(view.item("payslip-row-hra"));
+    QCOMPARE(view.text("payslip-title"), QStringLiteral("November 2026"));
+    QCOMPARE(view.text("payslip-present"), QStringLiteral("Present 25.5 / 26 days"));
+    QVERIFY(view.item("payslip-row-net_salary"));
+    QVERIFY(!view.item("payslip-row-bonus"));
+    QVERIFY(!view.item("payslip-error"));
   }
 };
 

@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <coroutine>
+#include <utility>
 
 class FakeBluetoothChannel final : public BluetoothChannel {
 public:
@@ -29,6 +31,17 @@ public:
   QHash<QString, QByteArray> received;  // bytes each printer got
   QStringList log;                      // "connect A", "close A", "write N"
   QList<int> packets;                   // sizes of the packets sent
+  // A printer that answers every connect and every packet (write with response):
+  // each waits until the test calls answerAll().
+  bool waitForAnswers = false;
+
+  int waiting() const { return int(waiters_.size()); }
+  // The printer answers everything that waits now.
+  void answerAll() {
+    const QList<std::coroutine_handle<>> now = std::exchange(waiters_, {});
+    for (std::coroutine_handle<> h : now)
+      h.resume();
+  }
 
   QCoro::Task<bool> adapterOn() override {
     if (failAdapter)
@@ -54,6 +67,7 @@ public:
       connected.reset();
     }
     log << QString::fromUtf8("connect ") + address;
+    co_await Answer{*this};
     if (connectDelayMs > 0)
       co_await QCoro::sleepFor(std::chrono::milliseconds(connectDelayMs));
     if (!reachable.contains(address))
@@ -70,8 +84,18 @@ public:
   }
 
 private:
+  struct Answer {
+    FakeBluetoothChannel& channel;
+    bool await_ready() const noexcept { return !channel.waitForAnswers; }
+    void await_suspend(std::coroutine_handle<> h) { channel.waiters_.append(h); }
+    void await_resume() const noexcept {}
+  };
+
   QCoro::Task<bool> send(QByteArray packet) {
     if (!connected || failWrites)
+      co_return false;
+    co_await Answer{*this};
+    if (!connected)
       co_return false;
     QByteArray& got = received[*connected];
     if (dropAfter >= 0 && got.size() + packet.size() > dropAfter) {
@@ -82,4 +106,6 @@ private:
     got += packet;
     co_return true;
   }
+
+  QList<std::coroutine_handle<>> waiters_;
 };

@@ -41,6 +41,7 @@ private Q_SLOTS:
     channel.dropAfter = -1;
     channel.mtu = 23;
     channel.failList = channel.failAdapter = false;
+    channel.waitForAnswers = false;
   }
 
   void chunkSizeFollowsTheLink_data() {
@@ -106,6 +107,40 @@ private Q_SLOTS:
     // The channel wrote link-sized packets, in order.
     for (int size : channel.packets)
       QVERIFY(size <= 20);
+  }
+
+  // Two sends at once run one after another: one connect, and the second receipt's
+  // bytes only after the whole first one, even on a printer that answers each packet.
+  void sendsRunOneAfterAnother() {
+    channel.reachable << kChosen;
+    channel.waitForAnswers = true;
+    const QByteArray first(50, 'A');
+    const QByteArray second(50, 'B');
+    auto a = bt_io::btSend(kChosen, first);
+    auto b = bt_io::btSend(kChosen, second);
+    // The printer answers whatever waits for it, until both sends have ended.
+    for (int round = 0; round < 100 && !(a.isReady() && b.isReady()); ++round) {
+      QTRY_VERIFY(channel.waiting() > 0 || (a.isReady() && b.isReady()));
+      channel.answerAll();
+    }
+    channel.waitForAnswers = false;
+    QVERIFY(QCoro::waitFor(std::move(a)));
+    QVERIFY(QCoro::waitFor(std::move(b)));
+    QCOMPARE(channel.received.value(kChosen), first + second);
+    QCOMPARE(channel.log, (QStringList{"connect " + kChosen, "write 50", "write 50"}));
+  }
+
+  // A send that fails hands the channel on: the next one still runs.
+  void aFailedSendHandsOn() {
+    channel.reachable << kChosen;
+    channel.failWrites = true;
+    auto a = bt_io::btSend(kChosen, QByteArray(30, 'A'));
+    auto b = bt_io::btSend(kOther, QByteArray(30, 'B'));
+    QVERIFY(!QCoro::waitFor(std::move(a)));
+    QVERIFY(!QCoro::waitFor(std::move(b)));  // kOther is out of reach
+    QCOMPARE(channel.log, (QStringList{"connect " + kChosen, "write 30", "close " + kChosen, "connect " + kOther}));
+    channel.failWrites = false;
+    QVERIFY(QCoro::waitFor(bt_io::btSend(kChosen, QByteArray(5, 'C'))));
   }
 
   void writesAreSplitToTheLinksMtu() {

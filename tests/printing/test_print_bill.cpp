@@ -2,6 +2,8 @@
 // print dialog's outcomes, the shared file, and the print station over the
 // HTTPS test backend.
 #include "print_test_app.h"
+#include "screens/bill_done_screen.h"
+#include "screens/bill_view.h"
 #include "utils/print_bill.h"
 #include "utils/printer.h"
 
@@ -205,6 +207,60 @@ private Q_SLOTS:
     const auto body = t.backend.requests(path).first().json();
     QVERIFY(body && body->isEmpty());
     QCOMPARE(station.value(QStringLiteral("jobs")).toArray().size(), queued ? 1 : 0);
+  }
+
+  // "Print receipt" on the sale-complete page and in the bill view is held off while
+  // its job runs: a second press prints nothing more, and the button comes back once
+  // the printer has the receipt.
+  void printButtonWaitsForItsJob_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("sale complete") << "done";
+    QTest::newRow("bill view") << "view";
+  }
+  void printButtonWaitsForItsJob() {
+    QFETCH(QString, screen);
+    PrintTestApp t;
+    QVERIFY(t.signIn(QStringLiteral("ravi"), QStringLiteral("ravi@123")));
+    const QString printerMac = QStringLiteral("AA:BB:CC:00:00:01");
+    PrintTestApp::choose(printerMac, QStringLiteral("RPP02N"), 58);
+    t.channel.reachable << printerMac;
+    t.channel.waitForAnswers = true;
+    QStringList told;
+
+    std::unique_ptr<QObject> page;
+    std::function<void()> press;
+    std::function<bool()> printing;
+    if (screen == QLatin1String("done")) {
+      BillDoneScreen::Values values;
+      values.sent = true;
+      values.bill = obj(R"({"id":90001,"bill_no":4101,"total":265,"lines":[]})");
+      auto* done = new BillDoneScreen(values, t.session.get());
+      page.reset(done);
+      QObject::connect(done, &BillDoneScreen::snack, done, [&told](const QString& text) { told << text; });
+      press = [done] { done->print(); };
+      printing = [done] { return done->printing(); };
+    } else {
+      auto* view = new BillView(80005, t.app.get());
+      page.reset(view);
+      QObject::connect(&SnackBar::instance(), &SnackBar::shown, view, [&told](const QString& text) { told << text; });
+      QTRY_VERIFY(view->loaded());
+      press = [view] { view->printReceipt(); };
+      printing = [view] { return view->printing(); };
+    }
+    QVERIFY(!printing());
+    press();
+    QVERIFY(printing());
+    press();  // held off: prints nothing more
+    while (printing()) {
+      QTRY_VERIFY(t.channel.waiting() > 0 || !printing());
+      t.channel.answerAll();
+    }
+    QCOMPARE(t.channel.log.filter(QStringLiteral("write")).size(), 1);
+    QCOMPARE(told, QStringList{QStringLiteral("Sent to the printer")});
+    t.channel.waitForAnswers = false;
+    press();  // back again: a new press prints again
+    QTRY_COMPARE(told.size(), 2);
+    QCOMPARE(t.channel.log.filter(QStringLiteral("write")).size(), 2);
   }
 
   void printAtShopWithoutAnswer() {

@@ -215,6 +215,71 @@ private slots:
     QVERIFY(!l.tile("waiting", 501).value("busy").toBool());
   }
 
+  // The snack bar tells what the backend made of the decision: a credit note, a
+  // rejection, or a request that is still waiting (shown as such, kept in the list).
+  void decisionOutcomes_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("done") << "done" << "Credit note CN-9100";
+    QTest::newRow("rejected") << "rejected" << "Rejected";
+    QTest::newRow("still waiting") << "waiting" << "Still waiting for approval";
+    QTest::newRow("no status") << "" << "Still waiting for approval";
+    QTest::newRow("a status without a label") << "on_hold" << "on_hold";
+  }
+  void decisionOutcomes() {
+    QFETCH(QString, status);
+    QFETCH(QString, snack);
+    R rig(QStringLiteral("asha"));
+    List l(rig);
+    QSignalSpy snacks(&SnackBar::instance(), &SnackBar::shown);
+    QJsonObject decided{{"id", 501}, {"return_no", "CN-9100"}};
+    if (!status.isEmpty())
+      decided.insert("status", status);
+    rig.backend.setFault(R::kRequests + QStringLiteral("/501"), BackendFault::answer(200, QJsonObject{{"request", decided}}),
+                         1);
+    const int loads = rig.gets(R::kRequests).size();
+    l.decide(501, QStringLiteral("approve"));
+    QCOMPARE(snacks.size(), 1);
+    QCOMPARE(snacks.last().first().toString(), snack);
+    // The lists come again from the backend, which still holds the request as waiting.
+    QCOMPARE(rig.gets(R::kRequests).size(), loads + 1);
+    QVERIFY(!l.tile("waiting", 501).isEmpty());
+    QVERIFY(l.screen->busy().isEmpty());
+  }
+
+  // The typed limit is posted as the number it is; below zero is refused on the device.
+  void limitValues_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("posted");  // -1: nothing posted
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("whole") << "2000" << 2000.0 << "";
+    QTest::newRow("with paise and blanks") << " 2500.50 " << 2500.5 << "";
+    QTest::newRow("zero") << "0" << 0.0 << "";
+    QTest::newRow("below zero") << "-500" << -1.0 << "The limit cannot be below zero.";
+    QTest::newRow("a paisa below zero") << "-0.01" << -1.0 << "The limit cannot be below zero.";
+  }
+  void limitValues() {
+    QFETCH(QString, typed);
+    QFETCH(double, posted);
+    QFETCH(QString, snack);
+    R rig(QStringLiteral("asha"));
+    List l(rig);
+    QSignalSpy snacks(&SnackBar::instance(), &SnackBar::shown);
+    ask::setPresenter([typed](QObject*, AskDialog* dialog) { dialog->accept(typed); });
+    QCoro::waitFor(l.screen->changeLimit());
+    if (posted < 0) {
+      QCOMPARE(rig.posts(R::kLimit).size(), 0);
+      QCOMPARE(snacks.size(), 1);
+      QCOMPARE(snacks.last().first().toString(), snack);
+      QCOMPARE(rig.state().value("limit").toObject().value("s12").toDouble(), 2000.0);
+      return;
+    }
+    QCOMPARE(rig.posts(R::kLimit).size(), 1);
+    QCOMPARE(R::body(rig.posts(R::kLimit).first()).value("limit").toDouble(), posted);
+    QCOMPARE(rig.state().value("limit").toObject().value("s12").toDouble(), posted);
+    QCOMPARE(snacks.size(), 0);
+  }
+
   // A limit of 0: every cashier return waits; "Change" starts at 0 and posts the number.
   void changeLimit() {
     R rig(QStringLiteral("asha"));
@@ -240,9 +305,7 @@ private slots:
     const int loads = rig.gets(R::kRequests).size();
     ask::setPresenter([](QObject*, AskDialog* dialog) { dialog->accept(QStringLiteral("2000")); });
     QCoro::waitFor(l.screen->changeLimit());
-    const QJsonObject body = R::body(rig.posts(R::kLimit).first());
-    QVERIFY(body.value("limit").isDouble());
-    QCOMPARE(body.value("limit").toDouble(), 2000.0);
+    QCOMPARE(R::body(rig.posts(R::kLimit).first()).value("limit"), QJsonValue(2000.0));
     QCOMPARE(rig.gets(R::kRequests).size(), loads + 1);
     QCOMPARE(l.screen->limitTitle(), QStringLiteral("Approval limit for cashier returns: ₹2,000.00"));
     QCOMPARE(l.screen->limitSubtitle(),

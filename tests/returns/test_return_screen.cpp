@@ -9,6 +9,7 @@
 #include "ui/snack_bar.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,6 +31,13 @@ struct Form {
     QSignalSpy applied(screen.get(), &ReturnScreen::stateChanged);
     rig.device.clock.advance(ReturnScreen::kQuoteWaitMs);
     return QTest::qWaitFor([&] { return applied.count() > 0; }, 5000);
+  }
+  // Looks the bill up, gives one unit of a line back for a reason, and waits for the quote.
+  bool quotedOne(const QString& bill, const QString& line, const QString& reason) {
+    open(bill);
+    screen->plus(line);
+    screen->pickReason(reason);
+    return quoted();
   }
   // Sends and waits for the end of the send.
   void send() { QCoro::waitFor(screen->send()); }
@@ -381,7 +389,8 @@ private slots:
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("keepsQuote");
     QTest::newRow("refused") << false << "Only 1 of Amul Butter 500 g can still come back." << false;
-    QTest::newRow("no answer") << true << kOffline << true;
+    // The quote shown before belongs to the choice before the change: it goes.
+    QTest::newRow("no answer") << true << kOffline << false;
   }
   void quoteFailures() {
     QFETCH(bool, offline);
@@ -404,13 +413,126 @@ private slots:
     QVERIFY(f.quoted());
     QCOMPARE(f.screen->quoteErrorText(), error);
     QCOMPARE(f.screen->hasQuote(), keepsQuote);
-    QVERIFY(offline || !f.screen->canSend());
+    QVERIFY(!f.screen->canSend());
     // A good quote afterwards clears the error.
     rig.backend.setRefuseConnections(false);
     f.screen->setQty(QStringLiteral("4"), 1);
     QVERIFY(f.quoted());
     QCOMPARE(f.screen->quoteErrorText(), QString());
     QVERIFY(f.screen->hasQuote());
+  }
+
+  // A quote belongs to the exact choice it was asked for: after any change of lines,
+  // conditions or reason it is gone until the new choice is quoted, so nothing can be
+  // sent on a refund that is not the one shown.
+  void staleQuoteCannotBeSent_data() {
+    QTest::addColumn<QString>("bill");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a quantity") << "4093" << "qty";
+    QTest::newRow("a condition") << "4095" << "condition";
+    QTest::newRow("the reason") << "4095" << "reason";
+    QTest::newRow("a quantity, then no answer") << "4093" << "offline";
+  }
+  void staleQuoteCannotBeSent() {
+    QFETCH(QString, bill);
+    QFETCH(QString, change);
+    R rig;
+    Form f(rig);
+    QVERIFY(f.quotedOne(bill, QStringLiteral("1"), QStringLiteral("damaged")));
+    QVERIFY(f.screen->canSend());
+    // Bill 4095 is above the cashier limit: its quote says the return waits for the owner.
+    QCOMPARE(f.screen->sendLabel(), bill == QLatin1String("4095") ? QStringLiteral("Send to the owner for approval")
+                                                                  : QStringLiteral("Make the return"));
+
+    if (change == QLatin1String("condition"))
+      f.screen->setCondition(QStringLiteral("1"), QStringLiteral("good"));
+    else if (change == QLatin1String("reason"))
+      f.screen->pickReason(QStringLiteral("wrong_item"));
+    else
+      f.screen->plus(QStringLiteral("1"));
+    if (change == QLatin1String("offline")) {
+      rig.backend.setRefuseConnections(true);
+      QVERIFY(f.quoted());
+      QCOMPARE(f.screen->quoteErrorText(), kOffline);
+    } else {
+      QVERIFY(f.screen->quoteWaiting());
+    }
+    QVERIFY(!f.screen->hasQuote());
+    QVERIFY(f.screen->summaryMap().isEmpty());
+    QVERIFY(!f.screen->canSend());
+    QCOMPARE(f.screen->sendLabel(), QStringLiteral("Make the return"));
+    f.send();
+    QCOMPARE(rig.posts(R::kSend).size(), 0);
+
+    // Quoted again for the choice as it now stands, it can be sent.
+    if (change == QLatin1String("offline")) {
+      rig.backend.setRefuseConnections(false);
+      f.screen->plus(QStringLiteral("1"));
+    }
+    QVERIFY(f.quoted());
+    QVERIFY(f.screen->canSend());
+    f.send();
+    QCOMPARE(rig.posts(R::kSend).size(), 1);
+    QCOMPARE(itemsText(R::body(rig.posts(R::kSend).first())), itemsText(R::body(rig.posts(R::kPreview).last())));
+  }
+
+  // A quote still under way when the choice changes is never applied to the newer choice.
+  void quoteOfAnOlderChoiceIsIgnored() {
+    R rig;
+    Form f(rig);
+    f.open(QStringLiteral("4093"));
+    f.screen->pickReason(QStringLiteral("wrong_item"));
+    QStringList shown;  // every quote total shown, with the quantity chosen at that moment
+    QObject::connect(f.screen.get(), &ReturnScreen::stateChanged, f.screen.get(), [&] {
+      if (f.screen->hasQuote())
+        shown << money::qtyText(f.screen->qtys().value(QStringLiteral("1"))) + QLatin1Char('=') + f.summary("totalText");
+    });
+    rig.backend.setFault(R::kPreview, BackendFault::hold(), 1);
+    f.screen->plus(QStringLiteral("1"));
+    rig.device.clock.advance(ReturnScreen::kQuoteWaitMs);
+    QTRY_COMPARE(rig.posts(R::kPreview).size(), 1);
+    f.screen->plus(QStringLiteral("1"));  // 2 now, while the quote of 1 is on its way
+
+    QSignalSpy finished(rig.api.client(), &QNetworkAccessManager::finished);
+    QCOMPARE(rig.backend.releaseHeld(R::kPreview), 1);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(!f.screen->hasQuote());
+    QVERIFY(!f.screen->canSend());
+
+    QVERIFY(f.quoted());
+    QCOMPARE(rig.posts(R::kPreview).size(), 2);
+    QCOMPARE(R::body(rig.posts(R::kPreview).last()).value("items").toArray().first().toObject().value("qty").toDouble(), 2.0);
+    QVERIFY(f.screen->canSend());
+    QCOMPARE(shown, QStringList{QStringLiteral("2=") + f.summary("totalText")});
+  }
+
+  // "Check again" puts the request's id into the path as one segment: a whole number as
+  // such, a text percent-encoded, never as a query or a fragment.
+  void checkAgainPath_data() {
+    QTest::addColumn<QJsonValue>("id");
+    QTest::addColumn<QString>("segment");  // as the backend decodes it
+    QTest::newRow("whole number") << QJsonValue(7) << "7";
+    QTest::newRow("whole number written as a decimal") << QJsonValue(7.0) << "7";
+    QTest::newRow("text with a query and a fragment") << QJsonValue("7?x=1#") << "7?x=1#";
+    QTest::newRow("text with blanks and percent") << QJsonValue("7 %41") << "7 %41";
+  }
+  void checkAgainPath() {
+    QFETCH(QJsonValue, id);
+    QFETCH(QString, segment);
+    R rig;
+    Form f(rig);
+    QVERIFY(f.quotedOne(QStringLiteral("4094"), QStringLiteral("1"), QStringLiteral("wrong_item")));
+    rig.backend.setFault(R::kSend,
+                         BackendFault::answer(200, QJsonObject{{"request", QJsonObject{{"id", id}, {"status", "waiting"}}}}), 1);
+    f.send();
+    QVERIFY(f.screen->request());
+    rig.backend.clearLog();
+    QCoro::waitFor(f.screen->checkAgain());
+    QCOMPARE(rig.backend.requests().size(), 1);
+    const BackendRequest asked = rig.backend.requests().first();
+    QCOMPARE(asked.method, QStringLiteral("GET"));
+    QCOMPARE(asked.path, R::kRequests + QLatin1Char('/') + segment);
+    QCOMPARE(asked.rawQuery, QByteArray());
   }
 
   void summaryTexts_data() {

@@ -4,79 +4,17 @@
 #include "returns_rig.h"
 #include "screens/customer_return_screen.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 #include "ui/snack_bar.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QTest>
+
+using test_support::ViewRig;
 
 namespace {
 
-class Window {
-public:
-  Window() {
-    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view_.setResizeMode(QQuickView::SizeRootObjectToView);
-    view_.resize(800, 1400);
-    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/returns/ReturnsHost.qml")));
-    view_.show();
-    view_.requestActivate();
-  }
-  bool ready() { return view_.rootObject() && QTest::qWaitForWindowActive(&view_); }
-
-  // The shown item of that key (list rows and popups through the visual tree).
-  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
-  static QQuickItem* shown(QQuickItem* root, const QString& key) {
-    for (QQuickItem* child : root->childItems()) {
-      if (!child->isVisible() || child->opacity() <= 0)
-        continue;
-      if (child->objectName() == key)
-        return child;
-      if (QQuickItem* found = shown(child, key))
-        return found;
-    }
-    return nullptr;
-  }
-  QString text(const QString& key) {
-    QQuickItem* i = item(key);
-    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(key);
-  }
-  // Clicks the middle of a shown, enabled item once it stands still.
-  bool click(const QString& key) {
-    QObject* stack = view_.contentItem()->findChild<QObject*>(QStringLiteral("nav-stack"));
-    for (int n = 0; n < 100 && stack && stack->property("busy").toBool(); ++n)
-      QTest::qWait(30);
-    QQuickItem* i = nullptr;
-    QPointF at;
-    for (int n = 0; n < 100; ++n) {
-      i = item(key);
-      if (i && i->isEnabled() && i->width() > 0) {
-        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        if (now == at)
-          break;
-        at = now;
-      }
-      QTest::qWait(30);
-    }
-    if (!i || !i->isEnabled())
-      return false;
-    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
-    return true;
-  }
-  bool type(const QString& key, const QString& text) {
-    if (!click(key))
-      return false;
-    for (const QChar c : text)
-      QTest::keyClick(&view_, c.toLatin1());
-    QTest::keyClick(&view_, Qt::Key_Return);
-    return true;
-  }
-  QQuickView& view() { return view_; }
-
-private:
-  QQuickView view_;
-};
+const QString kHost = QStringLiteral("tests/returns/ReturnsHost.qml");
 
 }  // namespace
 
@@ -94,7 +32,7 @@ private slots:
   // wait, the send, the result; back on the list it shows the new waiting request.
   void cashierReturn() {
     ReturnsRig rig;
-    Window w;
+    ViewRig w(kHost);
     QVERIFY(w.ready());
     QTRY_COMPARE(w.text("returns-waiting-heading"), QStringLiteral("Waiting for the owner (1)"));
     QVERIFY(!w.item("returns-limit"));
@@ -103,7 +41,7 @@ private slots:
 
     QVERIFY(w.click("returns-new"));
     QTRY_VERIFY(w.item("return-hint"));
-    QVERIFY(w.type("return-code", "4095"));
+    QVERIFY(w.type("return-code", "4095", true));
     QTRY_COMPARE(w.text("return-bill-title"), QStringLiteral("4095 · ₹2,450.00"));
     QVERIFY(w.item("return-credit-hint"));
     QVERIFY(!w.item("return-mode-store_credit"));
@@ -143,7 +81,7 @@ private slots:
   // The owner approves a waiting return through the dialog.
   void ownerApproves() {
     ReturnsRig rig(QStringLiteral("asha"));
-    Window w;
+    ViewRig w(kHost);
     QVERIFY(w.ready());
     QTRY_COMPARE(w.text("returns-waiting-heading"), QStringLiteral("Waiting for your approval (1)"));
     QCOMPARE(w.text("returns-limit-title"), QStringLiteral("Approval limit for cashier returns: ₹2,000.00"));

@@ -3,6 +3,7 @@
 #include "data/catalog.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
+#include "platform/sqlite_preferences.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
 #include "test_backend.h"
@@ -146,6 +147,43 @@ private Q_SLOTS:
     QCOMPARE(stack->property("depth").toInt(), 2);
     QCOMPARE(s.app->cart(), cart);
     QCOMPARE(fakes.prefs.getString(QStringLiteral("app_lang")).value(), QStringLiteral("en"));
+  }
+
+  // Stored data that could not be read at start-up is told on screen until tapped away.
+  void setAsideStoreIsToldOnScreen() {
+    QTemporaryDir dir;
+    for (const bool damaged : {false, true}) {
+      const QString path = dir.filePath(damaged ? QStringLiteral("damaged.sqlite") : QStringLiteral("whole.sqlite"));
+      if (damaged) {
+        QFile garbage(path);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray("not a database at all\n").repeated(300));
+      }
+      // Kept for the test's whole run, like the app it serves.
+      auto* prefs = new SqlitePreferences(path, {QStringLiteral("business.pending.v1")}, this);
+      QCOMPARE(prefs->setAside().has_value(), damaged);
+      auto* fakes = new FakePlatform;
+      Platform platform = fakes->platform();
+      platform.prefs = prefs;
+      QQuickView view;
+      view.setResizeMode(QQuickView::SizeRootObjectToView);
+      view.resize(1280, 720);
+      BusinessApp* app = startApp(platform, QStringLiteral("https://127.0.0.1:9"), assets_.path(), &view);
+      view.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&view));
+      QVERIFY(app);
+      QTRY_VERIFY(find(view, QStringLiteral("login-screen")));
+      QQuickItem* notice = find(view, QStringLiteral("store-notice"));
+      QVERIFY(notice);
+      QCOMPARE(notice->isVisible(), damaged);
+      QCOMPARE(app->storeNotice().isEmpty(), !damaged);
+      if (damaged) {
+        QCOMPARE(find(view, QStringLiteral("store-notice-text"))->property("text").toString(), app->storeNotice());
+        QVERIFY(app->storeNotice().contains(QStringLiteral("set aside")));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, notice->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_VERIFY(!notice->isVisible());
+      }
+    }
   }
 };
 

@@ -4,6 +4,7 @@
 #include "screens/receive_screen.h"
 #include "screens/supplier_dialog.h"
 #include "stock_rig.h"
+#include "support/test_support.h"
 #include "ui/ask_dialogs.h"
 
 #include <QColor>
@@ -46,6 +47,15 @@ void closeSaved(ReceiveScreen& s) {
 QString uidOf(const BackendRequest& r) { return bodyOf(r).value(QStringLiteral("client_uid")).toString(); }
 
 QVariantMap lineRow(const ReceiveScreen& s, int i) { return s.lineRows().at(i).toMap(); }
+
+// The quantities the backend holds as received, by product, over every saved receipt.
+QMap<qint64, double> received(StockRig& rig) {
+  QMap<qint64, double> out;
+  for (const QJsonValue& p : rig.store().value(QStringLiteral("purchases")).toArray())
+    for (const QJsonValue& l : p.toObject().value(QStringLiteral("lines")).toArray())
+      out[l.toObject().value(QStringLiteral("product_id")).toInteger()] += l.toObject().value(QStringLiteral("qty")).toDouble();
+  return out;
+}
 
 }  // namespace
 
@@ -340,7 +350,9 @@ private Q_SLOTS:
     QVERIFY(uidOf(rig.requests(QStringLiteral("/receive")).last()) != uid);
   }
 
-  // Lines added or changed while the save ran stay for the next receipt.
+  // A save held back by the backend while a line grows: the line keeps only what the
+  // saved receipt did not hold, a line added meanwhile stays whole, and saving again
+  // receives every scanned unit exactly once.
   void linesChangedDuringSaveStay() {
     StockRig rig;
     ReceiveScreen s(&rig.api, &rig.catalog);
@@ -348,19 +360,71 @@ private Q_SLOTS:
     QCoro::waitFor(s.search(kMilk));
     QCoro::waitFor(s.search(kBatter));
     QCoro::waitFor(s.search(QStringLiteral("8901042952352")));  // 503
-    rig.fault(QStringLiteral("/receive"), BackendFault::delay(300), 1);
+    rig.fault(QStringLiteral("/receive"), BackendFault::hold(), 1);
     auto saving = s.save();
     QVERIFY(s.busy());
+    QTRY_COMPARE(rig.requests(QStringLiteral("/receive")).size(), 1);
     s.save();  // a second save while one runs does nothing
     QCoro::waitFor(s.search(kMilk));                            // milk grows to 2
     QCoro::waitFor(s.search(QStringLiteral("8901862100013")));  // 504 is new
+    QCOMPARE(rig.backend.releaseHeld(StockRig::kBase + QStringLiteral("/receive")), 1);
     QCoro::waitFor(std::move(saving));
     QCOMPARE(rig.requests(QStringLiteral("/receive")).size(), 1);
     QList<qint64> left;
     for (const auto& l : s.lines())
       left << l->productId;
     QCOMPARE(left, (QList<qint64>{504, 501}));
-    QCOMPARE(s.lines().last()->qty, 2.0);
+    QCOMPARE(s.lines().last()->qty, 1.0);
+
+    QCoro::waitFor(s.save());
+    QVERIFY(s.lines().isEmpty());
+    QCOMPARE(received(rig), (QMap<qint64, double>{{501, 2}, {502, 1}, {503, 1}, {504, 1}}));
+  }
+
+  // What a line keeps after a save, by what happened to it while the save was held back.
+  void lineChangedDuringSave_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<double>("qty");   // left on the line; -1: the line is gone
+    QTest::addColumn<double>("free");
+    QTest::newRow("unchanged") << "" << -1.0 << 0.0;
+    QTest::newRow("scanned again") << "scan" << 1.0 << 0.0;
+    QTest::newRow("quantity raised in the editor") << "qty 5" << 3.0 << 0.0;
+    QTest::newRow("free quantity raised") << "free 4" << 0.0 << 3.0;
+    QTest::newRow("quantity lowered") << "qty 1" << -1.0 << 0.0;
+    QTest::newRow("cost changed") << "cost 99" << -1.0 << 0.0;
+  }
+  void lineChangedDuringSave() {
+    QFETCH(QString, change);
+    QFETCH(double, qty);
+    QFETCH(double, free);
+    StockRig rig;
+    ReceiveScreen s(&rig.api, &rig.catalog);
+    closeSaved(s);
+    QCoro::waitFor(s.search(kMilk));
+    const auto milk = s.lines().first();
+    milk->qty = 2;
+    milk->freeQty = 1;
+    rig.fault(QStringLiteral("/receive"), BackendFault::hold(), 1);
+    auto saving = s.save();
+    QTRY_COMPARE(rig.requests(QStringLiteral("/receive")).size(), 1);
+    const QStringList words = change.split(QLatin1Char(' '));
+    if (words.first() == QLatin1String("scan"))
+      QCoro::waitFor(s.search(kMilk));
+    else if (words.first() == QLatin1String("qty"))
+      milk->qty = words.last().toDouble();
+    else if (words.first() == QLatin1String("free"))
+      milk->freeQty = words.last().toDouble();
+    else if (words.first() == QLatin1String("cost"))
+      milk->unitPrice = words.last().toDouble();
+    QCOMPARE(rig.backend.releaseHeld(StockRig::kBase + QStringLiteral("/receive")), 1);
+    QCoro::waitFor(std::move(saving));
+    if (qty < 0) {
+      QVERIFY(s.lines().isEmpty());
+      return;
+    }
+    QCOMPARE(s.lines().size(), 1);
+    QCOMPARE(s.lines().first()->qty, qty);
+    QCOMPARE(s.lines().first()->freeQty, free);
   }
 
   void saveWithNothingDoesNothing() {
@@ -447,16 +511,37 @@ private Q_SLOTS:
     QVERIFY(!editor.hasExpiry());
   }
 
+  // The picker's days count from today's date in India, whatever the device's zone.
+  void editorDaysInIndiaTime_data() {
+    test_support::indiaDayRows();
+  }
+
+  void editorDaysInIndiaTime() {
+    QFETCH(QDateTime, now);
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, today);
+    StockRig rig;
+    rig.device.clock.current = now;
+    test_support::DeviceZone device(zone);
+    LineEditor editor(std::make_shared<ReceiveLine>());
+    QCOMPARE(editor.range().first, today.addDays(-30));
+    QCOMPARE(editor.range().last, today.addDays(3650));
+    QCOMPARE(editor.range().initial, today.addDays(180));
+  }
+
   // ---- the supplier search
 
   void supplierSearch() {
     StockRig rig;
     SupplierDialog d(&rig.api);
     const QString path = QStringLiteral("/suppliers");
+    QElapsedTimer sinceTyping;
+    sinceTyping.start();
     d.find(QString());
     QVERIFY(d.loading());
-    QTest::qWait(150);
-    QCOMPARE(rig.requests(path).size(), 0);  // waits 300 ms
+    QTRY_COMPARE(rig.requests(path).size(), 1);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(sinceTyping.elapsed() >= SupplierDialog::kDebounceMs * 95 / 100, "the search did not wait 300 ms");
     QTRY_VERIFY(!d.loading());
     QCOMPARE(rig.requests(path).size(), 1);
     QCOMPARE(rig.requests(path).first().rawQuery, QByteArray());
@@ -467,9 +552,7 @@ private Q_SLOTS:
 
     // Three letters within 300 ms of each other: one request with all three.
     d.find(QStringLiteral("a"));
-    QTest::qWait(100);
     d.find(QStringLiteral("an"));
-    QTest::qWait(100);
     d.find(QStringLiteral("ani"));
     QVERIFY(d.loading());
     QCOMPARE(d.results().size(), 3);  // the earlier rows stay meanwhile
@@ -518,10 +601,11 @@ private Q_SLOTS:
       // An earlier search's answer that arrives after a later one is dropped.
       SupplierDialog d(&rig.api);
       rig.fault(path, BackendFault::delay(600), 1);
+      const qsizetype before = rig.requests(path).size();
       d.find(QStringLiteral("sri"));
-      QTest::qWait(400);  // its request is on its way
+      QTRY_COMPARE(rig.requests(path).size(), before + 1);  // its answer is held back
       d.find(QStringLiteral("metro"));
-      QTRY_VERIFY_WITH_TIMEOUT(!d.loading(), 3000);
+      QTRY_VERIFY(!d.loading());
       QCOMPARE(d.lastQuery(), QStringLiteral("metro"));
       QCOMPARE(d.resultRows().at(0).toMap().value("name").toString(), QStringLiteral("Metro Cash & Carry"));
       QTest::qWait(500);

@@ -15,7 +15,12 @@ namespace {
 
 const QString kOffline = QStringLiteral("Could not reach TALVEX — check your internet connection.");
 const QString kNotSaved = QStringLiteral("Not saved — no internet. The counts stay on this phone.");
-const QString kDraftKey = QStringLiteral("business.count.12");
+const QString kClosedTold = QStringLiteral("This count was closed; your unsaved entries were removed.");
+
+// The key of a count's draft for the rig's user and store.
+QString draftKey(StockRig& rig, qint64 countId = 12) {
+  return QStringLiteral("business.count.") + rig.session.scope() + QLatin1Char('.') + QString::number(countId);
+}
 
 QVariantMap rowFor(const CountScreen& c, qint64 productId) {
   for (const QVariant& r : c.itemRows())
@@ -264,7 +269,7 @@ private Q_SLOTS:
       c->set(503, 4);
       c->set(501, 20);
       c->set(503, 5);  // keeps its place
-      QTRY_COMPARE(rig.device.prefs.value(kDraftKey).toString(), QStringLiteral("{\"503\":5,\"501\":20}"));
+      QTRY_COMPARE(rig.device.prefs.value(draftKey(rig)).toString(), QStringLiteral("{\"503\":5,\"501\":20}"));
     }
     auto again = screen(rig, 12);
     QCOMPARE(pendingOf(*again), (QList<QPair<qint64, double>>{{503, 5}, {501, 20}}));
@@ -303,15 +308,88 @@ private Q_SLOTS:
     StockRig rig;
     auto c = screen(rig, 12);
     c->set(501, 3);
-    rig.device.prefs.values.insert(kDraftKey, QStringLiteral("{\"503\":7,\"501\":4}"));
+    rig.device.prefs.values.insert(draftKey(rig), QStringLiteral("{\"503\":7,\"501\":4}"));
     QCoro::waitFor(c->load());
     QCOMPARE(pendingOf(*c), (QList<QPair<qint64, double>>{{501, 4}, {503, 7}}));
 
-    rig.device.prefs.values.insert(kDraftKey, QStringLiteral("{\"abc\":1}"));
+    rig.device.prefs.values.insert(draftKey(rig), QStringLiteral("{\"abc\":1}"));
     auto other = screen(rig, 12);
     QVERIFY(other->loaded());
     QVERIFY(other->pending().isEmpty());
-    QCOMPARE(rig.device.prefs.value(kDraftKey).toString(), QStringLiteral("{\"abc\":1}"));
+    QCOMPARE(rig.device.prefs.value(draftKey(rig)).toString(), QStringLiteral("{\"abc\":1}"));
+  }
+
+  // Drafts are kept per user and store: a count of another scope with the same id
+  // never sees them. A draft under the old key of the id alone is taken over once,
+  // by the scope whose count it fits, and moved to that scope's key.
+  void draftScope_data() {
+    QTest::addColumn<QString>("key");   // "own", "legacy", or another scope's key
+    QTest::addColumn<QString>("draft");
+    QTest::addColumn<QString>("pending");  // "id=qty,…"
+    QTest::addColumn<bool>("stays");       // the stored text stays under its key
+    QTest::newRow("own scope") << "own" << "{\"503\":5}" << "503=5" << true;
+    QTest::newRow("another user of the store") << "business.count.meena@mg-road.12" << "{\"503\":5}" << "" << true;
+    QTest::newRow("another store") << "business.count.asha@s12.12" << "{\"503\":5}" << "" << true;
+    QTest::newRow("old key, this count's products") << "legacy" << "{\"504\":2,\"501\":6}" << "504=2,501=6" << false;
+    QTest::newRow("old key, a product of another count") << "legacy" << "{\"501\":6,\"9001\":2}" << "" << true;
+    QTest::newRow("old key, unreadable") << "legacy" << "{\"abc\":1}" << "" << true;
+  }
+  void draftScope() {
+    QFETCH(QString, key);
+    QFETCH(QString, draft);
+    QFETCH(bool, stays);
+    StockRig rig;
+    const QString stored = key == QLatin1String("own")      ? draftKey(rig)
+                           : key == QLatin1String("legacy") ? QStringLiteral("business.count.12")
+                                                            : key;
+    rig.device.prefs.values.insert(stored, draft);
+    auto c = screen(rig, 12);
+    QStringList got;
+    for (const auto& e : pendingOf(*c))
+      got << QString::number(e.first) + '=' + QString::number(e.second);
+    QTEST(got.join(','), "pending");
+    QCOMPARE(rig.device.prefs.value(stored).toString(), stays ? draft : QString());
+    if (key == QLatin1String("legacy") && !stays)
+      QCOMPARE(rig.device.prefs.value(draftKey(rig)).toString(), QStringLiteral("{\"504\":2,\"501\":6}"));
+    // A save sends only this scope's entries; the backend knows every one of them.
+    if (!got.isEmpty())
+      QVERIFY(QCoro::waitFor(c->save()));
+    // Taken over once: the next visit finds it under this scope's key only.
+    auto again = screen(rig, 12);
+    QVERIFY(again->pending().isEmpty());
+  }
+
+  // The draft of a count that is no longer open is removed and the user told, once.
+  void closedCountDropsItsDraft_data() {
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("key");  // "own" or "legacy"
+    QTest::addColumn<QString>("told");
+    QTest::newRow("applied") << qint64(7) << "own" << kClosedTold;
+    QTest::newRow("waiting for approval") << qint64(13) << "own" << kClosedTold;
+    QTest::newRow("approved, ready to apply") << qint64(14) << "own" << kClosedTold;
+    QTest::newRow("applied, draft under the old key") << qint64(7) << "legacy" << kClosedTold;
+    QTest::newRow("still counting") << qint64(12) << "own" << "";
+  }
+  void closedCountDropsItsDraft() {
+    QFETCH(qint64, count);
+    QFETCH(QString, key);
+    StockRig rig;
+    const qint64 product = rig.countOf(count).value("items").toArray().first().toObject().value("product_id").toInteger();
+    const QString stored = key == QLatin1String("own") ? draftKey(rig, count) : QStringLiteral("business.count.%1").arg(count);
+    const QString draft = QStringLiteral("{\"%1\":3}").arg(product);
+    rig.device.prefs.values.insert(stored, draft);
+    SnackLog snacks;
+    auto c = screen(rig, count);
+    QTEST(snacks.texts().join('|'), "told");
+    const bool open = count == 12;
+    QCOMPARE(c->isOpen(), open);
+    QCOMPARE(c->pending().isEmpty(), !open);
+    QCOMPARE(c->saveLabel(), open ? QStringLiteral("Save (1)") : QStringLiteral("Saved"));
+    QCOMPARE(rig.device.prefs.contains(stored), open);
+    QCOMPARE(rig.device.prefs.contains(draftKey(rig, count)), open);
+    // Told once: the next visit has nothing to remove.
+    auto again = screen(rig, count);
+    QTEST(snacks.texts().join('|'), "told");
   }
 
   void saveSends() {
@@ -328,7 +406,7 @@ private Q_SLOTS:
     QCOMPARE(bodyOf(rig.requests(QStringLiteral("/counts/12/save")).first()),
              (QJsonObject{{"counts", QJsonObject{{"502", 7}, {"503", 6}}}}));
     QVERIFY(c->pending().isEmpty());
-    QVERIFY(!rig.device.prefs.contains(kDraftKey));
+    QVERIFY(!rig.device.prefs.contains(draftKey(rig)));
     QCOMPARE(c->saveLabel(), QStringLiteral("Saved"));
     QVERIFY(!c->busy());
     QCOMPARE(actualOf(rig, 12, 502), 7.0);
@@ -359,7 +437,7 @@ private Q_SLOTS:
     QVERIFY(!QCoro::waitFor(c->save(quiet)));
     QTEST(snacks.texts().join('|'), "told");
     QCOMPARE(pendingOf(*c), (QList<QPair<qint64, double>>{{502, 7}}));
-    QTRY_COMPARE(rig.device.prefs.value(kDraftKey).toString(), QStringLiteral("{\"502\":7}"));
+    QTRY_COMPARE(rig.device.prefs.value(draftKey(rig)).toString(), QStringLiteral("{\"502\":7}"));
     QCOMPARE(c->saveLabel(), QStringLiteral("Save (1)"));
     QVERIFY(!c->busy());
     QVERIFY(rowFor(*c, 502).value("pending").toBool());
@@ -379,7 +457,7 @@ private Q_SLOTS:
     c->set(501, 20);
     QVERIFY(QCoro::waitFor(std::move(saving)));
     QCOMPARE(pendingOf(*c), (QList<QPair<qint64, double>>{{502, 8}, {501, 20}}));
-    QCOMPARE(rig.device.prefs.value(kDraftKey).toString(), QStringLiteral("{\"502\":8,\"501\":20}"));
+    QCOMPARE(rig.device.prefs.value(draftKey(rig)).toString(), QStringLiteral("{\"502\":8,\"501\":20}"));
     QCOMPARE(actualOf(rig, 12, 502), 7.0);
     QCOMPARE(actualOf(rig, 12, 503), 6.0);
   }
@@ -406,7 +484,7 @@ private Q_SLOTS:
       QVERIFY(QCoro::waitFor(c->save()));
     }
     SqlitePreferences prefs(path);
-    QVERIFY(!prefs.contains(kDraftKey));
+    QVERIFY(!prefs.contains(draftKey(rig)));
     QCOMPARE(actualOf(rig, 12, 504), 14.0);
   }
 

@@ -303,6 +303,21 @@ private Q_SLOTS:
     QTRY_COMPARE(e.errorText(), QStringLiteral("No stock right."));
   }
 
+  // Days to expiry past any whole number count as unreadable (0), not as expired.
+  void expiryDaysOutOfRange() {
+    StockRig rig;
+    ExpiryScreen e(&rig.api);
+    const QJsonArray lots{QJsonObject{{"product", "Far"}, {"qty", 1}, {"unit", "pcs"}, {"days", 1e300}},
+                          QJsonObject{{"product", "Text"}, {"qty", 1}, {"unit", "pcs"}, {"days", "-2.5"}}};
+    rig.fault(QStringLiteral("/expiry"), BackendFault::answer(200, QJsonObject{{"lots", lots}}), 1);
+    QCoro::waitFor(e.load());
+    const QVariantList rows = e.lotRows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toMap().value("circle").toString(), QStringLiteral("0"));
+    QCOMPARE(rows.at(0).toMap().value("trailing").toString(), QStringLiteral("0 days"));
+    QCOMPARE(rows.at(1).toMap().value("circle").toString(), QStringLiteral("!"));
+  }
+
   // The answer for an earlier window that arrives last is dropped.
   void expiryLateAnswer() {
     StockRig rig;

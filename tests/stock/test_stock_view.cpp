@@ -3,87 +3,16 @@
 #include "i18n/i18n.h"
 #include "stock_rig.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 #include "ui/ask_dialogs.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
+
+using test_support::ViewRig;
 
 namespace {
 
-class Screen {
-public:
-  Screen() {
-    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view_.setResizeMode(QQuickView::SizeRootObjectToView);
-    view_.resize(800, 1300);
-    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/stock/StockHost.qml")));
-    view_.show();
-  }
-  bool ready() { return view_.rootObject() && QTest::qWaitForWindowExposed(&view_); }
-
-  // A shown item of that key (list rows have only a visual parent).
-  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
-  static QQuickItem* shown(QQuickItem* root, const QString& key) {
-    for (QQuickItem* child : root->childItems()) {
-      if (!child->isVisible() || child->opacity() <= 0)
-        continue;
-      if (child->objectName() == key)
-        return child;
-      if (QQuickItem* found = shown(child, key))
-        return found;
-    }
-    return nullptr;
-  }
-  QString text(const QString& key) {
-    QQuickItem* i = item(key);
-    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(key);
-  }
-  // Clicks the middle of a shown, enabled item once it has stopped moving.
-  bool click(const QString& key) {
-    QQuickItem* stack = item(QStringLiteral("nav-stack"));
-    for (int n = 0; n < 100 && stack && stack->property("busy").toBool(); ++n)
-      QTest::qWait(30);
-    QQuickItem* i = nullptr;
-    QPointF at;
-    for (int n = 0; n < 100; ++n) {
-      i = item(key);
-      if (i && i->isEnabled()) {
-        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        if (now == at)
-          break;
-        at = now;
-      }
-      QTest::qWait(30);
-    }
-    if (!i || !i->isEnabled())
-      return false;
-    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
-    return true;
-  }
-
-  // Types into a field (replacing its text), then Enter when asked.
-  bool type(const QString& key, const QString& text, bool enter = false) {
-    if (!click(key))
-      return false;
-    QTest::keyClick(&view_, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(&view_, Qt::Key_Backspace);
-    for (const QChar c : text)
-      QTest::keyClick(&view_, c.toLatin1());
-    if (enter)
-      QTest::keyClick(&view_, Qt::Key_Return);
-    return true;
-  }
-  // A popup still open, or closing.
-  bool present(const QString& key) { return view_.contentItem()->findChild<QObject*>(key) != nullptr; }
-  bool opened(const QString& key) {
-    QObject* popup = view_.contentItem()->findChild<QObject*>(key);
-    return popup && popup->property("opened").toBool();
-  }
-
-private:
-  QQuickView view_;
-};
+const QString kHost = QStringLiteral("tests/stock/StockHost.qml");
 
 }  // namespace
 
@@ -100,7 +29,7 @@ private Q_SLOTS:
 
   void jobsDoneAndTiles() {
     StockRig rig;
-    Screen s;
+    ViewRig s(kHost, QSize(800, 1300));
     QVERIFY(s.ready());
     QTRY_COMPARE(s.text(QStringLiteral("jobs-count")), QStringLiteral("7"));
     QVERIFY(!s.item(QStringLiteral("jobs-progress")));
@@ -139,7 +68,7 @@ private Q_SLOTS:
   // Receiving through its views: a scan, the line editor, the supplier dialog, the save.
   void receivingViews() {
     StockRig rig;
-    Screen s;
+    ViewRig s(kHost, QSize(800, 1300));
     QVERIFY(s.ready());
     QVERIFY(s.click(QStringLiteral("stock-receive")));
     QTRY_VERIFY(s.item(QStringLiteral("recv-recent-1")));
@@ -174,7 +103,7 @@ private Q_SLOTS:
   // Counting through its views: the list, one count, an entry, back with a quiet save.
   void countingViews() {
     StockRig rig;
-    Screen s;
+    ViewRig s(kHost, QSize(800, 1300));
     QVERIFY(s.ready());
     ask::setPresenter([](QObject*, AskDialog* dialog) { dialog->accept(QStringLiteral("7")); });
     QVERIFY(s.click(QStringLiteral("stock-count")));

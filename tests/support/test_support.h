@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace test_support {
@@ -11,5 +12,23 @@ QString sourceDir();
 QString buildDir();
 // Fails the running test on any QML warning (except a harmless font notice).
 void failOnQmlWarnings();
+
+// Test rows of moments where the device's date and India's differ: columns "now"
+// (QDateTime, UTC), "zone" (QByteArray, the device's zone) and "today" (QDate in India).
+void indiaDayRows();
+
+// The device's time zone (the TZ variable) while it lives; the one before comes back
+// after. For dates that must follow India time, not the device's zone.
+class DeviceZone {
+public:
+  explicit DeviceZone(const QByteArray& zone);
+  ~DeviceZone();
+  DeviceZone(const DeviceZone&) = delete;
+  DeviceZone& operator=(const DeviceZone&) = delete;
+
+private:
+  bool had_;
+  QByteArray old_;
+};
 
 }  // namespace test_support

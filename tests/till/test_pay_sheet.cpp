@@ -9,6 +9,7 @@
 #include "utils/printer_settings.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +34,17 @@ void fill(Cart& cart, double subtotal) {
   cart.add(product(subtotal));
 }
 
+// A pay sheet over a cart whose subtotal is `subtotal`.
+struct Sheet {
+  explicit Sheet(double subtotal) {
+    fill(cart, subtotal);
+    sheet.setCart(&cart);
+  }
+  Cart cart;
+  PaySheet sheet;
+  QSignalSpy chosen{&sheet, &PaySheet::chosen};
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Payments)
@@ -55,7 +67,16 @@ private Q_SLOTS:
     const double total = 1235;
     Q_UNUSED(total)
     QTest::newRow("cash, empty field") << "cash" << "" << QStringList() << false << "" << Payments{{"cash", 1235}} << 1235.0;
-    QTest::newRow("cash, letters") << "cash" << "abc" << QStringList() << false << "" << Payments{{"cash", 1235}} << 1235.0;
+    QTest::newRow("cash, letters") << "cash" << "abc" << QStringList() << false
+                                   << "Enter the cash received as a number." << Payments() << 0.0;
+    QTest::newRow("cash, Western grouping") << "cash" << "2,000,000" << QStringList() << false
+                                            << "Enter the cash received as a number." << Payments() << 0.0;
+    QTest::newRow("cash, blanks only") << "cash" << "   " << QStringList() << false << "" << Payments{{"cash", 1235}}
+                                       << 1235.0;
+    QTest::newRow("cash, grouped thousands") << "cash" << "2,000" << QStringList() << false << ""
+                                             << Payments{{"cash", 1235}} << 2000.0;
+    QTest::newRow("cash, grouped lakh with paise") << "cash" << " 1,00,000.50 " << QStringList() << false << ""
+                                                   << Payments{{"cash", 1235}} << 100000.5;
     QTest::newRow("cash with change") << "cash" << " 2000 " << QStringList() << false << "" << Payments{{"cash", 1235}} << 2000.0;
     QTest::newRow("cash 0.0005 short") << "cash" << "1234.9995" << QStringList() << false << ""
                                        << Payments{{"cash", 1235}} << 1234.9995;
@@ -108,6 +129,58 @@ private Q_SLOTS:
     QCOMPARE(choice.received, received);
   }
 
+  // Typed amounts: decimals, and digits grouped the Indian way.
+  void readAmount_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");  // -1: unreadable
+    QTest::newRow("plain") << "2000" << 2000.0;
+    QTest::newRow("thousands") << "2,000" << 2000.0;
+    QTest::newRow("ten thousands") << "20,000" << 20000.0;
+    QTest::newRow("a lakh") << "1,00,000" << 100000.0;
+    QTest::newRow("ten lakh with paise") << "10,00,000.25" << 1000000.25;
+    QTest::newRow("a group of two last") << "20,00" << -1.0;
+    QTest::newRow("a group of three first") << "100,000" << -1.0;
+    QTest::newRow("a comma at the end") << "2000," << -1.0;
+    QTest::newRow("a decimal comma") << "12,5" << -1.0;
+    QTest::newRow("letters") << "2k" << -1.0;
+  }
+  void readAmount() {
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    const std::optional<double> read = pay_sheet::readAmount(typed);
+    QCOMPARE(read.has_value(), value >= 0);
+    if (read)
+      QCOMPARE(*read, value);
+  }
+
+  // Cash that cannot be read shows its message under the field and holds "Complete sale" back.
+  void unreadableCash() {
+    Sheet s(1235);
+    PaySheet& sheet = s.sheet;
+    sheet.setCashText(QStringLiteral("2,000"));
+    QCOMPARE(sheet.cashError(), QString());
+    QCOMPARE(sheet.changeText(), QStringLiteral("Change to give: ₹765.00"));
+    QVERIFY(sheet.canPay());
+
+    sheet.setCashText(QStringLiteral("2.000,00"));
+    QCOMPARE(sheet.cashError(), QStringLiteral("Enter the cash received as a number."));
+    QCOMPARE(sheet.changeText(), QString());
+    QVERIFY(!sheet.canPay());
+    QVERIFY(!sheet.go());
+    QCOMPARE(s.chosen.size(), 0);
+
+    // Another mode does not read the cash field.
+    sheet.setMode(QStringLiteral("upi"));
+    QCOMPARE(sheet.cashError(), QString());
+    QVERIFY(sheet.canPay());
+    sheet.setMode(QStringLiteral("cash"));
+    QVERIFY(!sheet.canPay());
+    sheet.setCashText(QString());
+    QVERIFY(sheet.canPay());
+    QVERIFY(sheet.go());
+    QCOMPARE(sheet.choice().value<PayChoice>().received, 1235.0);
+  }
+
   void sheetTexts() {
     Cart cart;
     fill(cart, 1235.40);
@@ -156,11 +229,9 @@ private Q_SLOTS:
   }
 
   void errorStaysUntilAModeIsChosen() {
-    Cart cart;
-    fill(cart, 100);
-    PaySheet sheet;
-    sheet.setCart(&cart);
-    QSignalSpy chosen(&sheet, &PaySheet::chosen);
+    Sheet s(100);
+    PaySheet& sheet = s.sheet;
+    QSignalSpy& chosen = s.chosen;
     sheet.setMode(QStringLiteral("credit"));
     QVERIFY(!sheet.go());
     QVERIFY(!sheet.error().isEmpty());
@@ -206,11 +277,14 @@ private Q_SLOTS:
     CustomerDialog dialog;
     dialog.setApi(&api);
 
+    QElapsedTimer sinceTyping;
+    sinceTyping.start();
     dialog.search(QStringLiteral("r"));
     dialog.search(QStringLiteral("ra"));
     dialog.search(QStringLiteral("ram"));
-    QTest::qWait(200);
-    QVERIFY(backend.requests(path).isEmpty());
+    QTRY_COMPARE(backend.requests(path).size(), 1);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(sinceTyping.elapsed() >= CustomerDialog::kDebounceMs * 95 / 100, "the search did not wait 350 ms");
     QTRY_COMPARE(dialog.results().size(), 2);
     QCOMPARE(backend.requests(path).size(), 1);
     QCOMPARE(backend.requests(path).first().queryValue(QStringLiteral("q")), QStringLiteral("ram"));

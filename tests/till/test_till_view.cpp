@@ -4,99 +4,20 @@
 #include "i18n/i18n.h"
 #include "screens/till_screen.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 #include "till_rig.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QRegularExpression>
+
+using test_support::ViewRig;
 
 namespace {
 
+const QString kHost = QStringLiteral("tests/till/TillHost.qml");
+
 const QString kNoInternet =
     QStringLiteral("No internet just now. It is sent by itself when the phone is online, and gets its bill number then.");
-
-// The till's screens in a window, driven by mouse and keyboard.
-class Screen {
-public:
-  explicit Screen(TillRig& rig) : rig_(rig) {
-    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view_.setResizeMode(QQuickView::SizeRootObjectToView);
-    view_.resize(900, 1500);
-    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/till/TillHost.qml")));
-    view_.show();
-    view_.requestActivate();
-  }
-  bool ready() { return view_.rootObject() && QTest::qWaitForWindowActive(&view_); }
-
-  // The shown item of that key, if any; list rows and popups are found through the
-  // visual tree (a list's rows have no object parent).
-  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
-  static QQuickItem* shown(QQuickItem* root, const QString& key) {
-    for (QQuickItem* child : root->childItems()) {
-      if (!child->isVisible() || child->opacity() <= 0)
-        continue;
-      if (child->objectName() == key)
-        return child;
-      if (QQuickItem* found = shown(child, key))
-        return found;
-    }
-    return nullptr;
-  }
-  QObject* object(const QString& key) { return view_.contentItem()->findChild<QObject*>(key); }
-  QString text(const QString& key) {
-    QQuickItem* i = item(key);
-    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(key);
-  }
-  TillScreen* till() { return qobject_cast<TillScreen*>(item(QStringLiteral("till-screen"))->property("controller").value<QObject*>()); }
-
-  // Clicks the middle of a shown, enabled item once it is still.
-  bool click(const QString& key) {
-    // No click lands while a page slides in or out.
-    QObject* stack = object(QStringLiteral("nav-stack"));
-    for (int n = 0; n < 100 && stack && stack->property("busy").toBool(); ++n)
-      QTest::qWait(30);
-    QQuickItem* i = nullptr;
-    QPointF at;
-    for (int n = 0; n < 100; ++n) {
-      i = item(key);
-      if (i && i->isEnabled()) {
-        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        if (now == at)
-          break;
-        at = now;
-      }
-      QTest::qWait(30);
-    }
-    if (!i || !i->isEnabled())
-      return false;
-    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
-    return true;
-  }
-  // Types into a field (replacing its text), then Enter when asked.
-  bool type(const QString& key, const QString& text, bool enter = false) {
-    if (!click(key))
-      return false;
-    QQuickItem* field = item(key);
-    field->forceActiveFocus();
-    QTest::keyClick(&view_, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(&view_, Qt::Key_Backspace);
-    for (const QChar c : text)
-      QTest::keyClick(&view_, c.toLatin1());
-    if (enter)
-      QTest::keyClick(&view_, Qt::Key_Return);
-    return true;
-  }
-  // A bottom sheet or dialog that has finished opening.
-  bool opened(const QString& key) {
-    QObject* popup = object(key);
-    return popup && popup->property("opened").toBool();
-  }
-
-private:
-  TillRig& rig_;
-  QQuickView view_;
-};
 
 QString expectedSale(const QByteArray& body, const QString& items, const QString& customer, const QString& payments) {
   static const QRegularExpression uid(QStringLiteral("\"client_uid\":\"([0-9a-f]{16})\""));
@@ -135,7 +56,7 @@ private Q_SLOTS:
   // Scan, add, change the quantity in the line sheet, pay cash with change.
   void cashSaleWithChange() {
     TillRig rig;
-    Screen s(rig);
+    ViewRig s(kHost, QSize(900, 1500));
     QVERIFY(s.ready());
     QVERIFY(s.item(QStringLiteral("till-empty")));
 
@@ -187,7 +108,7 @@ private Q_SLOTS:
   void offlineSaleIsSentOnceLater() {
     TillRig rig;
     rig.backend.setRefuseConnections(true);
-    Screen s(rig);
+    ViewRig s(kHost, QSize(900, 1500));
     QVERIFY(s.ready());
     QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901719110016"), true));
     QTRY_COMPARE(s.text(QStringLiteral("qty-119")), QStringLiteral("1"));
@@ -225,7 +146,7 @@ private Q_SLOTS:
     TillRig rig;
     rig.backend.setFault(TillRig::kSalePath, BackendFault::answer(BackendReply::error(
                                                  422, QStringLiteral("The price of Parle-G Gold Biscuits 1kg has changed."))));
-    Screen s(rig);
+    ViewRig s(kHost, QSize(900, 1500));
     QVERIFY(s.ready());
     QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901719110016"), true));
     QTRY_COMPARE(s.text(QStringLiteral("qty-119")), QStringLiteral("1"));
@@ -255,7 +176,7 @@ private Q_SLOTS:
     upi.insert(QStringLiteral("id"), QStringLiteral("ashakirana@okaxis"));
     upi.insert(QStringLiteral("name"), QStringLiteral("Asha Kirana Store"));
     TillRig rig(QStringLiteral("ravi"), false, upi);
-    Screen s(rig);
+    ViewRig s(kHost, QSize(900, 1500));
     QVERIFY(s.ready());
     QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901058851427"), true));
     QTRY_COMPARE(s.text(QStringLiteral("qty-101")), QStringLiteral("1"));
@@ -287,7 +208,7 @@ private Q_SLOTS:
   // A credit (udhaar) sale to a customer picked by search.
   void creditSaleToAPickedCustomer() {
     TillRig rig;
-    Screen s(rig);
+    ViewRig s(kHost, QSize(900, 1500));
     QVERIFY(s.ready());
     QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("8901058851427"), true));
     QTRY_COMPARE(s.text(QStringLiteral("qty-101")), QStringLiteral("1"));
@@ -299,7 +220,7 @@ private Q_SLOTS:
     QCOMPARE(rig.backend.requests(TillRig::kCustomersPath).size(), 1);
     QVERIFY(s.click(QStringLiteral("customer-row-0")));
     QTRY_VERIFY(!s.object(QStringLiteral("customer-dialog")));
-    QTRY_COMPARE(s.till()->customerName(), QStringLiteral("Ramesh Gupta"));
+    QTRY_COMPARE(s.controller<TillScreen>(QStringLiteral("till-screen"))->customerName(), QStringLiteral("Ramesh Gupta"));
 
     QVERIFY(s.click(QStringLiteral("till-pay")));
     QTRY_VERIFY(s.opened(QStringLiteral("pay-sheet")));
@@ -314,7 +235,7 @@ private Q_SLOTS:
                           QStringLiteral("{\"cash\":0,\"card\":0,\"upi\":0,\"credit\":265}")));
     QVERIFY(s.click(QStringLiteral("done-next")));
     QTRY_VERIFY(s.item(QStringLiteral("till-empty")));
-    QCOMPARE(s.till()->customerName(), QStringLiteral("Walk-in customer"));
+    QCOMPARE(s.controller<TillScreen>(QStringLiteral("till-screen"))->customerName(), QStringLiteral("Walk-in customer"));
   }
 };
 

@@ -155,8 +155,7 @@ private slots:
     rig.backend.clearFaults();
     rig.backend.setRefuseConnections(true);
     screen.reload();
-    QTRY_COMPARE_WITH_TIMEOUT(screen.errorText(),
-                              QString::fromUtf8("Offline — today's figures show when the phone is online."), 5000);
+    QTRY_COMPARE(screen.errorText(), QString::fromUtf8("Offline — today's figures show when the phone is online."));
     rig.backend.setRefuseConnections(false);
     screen.reload();
     QTRY_VERIFY(screen.errorText().isEmpty());

@@ -2,27 +2,12 @@
 // line, a greyed alert row and the till button.
 #include "i18n/i18n.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 #include "today_rig.h"
 
-#include <QQuickItem>
-#include <QQuickView>
 #include <QTest>
 
-namespace {
-
-QQuickItem* shown(QQuickItem* root, const QString& key) {
-  for (QQuickItem* child : root->childItems()) {
-    if (!child->isVisible())
-      continue;
-    if (child->objectName() == key)
-      return child;
-    if (QQuickItem* found = shown(child, key))
-      return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
+using test_support::ViewRig;
 
 class TestTodayView : public QObject {
   Q_OBJECT
@@ -33,23 +18,15 @@ private slots:
   void figuresAndTill() {
     i18n::appLang().set(QStringLiteral("en"));
     TodayRig rig;
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(800, 2400);
-    view.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/today/TodayHost.qml")));
-    view.show();
-    QVERIFY(view.status() == QQuickView::Ready && QTest::qWaitForWindowExposed(&view));
-    QQuickItem* root = view.contentItem();
-    QTRY_VERIFY(shown(root, QStringLiteral("today-total")));
-    QCOMPARE(shown(root, QStringLiteral("today-total"))->property("text").toString(), QString::fromUtf8("₹1,500.00"));
-    QCOMPARE(shown(root, QStringLiteral("today-refunds"))->property("text").toString(),
-             QString::fromUtf8("Returns: 2 · refunded ₹180.00"));
-    QCOMPARE(shown(root, QStringLiteral("today-count-returns_waiting"))->property("text").toString(), QStringLiteral("0"));
-    QTRY_VERIFY(shown(root, QStringLiteral("today-team")));
-    QQuickItem* till = shown(root, QStringLiteral("today-till"));
-    QVERIFY(till);
-    QMetaObject::invokeMethod(till, "clicked");
-    QCOMPARE(view.rootObject()->property("askedTab").toString(), QStringLiteral("till"));
+    ViewRig view(QStringLiteral("tests/today/TodayHost.qml"), QSize(800, 2400));
+    QVERIFY(view.ready());
+    QTRY_VERIFY(view.item(QStringLiteral("today-total")));
+    QCOMPARE(view.text(QStringLiteral("today-total")), QString::fromUtf8("₹1,500.00"));
+    QCOMPARE(view.text(QStringLiteral("today-refunds")), QString::fromUtf8("Returns: 2 · refunded ₹180.00"));
+    QCOMPARE(view.text(QStringLiteral("today-count-returns_waiting")), QStringLiteral("0"));
+    QTRY_VERIFY(view.item(QStringLiteral("today-team")));
+    QVERIFY(view.click(QStringLiteral("today-till")));
+    QTRY_COMPARE(view.root()->property("askedTab").toString(), QStringLiteral("till"));
   }
 };
 

@@ -115,6 +115,17 @@ private Q_SLOTS:
     QCOMPARE(values(list.cards().at(1).toMap().value(QStringLiteral("tags")).toList(), "text"), QStringList{"For you"});
   }
 
+  // A task id past any whole number is not wrapped round into a negative one.
+  void taskIdOutOfRange() {
+    WorklistRig rig(QStringLiteral("asha"));
+    rig.edit(101, QJsonObject{{"id", 1e300}, {"title", ""}});
+    WorklistScreen list(&rig.api, nullptr);
+    QCoro::waitFor(list.load());
+    QCOMPARE(values(list.cards(), "key"), (QStringList{"wl-0", "wl-102", "wl-103", "wl-104"}));
+    QCOMPARE(list.cards().first().toMap().value(QStringLiteral("id")).toDouble(), 0.0);
+    QCOMPARE(list.cards().first().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Task #0"));
+  }
+
   void emptyWorklist() {
     WorklistRig rig(QStringLiteral("asha"));
     rig.clearTasks();

@@ -4,75 +4,16 @@
 #include "i18n/i18n.h"
 #include "screens/allocate_sheet.h"
 #include "support/test_support.h"
+#include "support/view_rig.h"
 #include "worklist_rig.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
+
+using test_support::ViewRig;
 
 namespace {
 
-class Screen {
-public:
-  Screen() {
-    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view_.setResizeMode(QQuickView::SizeRootObjectToView);
-    view_.resize(700, 1100);
-    view_.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/worklist/WorklistHost.qml")));
-    view_.show();
-    view_.requestActivate();
-  }
-  bool ready() { return view_.rootObject() && QTest::qWaitForWindowActive(&view_); }
-
-  // The shown item of that key; list rows and popups are found through the visual tree.
-  QQuickItem* item(const QString& key) { return shown(view_.contentItem(), key); }
-  static QQuickItem* shown(QQuickItem* root, const QString& key) {
-    for (QQuickItem* child : root->childItems()) {
-      if (!child->isVisible() || child->opacity() <= 0)
-        continue;
-      if (child->objectName() == key)
-        return child;
-      if (QQuickItem* found = shown(child, key))
-        return found;
-    }
-    return nullptr;
-  }
-  QObject* object(const QString& key) { return view_.contentItem()->findChild<QObject*>(key); }
-  QString text(const QString& key) {
-    QQuickItem* i = item(key);
-    return i ? i->property("text").toString() : QStringLiteral("<%1 not shown>").arg(key);
-  }
-
-  // Clicks the middle of a shown, enabled item once it has stopped moving.
-  bool click(const QString& key) {
-    QObject* stack = object(QStringLiteral("nav-stack"));
-    for (int n = 0; n < 100 && stack && stack->property("busy").toBool(); ++n)
-      QTest::qWait(30);
-    QQuickItem* i = nullptr;
-    QPointF at;
-    for (int n = 0; n < 100; ++n) {
-      i = item(key);
-      if (i && i->isEnabled()) {
-        const QPointF now = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        if (now == at)
-          break;
-        at = now;
-      }
-      QTest::qWait(30);
-    }
-    if (!i || !i->isEnabled())
-      return false;
-    QTest::mouseClick(&view_, Qt::LeftButton, {}, at.toPoint());
-    return true;
-  }
-  bool opened(const QString& key) {
-    QObject* popup = object(key);
-    return popup && popup->property("opened").toBool();
-  }
-
-private:
-  QQuickView view_;
-};
+const QString kHost = QStringLiteral("tests/worklist/WorklistHost.qml");
 
 }  // namespace
 
@@ -92,7 +33,7 @@ private Q_SLOTS:
   // The assignee adds an update; back reports the change and the list reloads.
   void updateFromTheList() {
     WorklistRig rig(QStringLiteral("sunil"));
-    Screen s;
+    ViewRig s(kHost, QSize(700, 1100));
     QVERIFY(s.ready());
     QTRY_VERIFY(s.item(QStringLiteral("wl-101")));
     QCOMPARE(s.text(QStringLiteral("wl-filter-all")), QStringLiteral("All (1)"));
@@ -132,7 +73,7 @@ private Q_SLOTS:
   // The owner allocates through the sheet, then snoozes from the menu, which closes the task.
   void allocateThenSnooze() {
     WorklistRig rig(QStringLiteral("asha"));
-    Screen s;
+    ViewRig s(kHost, QSize(700, 1100));
     QVERIFY(s.ready());
     QTRY_VERIFY(s.item(QStringLiteral("wl-102")));
     QVERIFY(s.click(QStringLiteral("wl-102")));

@@ -1,0 +1,222 @@
+#include "link/zuli_places.h"
+
+#include "platform/clock.h"
+#include "platform/preferences.h"
+#include "platform/url_opener.h"
+#include "utils/json_writer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QVariant>
+
+#include <cmath>
+
+namespace zuli_places {
+
+QString textOf(const QJsonValue& value) {
+  switch (value.type()) {
+  case QJsonValue::String: return value.toString();
+  case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  case QJsonValue::Double: {
+    const QVariant v = value.toVariant();
+    if (v.typeId() == QMetaType::LongLong)
+      return QString::number(v.toLongLong());
+    const double d = value.toDouble();
+    if (std::trunc(d) == d && std::abs(d) < 9.0e15)
+      return QString::number(qint64(d));
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+  }
+  case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+  case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+  default: return QString();
+  }
+}
+
+QString queryComponent(const QString& text) {
+  QByteArray out = text.toUtf8().toPercentEncoding(QByteArrayLiteral(" "));
+  out.replace(' ', '+');
+  return QString::fromLatin1(out);
+}
+
+QString s(const QJsonObject& item, const QString& key) { return textOf(item.value(key)).trimmed(); }
+
+std::optional<QColor> hex(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+  if (!pattern.match(text).hasMatch())
+    return std::nullopt;
+  return QColor::fromRgb(QRgb(0xFF000000u | text.mid(1).toUInt(nullptr, 16)));
+}
+
+QList<QJsonObject> list(const QJsonValue& value) {
+  QList<QJsonObject> out;
+  if (!value.isArray())
+    return out;
+  for (const QJsonValue& v : value.toArray())
+    if (v.isObject())
+      out.append(v.toObject());
+  return out;
+}
+
+QString today(const QDateTime& utcNow) {
+  return utcNow.toUTC().addSecs(5 * 3600 + 30 * 60).date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QUrl> openable(const QString& link) {
+  const QUrl url(link.trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || url.isRelative())
+    return std::nullopt;
+  const QString scheme = url.scheme().toLower();
+  if (scheme != QLatin1String("https") && scheme != QLatin1String("http") && scheme != QLatin1String("tel") &&
+      scheme != QLatin1String("mailto"))
+    return std::nullopt;
+  return url;
+}
+
+QString picture(const QString& address) {
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    return QString();
+  return url.toString();
+}
+
+namespace {
+
+std::optional<QDateTime> isoDateTime(QString text) {
+  // A space between date and time reads like the "T".
+  if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
+    text[10] = QLatin1Char('T');
+  QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (!t.isValid())
+    return std::nullopt;
+  return t;
+}
+
+}  // namespace
+
+std::optional<QDateTime> countdownEnd(const QString& until) {
+  if (until.isEmpty())
+    return std::nullopt;
+  // To the minute without a zone: India time.
+  if (auto t = isoDateTime(until + QStringLiteral(":00+05:30")))
+    return t;
+  return isoDateTime(until);
+}
+
+QString countdownText(const QString& until, const QString& after, const QDateTime& now) {
+  const auto end = countdownEnd(until);
+  if (!end)
+    return after;
+  const qint64 left = now.msecsTo(*end);
+  if (left < 0)
+    return after;
+  const qint64 minutes = left / 60000;
+  const qint64 days = minutes / (24 * 60);
+  const qint64 hours = (minutes / 60) % 24;
+  QString text;
+  if (days >= 1)
+    text = QString::number(days) + QStringLiteral("d ");
+  return text + QString::number(hours) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m");
+}
+
+}  // namespace zuli_places
+
+namespace {
+
+QPointer<ZuliPlaces> g_places;
+
+// A body that is not valid UTF-8 counts as no answer.
+std::optional<QJsonObject> answerObject(const QByteArray& body) {
+  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decode(body);
+  if (decode.hasError())
+    return std::nullopt;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  if (!doc.isObject())
+    return std::nullopt;
+  return doc.object();
+}
+
+}  // namespace
+
+ZuliPlaces::ZuliPlaces(Preferences* prefs, Clock* clock, ZuliGet get, QObject* parent)
+    : QObject(parent), prefs_(prefs), clock_(clock), get_(std::move(get)) {}
+
+ZuliPlaces* ZuliPlaces::instance() { return g_places; }
+
+void ZuliPlaces::install(ZuliPlaces* places) { g_places = places; }
+
+QString ZuliPlaces::today() const {
+  return zuli_places::today(clock_ ? clock_->now() : QDateTime::currentDateTimeUtc());
+}
+
+void ZuliPlaces::start() {
+  if (started_)
+    return;
+  started_ = true;
+  if (!prefs_)
+    return;
+  // The language of the first start serves the whole run.
+  lang_ = prefs_->getString(QStringLiteral("app_lang")).value_or(QStringLiteral("en"));
+  if (const auto stored = prefs_->getString(zuli_places::kListKey + lang_)) {
+    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
+    items_ = zuli_places::list(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
+    Q_EMIT itemsChanged();
+  }
+  const QString day = today();
+  QSet<QString> closed;
+  for (const QString& key : prefs_->keys())
+    if (key.startsWith(zuli_places::kClosedKey) && prefs_->getString(key) == day)
+      closed.insert(key.mid(zuli_places::kClosedKey.size()));
+  if (!closed.isEmpty()) {
+    closed_ = closed;
+    Q_EMIT closedChanged();
+  }
+  refresh(lang_);
+}
+
+QCoro::Task<> ZuliPlaces::refresh(QString lang) {
+  if (!get_)
+    co_return;
+  const int seq = ++refreshSeq_;
+  QPointer<ZuliPlaces> self(this);
+  const QString path = QStringLiteral("/api/v1/apps/placements?app=") +
+                       zuli_places::queryComponent(QStringLiteral("business")) + QStringLiteral("&lang=") +
+                       zuli_places::queryComponent(lang);
+  const std::optional<QByteArray> body = co_await get_(path, 8000);
+  if (!self || seq != refreshSeq_ || !body)
+    co_return;
+  const auto answer = answerObject(*body);
+  if (!answer || answer->value(QStringLiteral("ok")) != QJsonValue(true))
+    co_return;
+  const QJsonValue items = answer->value(QStringLiteral("items"));
+  items_ = zuli_places::list(items);
+  Q_EMIT itemsChanged();
+  if (prefs_)
+    co_await prefs_->set(zuli_places::kListKey + lang, QString::fromUtf8(json_writer::value(items)));
+}
+
+QCoro::Task<> ZuliPlaces::close(QString id) {
+  QSet<QString> closed = closed_;
+  closed.insert(id);
+  closed_ = closed;
+  Q_EMIT closedChanged();
+  if (prefs_)
+    co_await prefs_->set(zuli_places::kClosedKey + id, today());
+}
+
+QCoro::Task<> ZuliPlaces::open(QString url) {
+  const auto link = zuli_places::openable(url);
+  UrlOpener* opener = url_opener::current();
+  if (!link || !opener)
+    co_return;
+  try {
+    co_await opener->openExternal(*link);
+  } catch (...) {
+    // A link that does not open does nothing.
+  }
+}
