@@ -2,16 +2,15 @@
 
 #include "link/zuli_build.h"
 #include "link/zuli_hookup.h"
-#include "link/zuli_http.h"
 #include "link/zuli_installer.h"
 #include "link/zuli_link_text.h"
+#include "link/zuli_package_fetch.h"
 #include "link/zuli_registry.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
 #include "ui/snack_bar.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QCryptographicHash>
@@ -21,14 +20,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimeZone>
-#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -141,9 +135,6 @@ QCoro::Task<bool> startScript(QString package, qint64 build, bool restart, bool 
     installer->quit();
   co_return true;
 }
-
-QCoro::Task<zuli_update::Download> fetch(ZuliUpdate update, QString folder, QString name,
-                                         std::shared_ptr<Running> run);
 
 }  // namespace
 
@@ -290,10 +281,12 @@ QCoro::Task<Download> download(ZuliUpdate update, std::function<void(double)> on
 
   auto it = running().find(name);
   if (it != running().end()) {
-    auto run = it->second;
+    // The same package is downloading already: wait for it and share its progress.
+    std::shared_ptr<Running> run = it->second;
     if (onProgress)
       run->listeners << onProgress;
-    co_return co_await zuliWait(std::shared_ptr<ZuliShared<Download>>(run, &run->result));
+    std::shared_ptr<ZuliShared<Download>> shared(run, &run->result);
+    co_return co_await zuliWait(std::move(shared));
   }
 
   const QFileInfo existing(path);
@@ -305,7 +298,11 @@ QCoro::Task<Download> download(ZuliUpdate update, std::function<void(double)> on
   if (onProgress)
     run->listeners << onProgress;
   running()[name] = run;
-  Download result = co_await fetch(update, folder, name, run);
+  std::function<void(qint64, qint64)> progress = [run](qint64 received, qint64 expected) {
+    for (const auto& listener : run->listeners)
+      listener(double(received) / double(expected));
+  };
+  Download result = co_await fetchPackage(update, path, limits().headersMs, limits().stallMs, std::move(progress));
   running().erase(name);
   run->result.finish(result);
   co_return result;
@@ -434,7 +431,8 @@ QCoro::Task<> zuliCheckForUpdates(QPointer<ZuliUpdatePlace> place) {
   zuliUpdateCount().set(count);
   if (!offer || !place || !place->shown())
     co_return;
-  const Download package = co_await download(*offer);
+  const ZuliUpdate wanted = *offer;
+  const Download package = co_await download(wanted, std::function<void(double)>());
   if (!package.ok()) {
     qInfo("self-update: the download failed: %s", qPrintable(package.error));
     co_return;
@@ -454,10 +452,13 @@ QCoro::Task<bool> runZuliUpdate(QPointer<ZuliUpdatePlace> place, ZuliUpdate upda
     co_return false;
   if (place)
     place->openProgress();
-  const Download package = co_await download(update, [place](double fraction) {
+  // A named routine, not a temporary inside the co_await: the compiler destroys such
+  // temporaries twice, and the place's guard with them.
+  std::function<void(double)> onProgress = [place](double fraction) {
     if (place)
       place->setProgress(fraction);
-  });
+  };
+  const Download package = co_await download(update, std::move(onProgress));
   if (place)
     place->closeProgress();
   if (package.ok()) {
@@ -496,115 +497,3 @@ void resetForTests() {
 }
 
 }  // namespace zuli_update
-
-namespace {
-
-QCoro::Task<zuli_update::Download> fetch(ZuliUpdate update, QString folder, QString name,
-                                         std::shared_ptr<Running> run) {
-  using zuli_update::Download;
-  const QString path = folder + QLatin1Char('/') + name;
-  const QString partPath = path + QStringLiteral(".part");
-  QFile part(partPath);
-  if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    co_return Download{{}, QStringLiteral("cannot write")};
-
-  // A client of its own for this download: no cookies, no redirects, TLS verified.
-  // The downloads' own client lives as long as the process; a reply goes only once
-  // control is back in the event loop (the coroutine resumes inside its signal).
-  static QNetworkAccessManager* client = new QNetworkAccessManager;
-  QNetworkRequest request{QUrl(update.zip)};
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  if (ZuliHttp* http = zuli_http::current(); http && !http->extraCa().isEmpty()) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(http->extraCa());
-    request.setSslConfiguration(tls);
-  }
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(client->get(request),
-                                                                  [](QNetworkReply* r) { r->deleteLater(); });
-
-  QString error;
-  qint64 expected = 0;
-  qint64 contentLength = -1;
-  qint64 received = 0;
-  bool headed = false;
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  QTimer quiet;
-  quiet.setSingleShot(true);
-  QObject::connect(&quiet, &QTimer::timeout, reply.get(), [&] {
-    if (error.isEmpty())
-      error = headed ? QStringLiteral("stalled") : QStringLiteral("no answer");
-    reply->abort();
-  });
-  quiet.start(limits().headersMs);
-  auto onHead = [&] {
-    if (headed)
-      return;
-    headed = true;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200) {
-      error = QStringLiteral("HTTP ") + QString::number(status);
-      // Not from inside the reply's own signal: the coroutine would resume and end there.
-      QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
-      return;
-    }
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid())
-      contentLength = length.toLongLong();
-    expected = contentLength >= 0 ? contentLength : update.size;
-    quiet.start(limits().stallMs);
-  };
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), onHead);
-  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-    onHead();
-    if (!error.isEmpty())
-      return;
-    const QByteArray piece = reply->readAll();
-    if (part.write(piece) != piece.size()) {
-      error = QStringLiteral("cannot write");
-      QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
-      return;
-    }
-    hash.addData(piece);
-    received += piece.size();
-    quiet.start(limits().stallMs);
-    if (expected > 0)
-      for (const auto& listener : run->listeners)
-        listener(double(received) / double(expected));
-  });
-  co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-  quiet.stop();
-  if (error.isEmpty()) {
-    onHead();
-    const QByteArray rest = reply->readAll();
-    if (error.isEmpty() && !rest.isEmpty() && part.write(rest) == rest.size()) {
-      hash.addData(rest);
-      received += rest.size();
-    }
-  }
-  part.close();
-  QObject::disconnect(reply.get(), nullptr, nullptr, nullptr);
-
-  if (error.isEmpty() && reply->error() != QNetworkReply::NoError)
-    error = received > 0 ? QStringLiteral("incomplete download") : reply->errorString();
-  // A body that ends early is never a package: it must match the registry's size, else
-  // the answer's own length.
-  if (error.isEmpty() && ((update.size > 0 && received != update.size) ||
-                          (update.size == 0 && contentLength >= 0 && received != contentLength)))
-    error = QStringLiteral("incomplete download");
-  if (error.isEmpty() && !update.sha256.isEmpty() && hash.result().toHex() != update.sha256.toLatin1())
-    error = QStringLiteral("checksum mismatch");
-  if (!error.isEmpty()) {
-    QFile::remove(partPath);
-    co_return Download{{}, error};
-  }
-  QFile::remove(path);
-  if (!QFile::rename(partPath, path)) {
-    QFile::remove(partPath);
-    co_return Download{{}, QStringLiteral("cannot write")};
-  }
-  co_return Download{path, {}};
-}
-
-}  // namespace

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,6 +63,8 @@ class TestZuliUpdate : public QObject {
 
 private Q_SLOTS:
   void init() {
+    // Qt's own reports of a guard released twice or of a reply ended twice.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("shared QObject|Internal problem")));
     rig = std::make_unique<UpdateRig>();
     zuli_update::setLimitsForTests(0, 0, 1);
   }
