@@ -168,8 +168,9 @@ void ZuliUpdatePlace::offerRestart(const QString& package, qint64 build) {
   Q_EMIT noticeChanged();
 }
 
-void ZuliUpdatePlace::openProgress() {
+void ZuliUpdatePlace::openProgress(const QString& title) {
   progressOpen_ = true;
+  progressTitle_ = title;
   progress_ = -1;
   Q_EMIT progressChanged();
 }
@@ -451,7 +452,7 @@ QCoro::Task<bool> runZuliUpdate(QPointer<ZuliUpdatePlace> place, ZuliUpdate upda
   if (!update.isSelf())
     co_return false;
   if (place)
-    place->openProgress();
+    place->openProgress(update.app.emoji + QLatin1Char(' ') + update.app.name);
   // A named routine, not a temporary inside the co_await: the compiler destroys such
   // temporaries twice, and the place's guard with them.
   std::function<void(double)> onProgress = [place](double fraction) {

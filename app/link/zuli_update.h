@@ -36,6 +36,7 @@ class ZuliUpdatePlace : public QObject {
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
   // The progress dialog of a user-started update.
   Q_PROPERTY(bool progressOpen READ progressOpen NOTIFY progressChanged)
+  Q_PROPERTY(QString progressTitle READ progressTitle NOTIFY progressChanged)
   Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
   Q_PROPERTY(double progress READ progress NOTIFY progressChanged)  // -1 while unknown
 public:
@@ -45,6 +46,7 @@ public:
   void setShown(bool shown);
   QString notice() const { return notice_; }
   bool progressOpen() const { return progressOpen_; }
+  QString progressTitle() const { return progressTitle_; }
   QString progressText() const;
   double progress() const { return progress_; }
 
@@ -52,7 +54,8 @@ public:
   void snack(const QString& text);
   // The lasting "Update downloaded" message; "Restart now" installs `package`.
   void offerRestart(const QString& package, qint64 build);
-  void openProgress();
+  // The progress dialog, titled with the app's emoji and name.
+  void openProgress(const QString& title);
   void setProgress(double fraction);
   void closeProgress();
 
@@ -70,6 +73,7 @@ private:
   QString package_;
   qint64 build_ = 0;
   bool progressOpen_ = false;
+  QString progressTitle_;
   double progress_ = -1;
 };
 

@@ -368,7 +368,7 @@ private Q_SLOTS:
 
   void progressText() {
     ZuliUpdatePlace place;
-    place.openProgress();
+    place.openProgress(QStringLiteral("💼 TALVEX Business"));
     QCOMPARE(place.progressText(), zuli_link_text::rt("Downloading…"));
     place.setProgress(0.426);
     QCOMPARE(place.progressText(), zuli_link_text::rt("Downloading…") + "  43%");
