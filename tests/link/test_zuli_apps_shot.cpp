@@ -29,6 +29,9 @@ private Q_SLOTS:
     QVERIFY(view.click("zuli-apps-open"));
     QTRY_VERIFY(view.item("zuli-apps-update-button-business"));
     QTRY_VERIFY(view.item("zuli-apps-app-credit"));
+    // The page has slid in and the update check has ended.
+    QTRY_COMPARE(view.item("zuli-apps-page")->x(), 0.0);
+    QTRY_VERIFY(view.item("zuli-apps-check-again"));
 
     const QImage shot = view.view().grabWindow();
     QVERIFY(!shot.isNull());
