@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/api_exception.h"
+#include "api/path_segment.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "screens/me_screen.h"
@@ -218,6 +219,7 @@ QCoro::Task<> InsightsScreen::load(std::optional<QString> ask) {
   if (!app_)
     co_return;
   QPointer<InsightsScreen> self(this);
+  const quint64 seq = ++seq_;
   const Query query = queryOf(days_, ask);
   std::optional<QJsonObject> answer;
   std::optional<QString> failure;
@@ -228,7 +230,7 @@ QCoro::Task<> InsightsScreen::load(std::optional<QString> ask) {
   } catch (...) {
     failure = kLoadOffline;
   }
-  if (!self)
+  if (!self || seq != seq_)
     co_return;
   if (failure) {
     error_ = failure;
@@ -330,5 +332,5 @@ void InsightsScreen::openPath(const QString& path) { auto run = open(path); }
 void InsightsScreen::openWebsite() { openPath(QStringLiteral("/insights?days=") + QString::number(days_)); }
 
 void InsightsScreen::openEnhancer(const QString& key) {
-  openPath(QStringLiteral("/insights/") + key + QStringLiteral("?days=") + QString::number(days_));
+  openPath(QStringLiteral("/insights/") + path_segment::of(key) + QStringLiteral("?days=") + QString::number(days_));
 }

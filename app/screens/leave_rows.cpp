@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/api_exception.h"
+#include "api/path_segment.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
@@ -25,6 +26,11 @@ QString text(const QJsonObject& o, const char* key) {
 QString daysText(const QJsonObject& o) {
   return money::qtyText(me_screen::leaveDays(o.value(QLatin1String("days")))) + QLatin1Char(' ') +
          i18n::t(QStringLiteral("days"));
+}
+
+// The path of one leave's action; the id stays one path segment whatever it holds.
+QString leavePath(const QString& id, const char* action) {
+  return QString::fromLatin1(me_screen::kLeavePath) + QLatin1Char('/') + path_segment::of(id) + QLatin1String(action);
 }
 
 QJsonObject decision(bool approve) {
@@ -167,13 +173,12 @@ QCoro::Task<> LeaveRows::applyLeave(QStringList types) {
 void LeaveRows::tapApply() { auto run = applyLeave(leaveTypes()); }
 
 void LeaveRows::cancel(const QString& id) {
-  auto run = post(QString::fromLatin1(me_screen::kLeavePath) + QLatin1Char('/') + id + QStringLiteral("/cancel"),
-                  QJsonObject(), QStringLiteral("Leave cancelled."));
+  auto run = post(leavePath(id, "/cancel"), QJsonObject(), QStringLiteral("Leave cancelled."));
 }
 
 void LeaveRows::decide(const QString& id, bool approve) {
-  auto run = post(QString::fromLatin1(me_screen::kLeavePath) + QLatin1Char('/') + id + QStringLiteral("/decide"),
-                  decision(approve), approve ? QStringLiteral("Approved") : QStringLiteral("Rejected"));
+  auto run = post(leavePath(id, "/decide"), decision(approve),
+                  approve ? QStringLiteral("Approved") : QStringLiteral("Rejected"));
 }
 
 void LeaveRows::approve(const QString& id) { decide(id, true); }

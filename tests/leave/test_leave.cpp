@@ -248,6 +248,31 @@ private Q_SLOTS:
     QCOMPARE(rig.backend.requests("/api/v1/store/staff/me").size(), loads);
   }
 
+  // An id stays one path segment: a "#" or "?" in it can't cut off the action and
+  // send the post to another endpoint.
+  void idsStayOneSegment_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("hash, cancel") << "31#" << true;
+    QTest::newRow("query, cancel") << "31?all=1" << true;
+    QTest::newRow("percent, decide") << "31%23" << false;
+    QTest::newRow("hash, decide") << "31#" << false;
+  }
+  void idsStayOneSegment() {
+    QFETCH(QString, id);
+    QFETCH(bool, cancel);
+    LeaveRig rig(cancel ? "ravi" : "asha");
+    rig.load();
+    Snacks snacks;
+    const qsizetype before = rig.backend.requests().size();
+    cancel ? rig.rows.cancel(id) : rig.rows.approve(id);
+    QTRY_COMPARE(snacks.texts().size(), 1);
+    const auto sent = rig.backend.requests().mid(before);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().method, QStringLiteral("POST"));
+    QCOMPARE(sent.first().path, "/api/v1/store/staff/leave/" + id + (cancel ? "/cancel" : "/decide"));
+  }
+
   void decide_data() {
     QTest::addColumn<bool>("approve");
     QTest::addColumn<QString>("done");

@@ -431,6 +431,9 @@ private Q_SLOTS:
     QTest::newRow("answer not a web link") << "meena" << "/tools/reports" << "{\"url\":\"file:///etc/passwd\"}"
                                            << "yes" << kOffline << false;
     QTest::newRow("opener fails") << "meena" << "/tools/reports" << "" << "raise" << kOffline << false;
+    QTest::newRow("sign-in link over plain http") << "meena" << "/tools/reports"
+                                                  << "{\"url\":\"http://talvex.example/web/enter/ab12\"}" << "yes"
+                                                  << kOffline << false;
   }
   void webLink() {
     QFETCH(QString, user);
