@@ -8,6 +8,7 @@
 #include "screens/me_screen.h"
 #include "screens/web_link.h"
 #include "ui/snack_bar.h"
+#include "utils/json_writer.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -51,11 +52,12 @@ Query queryOf(int days, const std::optional<QString>& ask) {
   return q;
 }
 
-QJsonObject actBody(const QJsonObject& finding, const QString& action, int days) {
-  QJsonObject body;
-  body.insert(QStringLiteral("key"), finding.value(QLatin1String("key")));
-  body.insert(QStringLiteral("action"), action);
-  body.insert(QStringLiteral("days"), days);
+// {"key", "action", "days"} in that order; the period is a whole number of days.
+OrderedJsonObject actBody(const QJsonObject& finding, const QString& action, int days) {
+  OrderedJsonObject body;
+  body.add("key", finding.value(QLatin1String("key")));
+  body.add("action", action);
+  body.add("days", days);
   return body;
 }
 
@@ -262,7 +264,7 @@ QCoro::Task<> InsightsScreen::act(QJsonObject finding, QString action) {
   if (!app_)
     co_return;
   QPointer<InsightsScreen> self(this);
-  const QJsonObject body = actBody(finding, action, days_);
+  const OrderedJsonObject body = actBody(finding, action, days_);
   bool refused = false;
   std::optional<QString> failure;
   try {

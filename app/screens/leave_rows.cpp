@@ -5,10 +5,12 @@
 #include "api/path_segment.h"
 #include "business_app.h"
 #include "data/money.h"
+#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/leave_sheet.h"
 #include "screens/me_screen.h"
 #include "ui/snack_bar.h"
+#include "utils/json_writer.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -22,6 +24,9 @@ const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX �
 QString text(const QJsonObject& o, const char* key) {
   return me_screen::valueText(o.value(QLatin1String(key)));
 }
+
+// A leave's id: a whole number as its digits (never in exponent form), text as it came.
+QString idOf(const QJsonObject& o) { return Product::asText(o.value(QLatin1String("id"))); }
 
 QString daysText(const QJsonObject& o) {
   return money::qtyText(me_screen::leaveDays(o.value(QLatin1String("days")))) + QLatin1Char(' ') +
@@ -91,7 +96,7 @@ QVariantList LeaveRows::leaves() const {
     const QJsonObject o = v.toObject();
     const QString status = text(o, "status");
     QVariantMap row;
-    row.insert(QStringLiteral("id"), text(o, "id"));
+    row.insert(QStringLiteral("id"), idOf(o));
     row.insert(QStringLiteral("title"), me_screen::leaveType(text(o, "type")) + QStringLiteral(" · ") + daysText(o));
     row.insert(QStringLiteral("subtitle"), text(o, "from") + QStringLiteral(" → ") + text(o, "to") +
                                                QStringLiteral(" · ") + me_screen::leaveStatus(status));
@@ -110,7 +115,7 @@ QVariantList LeaveRows::team() const {
     if (!reason.isEmpty())
       subtitle += QStringLiteral(" · ") + reason;
     QVariantMap row;
-    row.insert(QStringLiteral("id"), text(o, "id"));
+    row.insert(QStringLiteral("id"), idOf(o));
     row.insert(QStringLiteral("title"), text(o, "name") + QStringLiteral(" · ") +
                                             me_screen::leaveType(text(o, "type")) + QStringLiteral(" · ") +
                                             daysText(o));
@@ -133,6 +138,12 @@ QStringList LeaveRows::leaveTypes() const {
 }
 
 QCoro::Task<> LeaveRows::post(QString path, QJsonObject body, QString doneText) {
+  // A leave request goes with its keys in the order {"type", "from", "to", "reason"};
+  // a decision is {"action"}, a cancellation {}.
+  OrderedJsonObject ordered;
+  for (const char* key : {"type", "from", "to", "reason", "action"})
+    if (body.contains(QLatin1String(key)))
+      ordered.add(key, body.value(QLatin1String(key)));
   QPointer<LeaveRows> self(this);
   QPointer<MeScreen> screen = screen_;
   BusinessApp* app = BusinessApp::instance();
@@ -140,7 +151,7 @@ QCoro::Task<> LeaveRows::post(QString path, QJsonObject body, QString doneText) 
     co_return;
   std::optional<QString> failure;
   try {
-    co_await app->api()->postJson(path, body);
+    co_await app->api()->postJson(path, ordered);
     snack::show(i18n::t(doneText));
   } catch (const ApiException& e) {
     failure = i18n::t(e.message);

@@ -1,7 +1,7 @@
 // The messages waiting for approval offscreen against the HTTPS test backend, opened
 // from the Today tab's row and from the Me tab's tile: reading and sending one,
 // cancelling a rejection, select mode with untick, select all and a bulk delete, the
-// menu's reject all down to the empty state, a failed load and pull-to-refresh.
+// menu's reject all down to the empty state, a failed load, pull-to-refresh and a bulk reject.
 #include "../me/me_rig.h"
 #include "i18n/i18n.h"
 #include "support/test_support.h"
@@ -9,6 +9,8 @@
 #include "today_rig.h"
 #include "ui/snack_bar.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using test_support::ViewRig;
@@ -174,6 +176,23 @@ private slots:
     QVERIFY(!view.item(QStringLiteral("held-error")));
     QCOMPARE(rig.backend.requests(kHeld).size(), 2);
     QVERIFY(view.item(QStringLiteral("held-select")));
+
+    // The bottom bar's reject: asked first, posts the picked id, the empty state follows.
+    QVERIFY(view.click(QStringLiteral("held-select")));
+    QTRY_VERIFY(view.item(QStringLiteral("held-pick-201")));
+    QVERIFY(view.click(QStringLiteral("held-pick-201")));
+    QTRY_VERIFY(enabled(view, QStringLiteral("held-bulk-reject")));
+    QCOMPARE(view.text(QStringLiteral("held-bulk-reject")), QStringLiteral("Reject (1)"));
+    QVERIFY(view.click(QStringLiteral("held-bulk-reject")));
+    answer(view, QStringLiteral("Reject 1 messages?"), QStringLiteral("They will never be sent."),
+           QStringLiteral("Reject"), true);
+    QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Rejected: 1"));
+    QCOMPARE(rig.backend.requests(kBulk).size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(rig.backend.requests(kBulk).first().body).object(),
+             QJsonObject({{"action", "reject"}, {"ids", QJsonArray{201}}}));
+    QTRY_VERIFY(view.item(QStringLiteral("held-empty")));
+    QCOMPARE(view.text(QStringLiteral("held-title")), QStringLiteral("Messages waiting for approval"));
+    QVERIFY(!view.item(QStringLiteral("held-close")));
   }
 };
 

@@ -147,6 +147,9 @@ private Q_SLOTS:
     QCOMPARE(bodies.size(), 1);
     QCOMPARE(QJsonDocument(bodies.first()).toJson(QJsonDocument::Compact),
              QByteArray("{\"action\":\"") + action.toUtf8() + "\",\"days\":90,\"key\":\"slow-movers\"}");
+    // As sent: {"key", "action", "days"} in that order.
+    QCOMPARE(rig.backend.requests("/api/v1/insights/act").first().body,
+             QByteArray("{\"key\":\"slow-movers\",\"action\":\"") + action.toUtf8() + "\",\"days\":90}");
   }
 
   void actFailures() {

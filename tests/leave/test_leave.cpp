@@ -225,6 +225,11 @@ private Q_SLOTS:
     QCOMPARE(bodies.size(), 1);
     QCOMPARE(bodies.first().value("type").toString(), QStringLiteral("earned"));
     QCOMPARE(bodies.first().value("reason").toString(), QStringLiteral("Village festival"));
+    // As sent: {"type", "from", "to", "reason"} in that order.
+    const QString from = bodies.first().value("from").toString();
+    const QString to = bodies.first().value("to").toString();
+    QCOMPARE(rig.backend.requests("/api/v1/store/staff/leave").first().body,
+             QStringLiteral(R"({"type":"earned","from":"%1","to":"%2","reason":"Village festival"})").arg(from, to).toUtf8());
     QCOMPARE(snacks.texts(), QStringList{QString::fromUtf8("Leave applied — waiting for approval.")});
     const QVariantMap newest = rig.rows.leaves().first().toMap();
     QCOMPARE(newest.value("title").toString(), QString::fromUtf8("Earned leave · 2 days"));
@@ -271,6 +276,25 @@ private Q_SLOTS:
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().method, QStringLiteral("POST"));
     QCOMPARE(sent.first().path, "/api/v1/store/staff/leave/" + id + (cancel ? "/cancel" : "/decide"));
+  }
+
+  // Whole-number ids stay whole numbers, however large: the row carries its digits
+  // and the post reaches that leave.
+  void wholeNumberIds() {
+    LeaveRig rig("ravi");
+    setEmployee(rig.backend, "ravi", "leaves", QJsonArray{leave(30000000, "casual", 1, "pending")});
+    rig.load();
+    const QString id = rig.rows.leaves().first().toMap().value("id").toString();
+    QCOMPARE(id, QStringLiteral("30000000"));
+    Snacks snacks;
+    const qsizetype before = rig.backend.requests().size();
+    rig.rows.cancel(id);
+    QTRY_COMPARE(snacks.texts(), QStringList{"Leave cancelled."});
+    QStringList posts;
+    for (const auto& r : rig.backend.requests().mid(before))
+      if (r.method == QStringLiteral("POST"))
+        posts << r.path;
+    QCOMPARE(posts, QStringList{"/api/v1/store/staff/leave/30000000/cancel"});
   }
 
   void decide_data() {
