@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <memory>
+#include <optional>
 
 Api::Api(QString baseUrl, QList<QSslCertificate> extraCa, QObject* parent)
     : QObject(parent), baseUrl_(std::move(baseUrl)), extraCa_(std::move(extraCa)) {
@@ -40,6 +41,18 @@ QByteArray formEncode(const QString& s) {
 QString formDecode(QByteArray part) {
   part.replace('+', ' ');
   return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+}
+
+// The body as a JSON object: none for malformed UTF-8, JSON that does not parse, or anything but an object.
+std::optional<QJsonObject> objectOf(const QByteArray& body) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(body);
+  if (utf8.hasError())
+    return std::nullopt;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  if (!doc.isObject())
+    return std::nullopt;
+  return doc.object();
 }
 
 int defaultPort(const QUrl& url) {
@@ -108,7 +121,12 @@ QNetworkRequest Api::request(const QUrl& url) const {
 
 QCoro::Task<QJsonObject> Api::get(QString path, Query query) {
   QNetworkReply* reply = client_.get(request(uri(path, query)));
-  co_return co_await finish(reply);
+  co_return co_await finish(reply, false);
+}
+
+QCoro::Task<QJsonObject> Api::getObject(QString path, Query query) {
+  QNetworkReply* reply = client_.get(request(uri(path, query)));
+  co_return co_await finish(reply, true);
 }
 
 QCoro::Task<QJsonObject> Api::postJson(QString path, QJsonObject body) {
@@ -128,16 +146,26 @@ QCoro::Task<QJsonObject> Api::post(QString path, QByteArray bytes) {
   auto* device = new transfer::OnceBody(bytes, nullptr);
   QNetworkReply* reply = client_.post(req, device);
   device->setParent(reply);
-  co_return co_await finish(reply);
+  co_return co_await finish(reply, true);
 }
 
-QCoro::Task<QJsonObject> Api::finish(QNetworkReply* reply) {
+QCoro::Task<QJsonObject> Api::finish(QNetworkReply* reply, bool strict) {
   std::unique_ptr<QNetworkReply> owned(reply);
   co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
 
   if (transfer::noAnswer(reply))
     throw NoAnswer(reply->errorString());
-  co_return decode(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+  const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const QByteArray body = reply->readAll();
+  if (strict && code < 400) {
+    // A redirect (a captive portal, a moved server) or a page that is not a JSON
+    // object tells nothing about whether the request was done.
+    if (code < 200 || code > 299)
+      throw BadAnswer(QString::fromUtf8("status %1 is not an answer").arg(code));
+    if (!objectOf(body))
+      throw BadAnswer(QString::fromUtf8("the answer is not a JSON object"));
+  }
+  co_return decode(code, body);
 }
 
 namespace {
@@ -158,14 +186,7 @@ bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 
 QJsonObject Api::decode(int status, const QByteArray& body) {
   // Malformed UTF-8, JSON that does not parse, or anything but an object: {}.
-  QJsonObject answer;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(body);
-  if (!utf8.hasError()) {
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (doc.isObject())
-      answer = doc.object();
-  }
+  const QJsonObject answer = objectOf(body).value_or(QJsonObject());
   if (status < 400)
     return answer;
 

@@ -29,6 +29,11 @@ public:
   explicit Api(QString baseUrl, QList<QSslCertificate> extraCa = {}, QObject* parent = nullptr);
 
   QCoro::Task<QJsonObject> get(QString path, Query query = {});
+  // The same, but only a 2xx answer holding a JSON object counts: anything else
+  // below 400 throws BadAnswer (for answers the app must not mistake for data).
+  QCoro::Task<QJsonObject> getObject(QString path, Query query = {});
+  // A POST succeeds only on a 2xx answer whose body is a JSON object; a redirect or
+  // any other body throws BadAnswer, so no caller reports a success it did not get.
   QCoro::Task<QJsonObject> postJson(QString path, QJsonObject body);
   // The same with the body's keys sent in the order they were added (the sale JSON).
   QCoro::Task<QJsonObject> postJson(QString path, OrderedJsonObject body);
@@ -53,7 +58,8 @@ public:
 private:
   bool sameOrigin(const QUrl& url) const;
   QNetworkRequest request(const QUrl& url) const;
-  QCoro::Task<QJsonObject> finish(QNetworkReply* reply);
+  // `strict`: a status below 400 counts only as a 2xx with a JSON object body.
+  QCoro::Task<QJsonObject> finish(QNetworkReply* reply, bool strict);
   QCoro::Task<QJsonObject> post(QString path, QByteArray bytes);
   // The answer object of a status and body; throws ApiException for 400 and above.
   static QJsonObject decode(int status, const QByteArray& body);

@@ -31,3 +31,10 @@ public:
 private:
   QByteArray what_;
 };
+
+// An answer that says nothing about the request: a redirect, or a body that is not
+// a JSON object (a captive portal's page, a proxy's notice). Counts as no answer.
+class BadAnswer : public NoAnswer {
+public:
+  explicit BadAnswer(QString reason) : NoAnswer(std::move(reason)) {}
+};

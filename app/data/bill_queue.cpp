@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 // One post of a bill under way; every sender of that bill waits for its result.
@@ -223,6 +224,9 @@ QCoro::Task<PendingBill> BillQueue::keep(QJsonObject payload, QString scope, dou
 }
 
 QCoro::Task<PendingBill> BillQueue::keep(OrderedJsonObject payload, QString scope, double total) {
+  // A total that is not finite has no JSON form: such a bill could never be stored or read back.
+  if (!std::isfinite(total))
+    throw QueueStoreError();
   PendingBill bill;
   do {
     bill.uid = bill_queue::newBillUid(*random_);

@@ -30,6 +30,80 @@ Cart::Cart(QObject* parent) : QObject(parent), model_(new CartLinesModel(this)) 
 
 Cart::~Cart() = default;
 
+namespace {
+
+bool lineFits(const CartLine& l) {
+  const double amount = l.qty * l.price;
+  return std::isfinite(l.qty) && l.qty <= Cart::kMaxQty && std::isfinite(l.price) &&
+         std::abs(l.price) <= Cart::kMaxAmount && Cart::mrpFits(l.mrp) && std::isfinite(amount) &&
+         std::abs(amount) <= Cart::kMaxAmount;
+}
+
+}  // namespace
+
+QString Cart::lockedText() {
+  return QString::fromUtf8(QT_TR_NOOP("Wait — this bill is being sent. The cart can change once it is done."));
+}
+
+QString Cart::tooLargeText() {
+  return QString::fromUtf8(QT_TR_NOOP("Too large for one bill."));
+}
+
+void Cart::setLocked(bool on) {
+  if (on == locked_)
+    return;
+  locked_ = on;
+  Q_EMIT changed();
+}
+
+bool Cart::fits(const CartLine* replaced, const CartLine& trial) const {
+  double sum = 0;
+  bool seen = false;
+  for (const Line& l : lines_) {
+    const bool swap = replaced && l.get() == replaced;
+    seen = seen || swap;
+    const CartLine& x = swap ? trial : *l;
+    if (x.isFree)
+      continue;
+    if (!lineFits(x))
+      return false;
+    sum += x.qty * x.price;
+  }
+  if (!seen && !trial.isFree) {
+    if (!lineFits(trial))
+      return false;
+    sum += trial.qty * trial.price;
+  }
+  return std::abs(sum) <= kMaxAmount;
+}
+
+bool Cart::qtyFits(const CartLine* line, double qty) const {
+  if (indexOf(line) < 0 || !std::isfinite(qty))
+    return false;
+  if (qty <= 0)
+    return true;  // removes the line
+  CartLine trial = *line;
+  trial.qty = qty;
+  trial.applyRules();
+  return fits(line, trial);
+}
+
+bool Cart::priceFits(const CartLine* line, double price) const {
+  if (indexOf(line) < 0 || !std::isfinite(price))
+    return false;
+  CartLine trial = *line;
+  trial.price = line->mrp > 0 && price > line->mrp ? money::round2(line->mrp) : money::round2(price);
+  return fits(line, trial);
+}
+
+bool Cart::mrpFits(double mrp) {
+  return std::isfinite(mrp) && std::abs(mrp) <= kMaxAmount;
+}
+
+bool Cart::discountFits(double billDiscount) const {
+  return std::isfinite(billDiscount) && billDiscount <= kMaxAmount;
+}
+
 int Cart::indexOf(const CartLine* line) const {
   for (int i = 0; i < lines_.size(); ++i)
     if (lines_[i].get() == line)
@@ -45,6 +119,8 @@ int Cart::indexOfProduct(qint64 id) const {
 }
 
 AddResult Cart::add(const Product& product, bool confirmed) {
+  if (locked_)
+    return AddResult::locked;
   if (product.stock() <= 0)
     return product.backstock() > 0 ? AddResult::onlyInBackstock : AddResult::outOfStock;
   const std::optional<QString> expiry = product.expiryStatus();
@@ -56,18 +132,23 @@ AddResult Cart::add(const Product& product, bool confirmed) {
   if (at < 0) {
     auto line = std::make_shared<CartLine>(product);
     line->applyRules();
+    if (!fits(nullptr, *line))
+      return AddResult::tooLarge;
     lines_.append(std::move(line));
   } else {
-    CartLine& line = *lines_[at];
-    line.qty += 1;
-    line.applyRules();
+    CartLine trial = *lines_[at];
+    trial.qty += 1;
+    trial.applyRules();
+    if (!fits(lines_[at].get(), trial))
+      return AddResult::tooLarge;
+    *lines_[at] = trial;
   }
   Q_EMIT changed();
   return AddResult::added;
 }
 
 void Cart::setQty(CartLine* line, double qty) {
-  if (indexOf(line) < 0 || !std::isfinite(qty))
+  if (locked_ || !qtyFits(line, qty))
     return;
   if (qty <= 0) {
     remove(line);
@@ -84,7 +165,7 @@ void Cart::removeLine(CartLine* line) {
 }
 
 void Cart::remove(CartLine* line) {
-  if (indexOf(line) < 0)
+  if (locked_ || indexOf(line) < 0)
     return;
   removeLine(line);
   trimGifts();
@@ -103,7 +184,7 @@ double Cart::giftsUsed(const CartLine* line) const {
 
 bool Cart::addGift(CartLine* line, const QJsonObject& scheme, const Product& product) {
   const int at = indexOf(line);
-  if (at < 0 || line->isFree || giftsUsed(line) >= line->qty)
+  if (locked_ || at < 0 || line->isFree || giftsUsed(line) >= line->qty)
     return false;
   lines_.append(CartLine::gift(product, lines_[at], scheme));
   Q_EMIT changed();
@@ -111,7 +192,8 @@ bool Cart::addGift(CartLine* line, const QJsonObject& scheme, const Product& pro
 }
 
 bool Cart::declineGift(CartLine* line, double value) {
-  if (indexOf(line) < 0 || line->isFree || !std::isfinite(value) || !(value > 0) || giftsUsed(line) >= line->qty)
+  if (locked_ || indexOf(line) < 0 || line->isFree || !std::isfinite(value) || !(value > 0) ||
+      giftsUsed(line) >= line->qty || !discountFits(money::round2(billDiscount_ + value)))
     return false;
   billDiscount_ = money::round2(billDiscount_ + value);
   line->giftsDeclined += 1;
@@ -140,18 +222,22 @@ void Cart::trimGifts() {
 }
 
 void Cart::setCold(CartLine* line, bool on) {
-  if (indexOf(line) < 0)
+  if (locked_ || indexOf(line) < 0)
     return;
-  line->isCold = on;
-  if (!line->manual) {
-    const double pct = line->product.coolingPct();
-    line->price = on && pct > 0 ? money::round2(line->basePrice * (1 + pct / 100)) : line->basePrice;
+  CartLine trial = *line;
+  trial.isCold = on;
+  if (!trial.manual) {
+    const double pct = trial.product.coolingPct();
+    trial.price = on && pct > 0 ? money::round2(trial.basePrice * (1 + pct / 100)) : trial.basePrice;
   }
+  if (!fits(line, trial))
+    return;
+  *line = trial;
   Q_EMIT changed();
 }
 
 bool Cart::setDiscountText(CartLine* line, const QString& text) {
-  if (indexOf(line) < 0 || line->isFree || !(line->mrp > 0))
+  if (locked_ || indexOf(line) < 0 || line->isFree || !(line->mrp > 0))
     return false;
   QString s = text.trimmed();
   s.remove(QString::fromUtf8("₹"));
@@ -177,7 +263,7 @@ bool Cart::setDiscountText(CartLine* line, const QString& text) {
 }
 
 void Cart::setMrp(CartLine* line, double value) {
-  if (indexOf(line) < 0 || line->isFree || !std::isfinite(value) || value < 0)
+  if (locked_ || indexOf(line) < 0 || line->isFree || !mrpFits(value) || value < 0)
     return;
   line->mrp = money::round2(value);
   if (line->mrp > 0 && line->mrp < line->price) {
@@ -189,7 +275,7 @@ void Cart::setMrp(CartLine* line, double value) {
 }
 
 bool Cart::setPrice(CartLine* line, double value) {
-  if (indexOf(line) < 0 || line->isFree || !std::isfinite(value) || value < 0)
+  if (locked_ || indexOf(line) < 0 || line->isFree || value < 0 || !priceFits(line, value))
     return false;
   bool capped = false;
   if (line->mrp > 0 && value > line->mrp) {
@@ -205,18 +291,22 @@ bool Cart::setPrice(CartLine* line, double value) {
 }
 
 void Cart::setBillDiscount(double value) {
-  if (!std::isfinite(value))
+  if (locked_ || !discountFits(value))
     return;
   billDiscount_ = std::max(money::round2(value), 0.0);
   Q_EMIT changed();
 }
 
 void Cart::setCustomer(std::optional<BillCustomer> customer) {
+  if (locked_)
+    return;
   customer_ = std::move(customer);
   Q_EMIT changed();
 }
 
 void Cart::clear() {
+  if (locked_)
+    return;
   lines_.clear();
   billDiscount_ = 0;
   customer_.reset();
@@ -282,14 +372,14 @@ OrderedJsonObject Cart::payload(const QMap<QString, double>& payments) const {
   OrderedJsonObject pay;
   for (const char* mode : {"cash", "card", "upi", "credit"}) {
     const double amount = payments.value(QLatin1String(mode), 0);
-    pay.add(mode, std::isfinite(amount) ? money::round2(amount) : 0.0);
+    pay.add(mode, json_writer::decimal(std::isfinite(amount) ? money::round2(amount) : 0.0));
   }
 
   OrderedJsonObject sale;
   sale.add("items", items);
   sale.add("customer_id", customer_ ? QJsonValue(customer_->id) : QJsonValue());
   sale.add("payments", pay);
-  sale.add("discount", billDiscount_);
+  sale.add("discount", json_writer::decimal(billDiscount_));
   sale.add("notes", QString());
   sale.add("gift_card_no", QString());
   sale.add("loyalty_points_redeem", 0);

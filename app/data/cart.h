@@ -15,8 +15,9 @@
 #include <memory>
 #include <optional>
 
-// The outcome of Cart::add.
-enum class AddResult { added, expired, nearExpiry, onlyInBackstock, outOfStock };
+// The outcome of Cart::add. `tooLarge`: the line or the bill would pass the cart's
+// bounds; `locked`: a checkout of this cart is under way.
+enum class AddResult { added, expired, nearExpiry, onlyInBackstock, outOfStock, tooLarge, locked };
 
 // The customer of a bill (from the customer search); id 0 marks a walk-in customer.
 struct BillCustomer {
@@ -50,8 +51,17 @@ class Cart : public QObject {
   Q_PROPERTY(double tax READ tax NOTIFY changed)
   Q_PROPERTY(bool hasCustomer READ hasCustomer NOTIFY changed)
   Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
+  Q_PROPERTY(bool locked READ locked NOTIFY changed)
 public:
   using Line = std::shared_ptr<CartLine>;
+
+  // What one bill may hold: at most 10 lakh units in a line, and at most ₹100 crore
+  // for a price, an MRP, a line, the bill or its discount. Far above any counter
+  // sale, within a DECIMAL(12,2) column, and small enough that every amount stays
+  // exact to the paisa in a double: an absurd quantity is refused, never an
+  // infinite total that no store or reader can take.
+  static constexpr double kMaxQty = 1e6;
+  static constexpr double kMaxAmount = 1e9;
 
   explicit Cart(QObject* parent = nullptr);
   ~Cart() override;
@@ -59,6 +69,20 @@ public:
   const QList<Line>& lines() const { return lines_; }
   double billDiscount() const { return billDiscount_; }
   const std::optional<BillCustomer>& customer() const { return customer_; }
+
+  // While a checkout posts the bill, every change is refused (the lines are what the customer pays for).
+  bool locked() const { return locked_; }
+  void setLocked(bool on);
+
+  // Whether a change would keep the line and the bill within the bounds.
+  bool qtyFits(const CartLine* line, double qty) const;
+  bool priceFits(const CartLine* line, double price) const;
+  static bool mrpFits(double mrp);
+  bool discountFits(double billDiscount) const;
+
+  // The screens' texts for the refusals above (English; translate with i18n::t).
+  static QString lockedText();
+  static QString tooLargeText();
 
   AddResult add(const Product& product, bool confirmed = false);
   // Index of the first non-gift line of the product; -1 when none.
@@ -104,11 +128,15 @@ Q_SIGNALS:
 
 private:
   int indexOf(const CartLine* line) const;
+  // True when the cart, with `trial` in place of `replaced` (or appended when
+  // `replaced` is null), stays within the bounds.
+  bool fits(const CartLine* replaced, const CartLine& trial) const;
   void trimGifts();
   void removeLine(CartLine* line);
 
   QList<Line> lines_;
   double billDiscount_ = 0;
   std::optional<BillCustomer> customer_;
+  bool locked_ = false;
   CartLinesModel* model_;
 };

@@ -96,11 +96,12 @@ double CartLine::taxRate() const {
 OrderedJsonObject CartLine::toPayload(int parentIndex) const {
   OrderedJsonObject item;
   item.add("id", QJsonValue(product.id()));
-  item.add("quantity", qty);
-  item.add("selling_price", price);
-  item.add("mrp", mrp);
-  item.add("discount", ruleDiscount);
-  item.add("tax_rate", taxRate());
+  // Amounts and quantities go as decimals (1.0, 245.0); the id as a whole number.
+  item.add("quantity", json_writer::decimal(qty));
+  item.add("selling_price", json_writer::decimal(price));
+  item.add("mrp", json_writer::decimal(mrp));
+  item.add("discount", json_writer::decimal(ruleDiscount));
+  item.add("tax_rate", json_writer::decimal(taxRate()));
   item.add("is_free", isFree);
   item.add("is_cold", isCold);
   item.add("parent_cart_idx", isFree ? QJsonValue(parentIndex) : QJsonValue());

@@ -1,137 +1,188 @@
 #include "data/catalog.h"
 
 #include "api/api.h"
-#include "data/catalog_cache.h"
+#include "data/catalog_file.h"
 #include "platform/preferences.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QJsonArray>
 #include <QPointer>
-#include <QThread>
+#include <QSet>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
+
+// One save asked for by a caller that waits for it.
+class SaveDone : public QObject {
+  Q_OBJECT
+public:
+  bool finished = false;
+  void finish() {
+    finished = true;
+    Q_EMIT done();
+  }
+Q_SIGNALS:
+  void done();
+};
+
+// The whole list with its indexes; made on a worker thread, then swapped in.
+struct Catalog::Contents {
+  ProductStore store;
+  CatalogCodes codes;
+  CatalogIndex index;
+};
+
+// A save, with the snapshot it writes.
+struct Catalog::Job {
+  bool whole = false;
+  QString scope;
+  std::optional<QDateTime> at;
+  ProductStore::Snapshot snapshot;
+  std::vector<int> changed;  // positions of the products changed since the cache was written whole
+  quint64 contents = 0;      // the list it belongs to
+  quint64 mark = 0;          // the changes it holds
+  std::vector<std::shared_ptr<SaveDone>> done;
+};
 
 namespace {
 
-// The products of a catalogue answer or cache; none when "products" is not a
-// list of objects.
-std::optional<QList<Product>> productsOf(const QJsonValue& value) {
-  if (!value.isArray())
-    return std::nullopt;
-  const QJsonArray array = value.toArray();
-  QList<Product> products;
-  products.reserve(array.size());
-  for (const QJsonValue& item : array) {
-    if (!item.isObject())
-      return std::nullopt;
-    products.append(Product(item.toObject()));
-  }
-  return products;
-}
+QString catalogPath() { return QString::fromLatin1("/api/v1/store/catalog"); }
 
-// The cache text, made on a worker thread: the products are implicitly shared
-// copies, so later changes on the UI thread don't reach it.
-QFuture<QString> cacheText(QString scope, std::optional<QDateTime> at, QList<Product> products) {
-  return QtConcurrent::run([scope = std::move(scope), at = std::move(at), products = std::move(products)] {
-    return QString::fromUtf8(catalog_cache::write(scope, at, products));
-  });
-}
-
-struct Keys {
-  qint64 id = 0;
-  SearchKeys search;
+// What a load found, made on a worker thread.
+struct Loaded {
+  ProductStore store;
+  std::vector<ProductKeys> keys;
+  std::optional<QDateTime> at;
+  bool fromCache = false;
+  std::vector<int> changed;
 };
 
-// The keys of every product, read side by side.
-std::vector<Keys> keysOf(const QList<Product>& products) {
-  std::vector<Keys> keys(static_cast<size_t>(products.size()));
-  const auto read = [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
-      const Product& p = products[i];
-      Keys& k = keys[size_t(i)];
-      k.id = p.id();
-      k.search = {p.name(), p.brand(), p.sku(), p.barcode()};
-    }
-  };
-  const int n = int(products.size());
-  const int chunks = std::clamp(n / 2048, 1, std::max(1, QThread::idealThreadCount()));
-  if (chunks == 1) {
-    read(0, n);
-  } else {
-    QList<int> ids;
-    for (int c = 0; c < chunks; ++c)
-      ids.append(c);
-    QtConcurrent::blockingMap(ids, [&](int c) { read(int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks)); });
+// Applies the stored changes: each product replaces the first with its id, or is appended.
+void applyChanges(Loaded& l, const QList<QJsonObject>& changes) {
+  QHash<qint64, int> wanted;
+  for (const QJsonObject& o : changes)
+    wanted.insert(Product(o).id(), -1);
+  for (int pos = 0; pos < int(l.keys.size()); ++pos) {
+    const auto it = wanted.find(l.keys[size_t(pos)].id);
+    if (it != wanted.end() && *it < 0)
+      *it = pos;
   }
-  return keys;
+  for (const QJsonObject& o : changes) {
+    const qint64 id = Product(o).id();
+    int& pos = wanted[id];
+    if (pos >= 0) {
+      l.keys[size_t(pos)] = l.store.replace(pos, o);
+    } else {
+      pos = l.store.size();
+      l.keys.push_back(l.store.append(o));
+    }
+    l.changed.push_back(pos);
+  }
 }
 
-SearchKeys searchKeysOf(const Product& p) {
-  return {p.name(), p.brand(), p.sku(), p.barcode()};
-}
-
-QString catalogPath() {
-  return QString::fromLatin1("/api/v1/store/catalog");
+std::shared_ptr<Loaded> readCache(std::optional<QByteArray> text, std::optional<QByteArray> changes, QString scope) {
+  auto l = std::make_shared<Loaded>();
+  if (!text)
+    return l;
+  auto parsed = catalog_file::parse(*text);
+  text.reset();
+  if (!parsed || parsed->scope != QJsonValue(scope))
+    return l;
+  l->store = std::move(parsed->store);
+  l->keys = std::move(parsed->keys);
+  l->fromCache = true;
+  if (parsed->at.isString()) {
+    const QDateTime t = QDateTime::fromString(parsed->at.toString(), Qt::ISODateWithMs);
+    if (t.isValid())
+      l->at = t;
+  }
+  if (changes)
+    if (const auto list = catalog_file::readChanges(*changes, scope))
+      applyChanges(*l, *list);
+  return l;
 }
 
 }  // namespace
 
-Catalog::Catalog(Preferences* prefs, QObject* parent) : QObject(parent), prefs_(prefs) {}
+Catalog::Catalog(Preferences* prefs, QObject* parent)
+    : QObject(parent), prefs_(prefs), c_(std::make_unique<Contents>()) {
+  c_->index.build({}, {});
+  saveTimer_.setSingleShot(true);
+  connect(&saveTimer_, &QTimer::timeout, this, [this] { queueSave(false); });
+  // A save still waiting when the app closes is written before it ends.
+  if (auto* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+      if (saveTimer_.isActive() || saving_)
+        QCoro::waitFor(flush());
+    });
+}
 
-void Catalog::set(QList<Product> products, std::optional<QDateTime> at, QString scope) {
-  products_ = std::move(products);
+Catalog::~Catalog() = default;
+
+std::unique_ptr<Catalog::Contents> Catalog::build(ProductStore store, std::vector<ProductKeys> keys) {
+  auto c = std::make_unique<Contents>();
+  c->store = std::move(store);
+  c->codes.build(keys);
+  const ProductStore* s = &c->store;
+  c->index.build(keys, [s](int pos) { return s->name(pos); });
+  return c;
+}
+
+void Catalog::set(std::unique_ptr<Contents> contents, std::optional<QDateTime> at, QString scope, bool fromCache) {
+  // A save asked for but not yet begun belongs to the list being replaced: it is taken now.
+  if (saveTimer_.isActive()) {
+    saveTimer_.stop();
+    queueSave(false);
+  }
+  c_ = std::move(contents);
   at_ = std::move(at);
   scope_ = std::move(scope);
-
-  const std::vector<Keys> keys = keysOf(products_);
-  std::vector<SearchKeys> search;
-  search.reserve(keys.size());
-  for (const Keys& k : keys)
-    search.push_back(k.search);
-  // The code index is filled beside the search index.
-  QFuture<void> codes = QtConcurrent::run([this, &keys] {
-    // Barcodes win over SKUs, a later barcode over an earlier one, an earlier SKU over a later one.
-    codes_.clear();
-    idPos_.clear();
-    codes_.reserve(qsizetype(keys.size()) * 2);
-    idPos_.reserve(qsizetype(keys.size()));
-    for (int i = 0; i < int(keys.size()); ++i) {
-      const Keys& k = keys[size_t(i)];
-      if (!idPos_.contains(k.id))
-        idPos_.insert(k.id, i);
-      if (!k.search.barcode.isEmpty())
-        codes_.insert(k.search.barcode, k.id);
-    }
-    for (const Keys& k : keys)
-      if (!k.search.sku.isEmpty() && !codes_.contains(k.search.sku))
-        codes_.insert(k.search.sku, k.id);
-  });
-  index_.build(search);
-  codes.waitForFinished();
+  ++contentsSeq_;
+  changedSince_.clear();
+  cacheIsCurrent_ = fromCache;
   Q_EMIT changed();
 }
 
+QList<Product> Catalog::products() const {
+  QList<Product> out;
+  out.reserve(c_->store.size());
+  for (int i = 0; i < c_->store.size(); ++i)
+    out.append(Product(c_->store.json(i)));
+  return out;
+}
+
+Product Catalog::product(int index) const { return Product(c_->store.json(index)); }
+
 QCoro::Task<> Catalog::load(QString scope) {
-  std::optional<QList<Product>> products;
-  std::optional<QDateTime> at;
+  QPointer<Catalog> self(this);
+  const quint64 seq = ++loadSeq_;
+  const quint64 before = contentsSeq_;
+  std::optional<QByteArray> text, changes;
   if (prefs_) {
-    const std::optional<QString> text = prefs_->getString(kCacheKey);
-    const auto cache = text ? catalog_cache::read(*text) : std::nullopt;
-    if (cache && cache->scope == QJsonValue(scope)) {
-      products = cache->products;
-      if (cache->at.isString()) {
-        const QDateTime t = QDateTime::fromString(cache->at.toString(), Qt::ISODateWithMs);
-        if (t.isValid())
-          at = t;
-      }
-    }
+    text = co_await prefs_->readUtf8(kCacheKey);
+    if (!self)
+      co_return;
+    changes = prefs_->utf8(kChangesKey);
   }
-  if (products)
-    set(std::move(*products), at, scope);
-  else
-    set({}, std::nullopt, scope);
-  co_return;
+  // Reading and indexing run on a worker thread.
+  // The task is made before it is awaited: a lambda made inside a co_await
+  // expression would have its captures destroyed twice by this compiler.
+  auto reading = QtConcurrent::run([text = std::move(text), changes = std::move(changes), scope]() mutable {
+    auto l = readCache(std::move(text), std::move(changes), scope);
+    auto contents = std::make_shared<std::unique_ptr<Contents>>(build(std::move(l->store), std::move(l->keys)));
+    return std::make_pair(l, contents);
+  });
+  const auto loaded = co_await reading;
+  // A newer load wins; a refresh of this scope applied meanwhile is newer than the cache.
+  if (!self || seq != loadSeq_ || (contentsSeq_ != before && scope_ == scope))
+    co_return;
+  const std::shared_ptr<Loaded>& l = loaded.first;
+  set(std::move(*loaded.second), l->at, scope, l->fromCache);
+  for (int pos : l->changed)
+    markChanged(pos);
 }
 
 QCoro::Task<> Catalog::refresh(Api* api) {
@@ -142,12 +193,25 @@ QCoro::Task<> Catalog::refresh(Api* api) {
   Q_EMIT changed();
 
   std::exception_ptr failure;
-  std::optional<QList<Product>> products;
+  std::shared_ptr<std::unique_ptr<Contents>> contents;
   try {
     const QJsonObject answer = co_await api->get(catalogPath());
-    products = productsOf(answer.value(QLatin1String("products")));
-    if (!products)
+    const QJsonValue list = answer.value(QLatin1String("products"));
+    if (!list.isArray())
       throw CatalogFormatError();
+    const QJsonArray array = list.toArray();
+    for (const QJsonValue& item : array)
+      if (!item.isObject())
+        throw CatalogFormatError();
+    auto building = QtConcurrent::run([array] {
+      ProductStore store;
+      std::vector<ProductKeys> keys;
+      keys.reserve(size_t(array.size()));
+      for (const QJsonValue& item : array)
+        keys.push_back(store.append(item.toObject()));
+      return std::make_shared<std::unique_ptr<Contents>>(build(std::move(store), std::move(keys)));
+    });
+    contents = co_await building;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -157,7 +221,7 @@ QCoro::Task<> Catalog::refresh(Api* api) {
   // A late answer never lands in another scope, nor over a newer refresh.
   if (!failure && scope == scope_ && seq > appliedSeq_) {
     appliedSeq_ = seq;
-    set(std::move(*products), QDateTime::currentDateTime(), scope_);
+    set(std::move(*contents), QDateTime::currentDateTime(), scope_, false);
     co_await save();
     if (!self)
       co_return;
@@ -168,83 +232,180 @@ QCoro::Task<> Catalog::refresh(Api* api) {
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> Catalog::save() {
-  if (!prefs_)
-    co_return;
-  QPointer<Catalog> self(this);
-  const quint64 seq = ++saveSeq_;
-  // The snapshot is taken now, so a later change of scope can't mix two catalogues.
-  const QString text = co_await cacheText(scope_, at_, products_);
-  // A newer save has a newer snapshot and writes instead.
-  if (!self || seq != saveSeq_)
-    co_return;
-  Preferences* prefs = prefs_;
-  co_await prefs->set(kCacheKey, text);
+void Catalog::markChanged(int pos) { changedSince_.insert(pos, ++changes_); }
+
+void Catalog::scheduleSave() {
+  if (!saveTimer_.isActive())
+    saveTimer_.start(kCoalesceMs);
 }
+
+void Catalog::queueSave(bool whole, std::shared_ptr<SaveDone> done) {
+  if (!prefs_) {
+    if (done)
+      done->finish();
+    return;
+  }
+  Job job;
+  job.whole = whole || !cacheIsCurrent_;
+  job.scope = scope_;
+  job.at = at_;
+  job.snapshot = c_->store.snapshot();
+  job.changed.reserve(size_t(changedSince_.size()));
+  for (auto it = changedSince_.constBegin(); it != changedSince_.constEnd(); ++it)
+    job.changed.push_back(it.key());
+  std::sort(job.changed.begin(), job.changed.end());
+  job.contents = contentsSeq_;
+  job.mark = changes_;
+  if (done)
+    job.done.push_back(std::move(done));
+  // A save of the same list not yet begun is served by this newer snapshot.
+  if (!jobs_.empty() && jobs_.back().contents == job.contents) {
+    job.whole = job.whole || jobs_.back().whole;
+    for (auto& d : jobs_.back().done)
+      job.done.push_back(std::move(d));
+    jobs_.back() = std::move(job);
+  } else {
+    jobs_.push_back(std::move(job));
+  }
+  if (!saving_)
+    auto running = runSaves();  // runs on by itself
+}
+
+QCoro::Task<> Catalog::runSaves() {
+  saving_ = true;
+  QPointer<Catalog> self(this);
+  while (!jobs_.empty()) {
+    auto job = std::make_shared<Job>(std::move(jobs_.front()));
+    jobs_.pop_front();
+    // The text is made off the UI thread; changed products alone while they stay small.
+    auto writing = QtConcurrent::run([job]() -> std::pair<QByteArray, bool> {
+      if (!job->whole) {
+        QByteArray changes = catalog_file::writeChanges(job->scope, job->snapshot, job->changed);
+        if (changes.size() <= kChangesLimit)
+          return {std::move(changes), false};
+      }
+      return {catalog_file::write(job->scope, job->at, job->snapshot), true};
+    });
+    const auto text = co_await writing;
+    if (!self)
+      co_return;
+    Preferences* prefs = prefs_;
+    bool ok = false;
+    if (!text.second) {
+      ok = co_await prefs->setUtf8(kChangesKey, text.first);
+    } else if (prefs->contains(kChangesKey)) {
+      // The whole cache and the end of the changes beside it, together.
+      QList<PrefChange> both;
+      both.append(PrefChange{kCacheKey, text.first});
+      both.append(PrefChange{kChangesKey, std::nullopt});
+      ok = co_await prefs->apply(std::move(both));
+    } else {
+      ok = co_await prefs->setUtf8(kCacheKey, text.first);
+    }
+    if (!self)
+      co_return;
+    if (ok && text.second && job->contents == contentsSeq_) {
+      cacheIsCurrent_ = true;
+      for (auto it = changedSince_.begin(); it != changedSince_.end();)
+        it = it.value() <= job->mark ? changedSince_.erase(it) : std::next(it);
+    }
+    Q_EMIT saved(text.second);
+    for (auto& d : job->done)
+      d->finish();
+  }
+  saving_ = false;
+  Q_EMIT savesIdle();
+}
+
+QCoro::Task<> Catalog::save() {
+  auto done = std::make_shared<SaveDone>();
+  saveTimer_.stop();
+  queueSave(true, done);
+  if (!done->finished)
+    co_await qCoro(done.get(), &SaveDone::done);
+}
+
+QCoro::Task<> Catalog::flush() {
+  QPointer<Catalog> self(this);
+  if (saveTimer_.isActive()) {
+    saveTimer_.stop();
+    queueSave(false);
+  }
+  while (self && saving_)
+    co_await qCoro(this, &Catalog::savesIdle);
+}
+
+QList<int> Catalog::searchPositions(const QString& query, int limit) const { return c_->index.search(query, limit); }
 
 QList<Product> Catalog::search(const QString& query, int limit) const {
   QList<Product> out;
-  const QList<int> positions = index_.search(query, limit);
+  const QList<int> positions = c_->index.search(query, limit);
   out.reserve(positions.size());
   for (int pos : positions)
-    out.append(products_[pos]);
+    out.append(Product(c_->store.json(pos)));
   return out;
 }
 
 std::optional<Product> Catalog::byCode(const QString& code) const {
-  const QString key = code.trimmed();
-  const auto it = codes_.constFind(key);
-  if (it == codes_.constEnd())
+  const auto pos = c_->codes.byCode(code.trimmed().toUtf8(), c_->store);
+  if (!pos)
     return std::nullopt;
-  const int pos = positionOf(*it);
-  if (pos < 0)
-    return std::nullopt;
-  // The entry names the product by id; a product replaced since then must still carry the code.
-  const Product& p = products_[pos];
-  if (p.barcode() != key && p.sku() != key)
-    return std::nullopt;
-  return p;
+  return Product(c_->store.json(*pos));
 }
 
 std::optional<Product> Catalog::byId(qint64 id) const {
-  const int pos = positionOf(id);
+  const int pos = c_->codes.byId(id);
   if (pos < 0)
     return std::nullopt;
-  return products_[pos];
+  return Product(c_->store.json(pos));
 }
 
 void Catalog::upsert(const Product& product) {
   const qint64 id = product.id();
-  int pos = positionOf(id);
+  int pos = c_->codes.byId(id);
+  ProductKeys keys;
   if (pos >= 0) {
-    products_[pos] = product;
+    keys = c_->store.replace(pos, product.json);
   } else {
-    pos = int(products_.size());
-    products_.append(product);
-    idPos_.insert(id, pos);
+    pos = c_->store.size();
+    keys = c_->store.append(product.json);
+    c_->codes.enterId(id, pos);
   }
-  const SearchKeys keys = searchKeysOf(product);
-  if (!keys.barcode.isEmpty())
-    codes_.insert(keys.barcode, id);
-  index_.update(pos, keys);
-  if (index_.wantsRebuild()) {
-    std::vector<SearchKeys> all;
-    all.reserve(size_t(products_.size()));
-    for (const Product& p : std::as_const(products_))
-      all.push_back(searchKeysOf(p));
-    index_.build(all);
+  c_->codes.enterBarcode(keys.barcode, pos);
+  c_->index.update(pos, keys);
+  if (c_->index.wantsRebuild()) {
+    std::vector<ProductKeys> all;
+    all.reserve(size_t(c_->store.size()));
+    for (int i = 0; i < c_->store.size(); ++i)
+      all.push_back(c_->store.keys(i));
+    const ProductStore* s = &c_->store;
+    c_->index.build(all, [s](int p) { return s->name(p); });
   }
+  // Stored with the next save.
+  markChanged(pos);
   Q_EMIT changed();
 }
 
 void Catalog::applySold(const QMap<qint64, double>& quantities) {
   for (auto it = quantities.constBegin(); it != quantities.constEnd(); ++it) {
-    const int pos = positionOf(it.key());
+    const int pos = c_->codes.byId(it.key());
     if (pos < 0 || !std::isfinite(it.value()))
       continue;
-    Product& p = products_[pos];
-    p.json.insert(QLatin1String("stock"), p.stock() - it.value());
+    QJsonObject json = c_->store.json(pos);
+    json.insert(QLatin1String("stock"), Product(json).stock() - it.value());
+    c_->store.replace(pos, json);
+    markChanged(pos);
   }
-  save();
+  scheduleSave();
   Q_EMIT changed();
 }
+
+int Catalog::count() const { return c_->store.size(); }
+
+size_t Catalog::indexBytes() const { return c_->index.memoryBytes(); }
+
+size_t Catalog::memoryBytes() const {
+  return c_->store.memoryBytes() + c_->index.memoryBytes() + c_->codes.memoryBytes();
+}
+
+#include "catalog.moc"

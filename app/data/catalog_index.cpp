@@ -1,10 +1,14 @@
 #include "data/catalog_index.h"
 
+#include "data/utf8_order.h"
+
 #include <QHashFunctions>
+#include <QString>
 #include <QThread>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -13,41 +17,44 @@ constexpr int kBits = 6;
 constexpr uint32_t kTriKeys = 1u << (3 * kBits);
 constexpr uint32_t kBiKeys = 1u << (2 * kBits);
 
-// Folds a code unit into 6 bits: 0 for white space (never inside a word), the
-// lower-case letters and digits one code each, everything else hashed into the
+// Folds a byte into 6 bits: 0 for ASCII white space (never inside a word), the
+// lower-case letters and digits one code each, every other byte hashed into the
 // rest. Collisions only add candidates, which the substring test removes.
-inline uint32_t gramCode(char16_t u) {
-  if (u >= u'a' && u <= u'z')
-    return 1 + (u - u'a');
-  if (u >= u'0' && u <= u'9')
-    return 27 + (u - u'0');
-  if (u == u' ' || QChar::isSpace(char32_t(u)))
-    return 0;
-  return 37 + ((uint32_t(u) * 2654435761u) >> 16) % 27;
-}
+struct GramCodes {
+  uint8_t code[256];
+  GramCodes() {
+    for (int b = 0; b < 256; ++b) {
+      if (b >= 'a' && b <= 'z')
+        code[b] = uint8_t(1 + (b - 'a'));
+      else if (b >= '0' && b <= '9')
+        code[b] = uint8_t(27 + (b - '0'));
+      else if (b == ' ' || (b >= '\t' && b <= '\r'))
+        code[b] = 0;
+      else
+        code[b] = uint8_t(37 + ((uint32_t(b) * 2654435761u) >> 16) % 27);
+    }
+  }
+};
+const GramCodes kCodes;
 
-inline uint32_t triKey(uint32_t a, uint32_t b, uint32_t c) {
-  return (a << (2 * kBits)) | (b << kBits) | c;
-}
+inline uint32_t gramCode(char b) { return kCodes.code[uint8_t(b)]; }
+inline uint32_t triKey(uint32_t a, uint32_t b, uint32_t c) { return (a << (2 * kBits)) | (b << kBits) | c; }
+inline uint32_t biKey(uint32_t a, uint32_t b) { return (a << kBits) | b; }
 
-inline uint32_t biKey(uint32_t a, uint32_t b) {
-  return (a << kBits) | b;
-}
-
-inline quint64 charsOf(QStringView s) {
-  quint64 m = 0;
-  for (QChar c : s)
-    if (const uint32_t code = gramCode(c.unicode()))
-      m |= quint64(1) << code;
+inline uint64_t charsOf(QByteArrayView s) {
+  uint64_t m = 0;
+  for (char c : s)
+    if (const uint32_t code = gramCode(c))
+      m |= uint64_t(1) << code;
   return m;
 }
 
 // Calls tri(key) and bi(key) for every trigram and bigram that lies inside a word.
 template <typename Tri, typename Bi>
-void forGrams(QStringView h, Tri&& tri, Bi&& bi) {
+void forGrams(QByteArrayView h, Tri&& tri, Bi&& bi) {
   uint32_t a = 0, b = 0;
-  for (QChar ch : h) {
-    const uint32_t c = gramCode(ch.unicode());
+  for (char ch : h) {
+    const uint32_t c = gramCode(ch);
     if (b && c) {
       bi(biKey(b, c));
       if (a)
@@ -58,43 +65,72 @@ void forGrams(QStringView h, Tri&& tri, Bi&& bi) {
   }
 }
 
-// The first sixteen code units packed so that comparing the keys compares the
-// texts' beginnings code unit by code unit; most names differ within them, so
-// sorting rarely has to reach the strings themselves.
+// Whether `word` occurs in `hay`.
+inline bool contains(QByteArrayView hay, QByteArrayView word) {
+  if (word.size() > hay.size())
+    return false;
+  if (word.isEmpty())
+    return true;
+  const char first = word[0];
+  const char* p = hay.data();
+  const char* const last = hay.data() + (hay.size() - word.size());
+  while (p <= last) {
+    p = static_cast<const char*>(std::memchr(p, first, size_t(last - p + 1)));
+    if (!p)
+      return false;
+    if (std::memcmp(p + 1, word.data() + 1, size_t(word.size() - 1)) == 0)
+      return true;
+    ++p;
+  }
+  return false;
+}
+
+inline uint32_t hashOf(QByteArrayView s) { return uint32_t(qHash(s, 0)); }
+
+// The first 24 bytes packed so that comparing the keys compares the texts'
+// beginnings in UTF-16 order; most names differ within them.
 struct SortKey {
-  quint64 part[4];
+  quint64 part[3];
   uint32_t index;
 
-  SortKey(QStringView s, uint32_t i) : index(i) {
-    for (int w = 0; w < 4; ++w) {
+  SortKey(QByteArrayView s, uint32_t i, bool utf16Order) : index(i) {
+    for (int w = 0; w < 3; ++w) {
       quint64 k = 0;
-      for (int j = 0; j < 4; ++j) {
-        const qsizetype at = w * 4 + j;
-        k = (k << 16) | (at < s.size() ? s[at].unicode() : 0);
+      for (int j = 0; j < 8; ++j) {
+        const qsizetype at = w * 8 + j;
+        uint32_t b = at < s.size() ? uint8_t(s[at]) : 0;
+        // Lead bytes from EE up move where UTF-16 puts them (see utf8_order).
+        if (utf16Order && b >= 0xEE)
+          b = b <= 0xEF ? b + 0x07 : b - 0x02;
+        // A byte present sorts after the end of a shorter text.
+        k = (k << 8) | b;
       }
       part[w] = k;
     }
   }
-  // -1, 0 or 1 by the packed beginnings alone.
   int compareStart(const SortKey& o) const {
-    for (int w = 0; w < 4; ++w)
+    for (int w = 0; w < 3; ++w)
       if (part[w] != o.part[w])
         return part[w] < o.part[w] ? -1 : 1;
     return 0;
   }
 };
 
-// Sorts indices by text (code unit order), ties by index.
+// Sorts indices by text, ties by index; `utf16Order` orders as QString does, else by bytes.
 template <typename Text>
-std::vector<uint32_t> sortedBy(int n, Text text) {
+std::vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
   std::vector<SortKey> keys;
   keys.reserve(size_t(n));
   for (int i = 0; i < n; ++i)
-    keys.emplace_back(text(uint32_t(i)), uint32_t(i));
-  std::sort(keys.begin(), keys.end(), [&text](const SortKey& a, const SortKey& b) {
+    keys.emplace_back(text(uint32_t(i)), uint32_t(i), utf16Order);
+  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
     int c = a.compareStart(b);
-    if (c == 0)
-      c = text(a.index).compare(text(b.index));
+    if (c == 0) {
+      const QByteArrayView x = text(a.index), y = text(b.index);
+      c = utf16Order ? utf8_order::compare(x, y) : x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+      if (!utf16Order && c == 0)
+        c = x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+    }
     return c != 0 ? c < 0 : a.index < b.index;
   });
   std::vector<uint32_t> out;
@@ -119,145 +155,128 @@ int parallelChunks(int n, int minPerChunk, F&& f) {
   return chunks;
 }
 
-// Advances the cursor to the first entry not below d (galloping); false when none is left.
-inline bool seek(const uint32_t*& p, const uint32_t* end, uint32_t d) {
-  if (p == end)
-    return false;
-  if (*p >= d)
-    return true;
-  const uint32_t* lo = p;
-  size_t step = 1;
-  while (size_t(end - lo) > step && lo[step] < d) {
-    lo += step;
-    step <<= 1;
-  }
-  p = std::lower_bound(lo + 1, lo + std::min(size_t(end - lo), step + 1), d);
-  return p != end;
-}
-
-}  // namespace
-
-namespace {
-
 // Appends the text in lower case, as QString::toLower gives it; most product
-// texts are plain ASCII and need no allocation for that.
-qsizetype appendLower(QString& out, QStringView s) {
+// texts are plain ASCII and are lowered byte by byte.
+qsizetype appendLower(QByteArray& out, QByteArrayView s) {
   const qsizetype start = out.size();
-  if (std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 128; })) {
+  if (std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 128; })) {
     out.resize(start + s.size());
-    QChar* to = out.data() + start;
-    for (QChar c : s) {
-      const char16_t u = c.unicode();
-      *to++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-    }
+    char* to = out.data() + start;
+    for (char c : s)
+      *to++ = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
   } else {
-    out += s.toString().toLower();
+    out += QString::fromUtf8(s).toLower().toUtf8();
   }
   return out.size() - start;
 }
 
 }  // namespace
 
-void CatalogIndex::fill(Doc& d, QString& hay, QString& names, const SearchKeys& k) {
-  d.start = hay.size();
+void CatalogIndex::fill(Doc& d, QByteArray& hay, const ProductKeys& k) {
+  d.start = uint32_t(hay.size());
   const qsizetype nameLength = appendLower(hay, k.name);
-  hay += QLatin1Char(' ');
+  hay += ' ';
   const qsizetype brandLength = appendLower(hay, k.brand);
-  hay += QLatin1Char(' ');
+  hay += ' ';
   const qsizetype skuLength = appendLower(hay, k.sku);
-  hay += QLatin1Char(' ');
+  hay += ' ';
   const qsizetype barcodeStart = hay.size();
   appendLower(hay, k.barcode);
-  d.length = int(hay.size() - d.start);
-  d.nameLength = int(nameLength);
-  d.skuStart = int(nameLength + 1 + brandLength + 1);
-  d.skuLength = int(skuLength);
-  d.barcodeLower = !k.barcode.isEmpty() && QStringView(hay).mid(barcodeStart) == k.barcode;
-  d.chars = charsOf(QStringView(hay).mid(d.start, d.length));
-  d.nameStart = names.size();
-  names += k.name;
-  d.nameSize = int(k.name.size());
+  d.length = uint32_t(hay.size() - d.start);
+  d.nameLength = uint32_t(nameLength);
+  d.skuStart = uint32_t(nameLength + 1 + brandLength + 1);
+  const bool barcodeLower = !k.barcode.isEmpty() && QByteArrayView(hay).sliced(barcodeStart) == k.barcode;
+  d.skuLength = uint32_t(skuLength) | (barcodeLower ? 0x80000000u : 0u);
+  d.chars = charsOf(QByteArrayView(hay).sliced(d.start, d.length));
 }
 
-bool CatalogIndex::isRank0(QStringView h, const Doc& d, QStringView q) {
-  if (q.size() <= d.nameLength && h.startsWith(q))
+bool CatalogIndex::isRank0(QByteArrayView h, const Doc& d, QByteArrayView q) {
+  if (q.size() <= qsizetype(d.nameLength) && h.startsWith(q))
     return true;
-  if (d.skuLength == q.size() && h.mid(d.skuStart, d.skuLength) == q)
+  if (d.skuSize() == q.size() && h.sliced(d.skuStart, d.skuSize()) == q)
     return true;
-  return d.barcodeLower && h.mid(d.skuStart + d.skuLength + 1) == q;
+  return d.barcodeLower() && h.sliced(d.skuStart + d.skuSize() + 1) == q;
 }
 
-void CatalogIndex::build(const std::vector<SearchKeys>& keys) {
+void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
   const int n = int(keys.size());
   size_ = n;
+  nameOf_ = std::move(nameOf);
   extras_.clear();
+  extras_.shrink_to_fit();
+  if (n == 0) {
+    text_.clear();
+    docs_.clear();
+    dead_.clear();
+    docOfPos_.clear();
+    byLowerName_.clear();
+    exact_.clear();
+    tri_ = PackedLists();
+    bi_ = PackedLists();
+    return;
+  }
 
-  // Number the products in name order (code unit by code unit, ties by position).
-  const std::vector<uint32_t> order = sortedBy(n, [&keys](uint32_t i) { return QStringView(keys[i].name); });
+  // Number the products in name order (UTF-16 code units, ties by position).
+  const std::vector<uint32_t> order =
+      sortedBy(n, [&keys](uint32_t i) { return QByteArrayView(keys[i].name); }, true);
   docs_.assign(size_t(n), Doc());
   docOfPos_.assign(size_t(n), -1);
   dead_.assign(size_t(n), 0);
   for (int d = 0; d < n; ++d) {
-    docs_[size_t(d)].pos = int(order[size_t(d)]);
+    docs_[size_t(d)].pos = order[size_t(d)];
     docOfPos_[order[size_t(d)]] = d;
   }
 
-  // Haystacks and names in doc order, made in chunks side by side.
-  struct Part {
-    QString hay, names;
-  };
-  std::vector<Part> parts(size_t(std::max(1, QThread::idealThreadCount())));
+  // Haystacks in doc order, made in chunks side by side.
+  std::vector<QByteArray> parts(size_t(std::max(1, QThread::idealThreadCount())));
   std::vector<std::pair<int, int>> ranges(parts.size(), {0, 0});
   const int chunks = parallelChunks(n, 2048, [&](int c, int begin, int end) {
-    Part& part = parts[size_t(c)];
-    part.hay.reserve(qsizetype(end - begin) * 64);
+    QByteArray& part = parts[size_t(c)];
+    part.reserve(qsizetype(end - begin) * 64);
     for (int d = begin; d < end; ++d) {
       Doc& doc = docs_[size_t(d)];
-      fill(doc, part.hay, part.names, keys[size_t(doc.pos)]);
+      fill(doc, part, keys[doc.pos]);
     }
     ranges[size_t(c)] = {begin, end};
   });
-  qsizetype hayTotal = 0, namesTotal = 0;
-  for (int c = 0; c < chunks; ++c) {
-    hayTotal += parts[size_t(c)].hay.size();
-    namesTotal += parts[size_t(c)].names.size();
-  }
+  qsizetype total = 0;
+  for (int c = 0; c < chunks; ++c)
+    total += parts[size_t(c)].size();
   text_.clear();
-  names_.clear();
-  text_.reserve(hayTotal);
-  names_.reserve(namesTotal);
+  text_.squeeze();
+  text_.reserve(total);
   for (int c = 0; c < chunks; ++c) {
-    const qsizetype hayBase = text_.size(), nameBase = names_.size();
-    for (int d = ranges[size_t(c)].first; d < ranges[size_t(c)].second; ++d) {
-      docs_[size_t(d)].start += hayBase;
-      docs_[size_t(d)].nameStart += nameBase;
-    }
-    text_ += parts[size_t(c)].hay;
-    names_ += parts[size_t(c)].names;
-    parts[size_t(c)] = Part();
+    const uint32_t base = uint32_t(text_.size());
+    for (int d = ranges[size_t(c)].first; d < ranges[size_t(c)].second; ++d)
+      docs_[size_t(d)].start += base;
+    text_ += parts[size_t(c)];
+    parts[size_t(c)] = QByteArray();
   }
 
   // Docs by lower-cased name, for the ranges of names that start with a query.
-  byLowerName_ = sortedBy(n, [this](uint32_t d) { return hay(docs_[d]).left(docs_[d].nameLength); });
+  byLowerName_ = sortedBy(n, [this](uint32_t d) { return hay(docs_[d]).first(docs_[d].nameLength); }, false);
 
   // Barcodes and SKUs that a whole query can equal.
   exact_.clear();
   for (int d = 0; d < n; ++d) {
     const Doc& doc = docs_[size_t(d)];
-    const QStringView h = hay(doc);
-    if (doc.skuLength > 0)
-      exact_.push_back({qHash(h.mid(doc.skuStart, doc.skuLength), 0), uint32_t(d)});
-    if (doc.barcodeLower)
-      exact_.push_back({qHash(h.mid(doc.skuStart + doc.skuLength + 1), 0), uint32_t(d)});
+    const QByteArrayView h = hay(doc);
+    if (doc.skuSize() > 0)
+      exact_.push_back({hashOf(h.sliced(doc.skuStart, doc.skuSize())), uint32_t(d)});
+    if (doc.barcodeLower())
+      exact_.push_back({hashOf(h.sliced(doc.skuStart + doc.skuSize() + 1)), uint32_t(d)});
   }
   std::sort(exact_.begin(), exact_.end());
+  exact_.shrink_to_fit();
 
   // Gram lists: counted per chunk, then filled per chunk into its own slice of
-  // every list, so each list stays in doc (name) order.
+  // every list, so each list stays in doc (name) order; then packed.
   const int threads = std::max(1, QThread::idealThreadCount());
   const int gramChunks = std::clamp(n / 4096, 1, threads);
   std::vector<std::vector<uint32_t>> tri(static_cast<size_t>(gramChunks)), bi(static_cast<size_t>(gramChunks));
-  const auto chunkRange = [&](int c) { return std::pair<int, int>(int(qint64(n) * c / gramChunks), int(qint64(n) * (c + 1) / gramChunks)); };
+  const auto chunkRange = [&](int c) {
+    return std::pair<int, int>(int(qint64(n) * c / gramChunks), int(qint64(n) * (c + 1) / gramChunks));
+  };
   const auto run = [&](auto&& f) {
     std::vector<int> ids(static_cast<size_t>(gramChunks));
     std::iota(ids.begin(), ids.end(), 0);
@@ -295,20 +314,21 @@ void CatalogIndex::build(const std::vector<SearchKeys>& keys) {
   const auto offsets = [&](std::vector<std::vector<uint32_t>>& counts, std::vector<uint32_t>& start,
                            std::vector<uint32_t>& post, uint32_t keyCount) {
     start.assign(keyCount + 1, 0);
-    uint32_t total = 0;
+    uint32_t sum = 0;
     for (uint32_t k = 0; k < keyCount; ++k) {
-      start[k] = total;
+      start[k] = sum;
       for (int c = 0; c < gramChunks; ++c) {
         const uint32_t count = counts[size_t(c)][k];
-        counts[size_t(c)][k] = total;
-        total += count;
+        counts[size_t(c)][k] = sum;
+        sum += count;
       }
     }
-    start[keyCount] = total;
-    post.assign(total, 0);
+    start[keyCount] = sum;
+    post.assign(sum, 0);
   };
-  offsets(tri, triStart_, triPost_, kTriKeys);
-  offsets(bi, biStart_, biPost_, kBiKeys);
+  std::vector<uint32_t> triStart, triPost, biStart, biPost;
+  offsets(tri, triStart, triPost, kTriKeys);
+  offsets(bi, biStart, biPost, kBiKeys);
   run([&](int c) {
     std::vector<uint32_t>& tc = tri[size_t(c)];
     std::vector<uint32_t>& bc = bi[size_t(c)];
@@ -321,20 +341,24 @@ void CatalogIndex::build(const std::vector<SearchKeys>& keys) {
           [&](uint32_t k) {
             if (lastTri[k] != mark) {
               lastTri[k] = mark;
-              triPost_[tc[k]++] = uint32_t(d);
+              triPost[tc[k]++] = uint32_t(d);
             }
           },
           [&](uint32_t k) {
             if (lastBi[k] != mark) {
               lastBi[k] = mark;
-              biPost_[bc[k]++] = uint32_t(d);
+              biPost[bc[k]++] = uint32_t(d);
             }
           });
     }
   });
+  tri.clear();
+  bi.clear();
+  tri_.build(triStart, triPost);
+  bi_.build(biStart, biPost);
 }
 
-void CatalogIndex::update(int pos, const SearchKeys& keys) {
+void CatalogIndex::update(int pos, const ProductKeys& keys) {
   if (pos < 0 || pos > size_)
     return;
   if (pos == size_)
@@ -343,50 +367,50 @@ void CatalogIndex::update(int pos, const SearchKeys& keys) {
     dead_[size_t(docOfPos_[size_t(pos)])] = 1;
     docOfPos_[size_t(pos)] = -1;
   }
-  auto it = std::find_if(extras_.begin(), extras_.end(), [pos](const Extra& e) { return e.doc.pos == pos; });
+  auto it = std::find_if(extras_.begin(), extras_.end(), [pos](const Extra& e) { return int(e.doc.pos) == pos; });
   if (it == extras_.end())
     it = extras_.insert(extras_.end(), Extra());
   *it = Extra();
-  fill(it->doc, it->hay, it->name, keys);
-  it->doc.pos = pos;
+  fill(it->doc, it->hay, keys);
+  it->doc.pos = uint32_t(pos);
+  it->name = keys.name;
 }
 
 bool CatalogIndex::wantsRebuild() const {
   return extras_.size() > std::max<size_t>(256, size_t(size_) / 32);
 }
 
-QStringView CatalogIndex::name(const Hit& h) const {
+QByteArray CatalogIndex::name(const Hit& h) const {
   if (h.extra)
     return extras_[size_t(h.index)].name;
-  const Doc& d = docs_[size_t(h.index)];
-  return QStringView(names_).mid(d.nameStart, d.nameSize);
+  return nameOf_ ? nameOf_(int(docs_[size_t(h.index)].pos)) : QByteArray();
 }
 
 QList<int> CatalogIndex::search(QStringView query, int limit) const {
   QList<int> out;
-  const QString q = query.trimmed().toString().toLower();
-  if (q.size() < 2 || limit <= 0)
+  const QString lowered = query.trimmed().toString().toLower();
+  if (lowered.size() < 2 || limit <= 0)
     return out;
-  const QStringView qv(q);
-  QList<QStringView> words;
-  for (qsizetype i = 0; i < qv.size();) {
-    while (i < qv.size() && qv[i].isSpace())
+  const QByteArray q = lowered.toUtf8();
+  std::vector<QByteArray> words;
+  for (qsizetype i = 0; i < lowered.size();) {
+    while (i < lowered.size() && lowered[i].isSpace())
       ++i;
     qsizetype j = i;
-    while (j < qv.size() && !qv[j].isSpace())
+    while (j < lowered.size() && !lowered[j].isSpace())
       ++j;
     if (j > i)
-      words.append(qv.mid(i, j - i));
+      words.push_back(QStringView(lowered).sliced(i, j - i).toUtf8());
     i = j;
   }
-  quint64 mask = 0;
-  for (const QStringView& w : words)
+  uint64_t mask = 0;
+  for (const QByteArray& w : words)
     mask |= charsOf(w);
-  const auto matches = [&](QStringView h, quint64 chars) {
+  const auto matches = [&](QByteArrayView h, uint64_t chars) {
     if ((chars & mask) != mask)
       return false;
-    for (const QStringView& w : words)
-      if (!h.contains(w))
+    for (const QByteArray& w : words)
+      if (!contains(h, w))
         return false;
     return true;
   };
@@ -394,14 +418,15 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
   // Rank 0 among the indexed products: a whole query that begins a name, or
   // equals a barcode or SKU, matches every one of its words by itself.
   std::vector<uint32_t> top;
-  const auto lowerName = [this](uint32_t d) { return hay(docs_[d]).left(docs_[d].nameLength); };
+  const auto lowerName = [this](uint32_t d) { return hay(docs_[d]).first(docs_[d].nameLength); };
+  const QByteArrayView qv(q);
   auto from = std::lower_bound(byLowerName_.begin(), byLowerName_.end(), qv,
-                               [&](uint32_t d, QStringView v) { return lowerName(d).compare(v) < 0; });
+                               [&](uint32_t d, QByteArrayView v) { return lowerName(d).compare(v) < 0; });
   for (; from != byLowerName_.end() && lowerName(*from).startsWith(qv); ++from)
     if (!dead_[*from])
       top.push_back(*from);
-  const quint64 h = qHash(qv, 0);
-  for (auto e = std::lower_bound(exact_.begin(), exact_.end(), std::pair<quint64, uint32_t>(h, 0));
+  const uint32_t h = hashOf(qv);
+  for (auto e = std::lower_bound(exact_.begin(), exact_.end(), std::pair<uint32_t, uint32_t>(h, 0));
        e != exact_.end() && e->first == h; ++e)
     if (!dead_[e->second] && isRank0(hay(docs_[e->second]), docs_[e->second], qv))
       top.push_back(e->second);
@@ -415,26 +440,24 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
   std::vector<uint32_t> rest;
   const size_t need = size_t(limit) - top.size();
   if (need > 0 && !docs_.empty()) {
-    struct List {
-      const uint32_t* p;
-      const uint32_t* end;
-    };
-    std::vector<List> lists;
-    for (const QStringView& w : words) {
+    std::vector<PackedLists::Cursor> lists;
+    bool empty = false;
+    for (const QByteArray& w : words) {
       if (w.size() >= 3) {
         for (qsizetype i = 0; i + 2 < w.size(); ++i) {
-          const uint32_t k = triKey(gramCode(w[i].unicode()), gramCode(w[i + 1].unicode()), gramCode(w[i + 2].unicode()));
-          lists.push_back({triPost_.data() + triStart_[k], triPost_.data() + triStart_[k + 1]});
+          lists.push_back(tri_.cursor(triKey(gramCode(w[i]), gramCode(w[i + 1]), gramCode(w[i + 2]))));
+          empty = empty || !lists.back().valid();
         }
       } else if (w.size() == 2) {
-        const uint32_t k = biKey(gramCode(w[0].unicode()), gramCode(w[1].unicode()));
-        lists.push_back({biPost_.data() + biStart_[k], biPost_.data() + biStart_[k + 1]});
+        lists.push_back(bi_.cursor(biKey(gramCode(w[0]), gramCode(w[1]))));
+        empty = empty || !lists.back().valid();
       }
     }
-    std::sort(lists.begin(), lists.end(), [](const List& a, const List& b) {
-      return a.end - a.p != b.end - b.p ? a.end - a.p < b.end - b.p : a.p < b.p;
+    std::sort(lists.begin(), lists.end(), [](const PackedLists::Cursor& a, const PackedLists::Cursor& b) {
+      return a.size() != b.size() ? a.size() < b.size() : std::less<const void*>()(a.list(), b.list());
     });
-    lists.erase(std::unique(lists.begin(), lists.end(), [](const List& a, const List& b) { return a.p == b.p && a.end == b.end; }),
+    lists.erase(std::unique(lists.begin(), lists.end(),
+                            [](const PackedLists::Cursor& a, const PackedLists::Cursor& b) { return a.sameList(b); }),
                 lists.end());
     if (lists.size() > 4)
       lists.resize(4);
@@ -443,25 +466,27 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
       if (dead_[d])
         return;
       const Doc& doc = docs_[d];
-      const QStringView hd = hay(doc);
+      const QByteArrayView hd = hay(doc);
       if (matches(hd, doc.chars) && !isRank0(hd, doc, qv))
         rest.push_back(d);
     };
-    if (lists.empty()) {
+    if (empty) {
+      // A word has a gram that no product holds.
+    } else if (lists.empty()) {
       for (uint32_t d = 0; d < docs_.size() && rest.size() < need; ++d)
         consider(d);
     } else {
-      List& lead = lists.front();
-      for (; lead.p != lead.end && rest.size() < need; ++lead.p) {
-        const uint32_t d = *lead.p;
+      PackedLists::Cursor& lead = lists.front();
+      for (; lead.valid() && rest.size() < need; lead.next()) {
+        const uint32_t d = lead.value();
         bool inAll = true;
         bool exhausted = false;
         for (size_t i = 1; i < lists.size(); ++i) {
-          if (!seek(lists[i].p, lists[i].end, d)) {
+          if (!lists[i].seek(d)) {
             exhausted = true;
             break;
           }
-          if (*lists[i].p != d) {
+          if (lists[i].value() != d) {
             inAll = false;
             break;
           }
@@ -481,13 +506,23 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
     if (matches(e.hay, e.doc.chars))
       changed.push_back({isRank0(e.hay, e.doc, qv) ? 0 : 1, true, int(i)});
   }
+  if (changed.empty()) {
+    const size_t n = std::min(top.size() + rest.size(), size_t(limit));
+    out.reserve(qsizetype(n));
+    for (uint32_t d : top)
+      if (size_t(out.size()) < n)
+        out.append(int(docs_[d].pos));
+    for (uint32_t d : rest)
+      if (size_t(out.size()) < n)
+        out.append(int(docs_[d].pos));
+    return out;
+  }
   const auto before = [this](const Hit& a, const Hit& b) {
     if (a.rank != b.rank)
       return a.rank < b.rank;
-    return name(a).compare(name(b)) < 0;
+    return utf8_order::compare(name(a), name(b)) < 0;
   };
   std::sort(changed.begin(), changed.end(), before);
-
   std::vector<Hit> indexed;
   indexed.reserve(top.size() + rest.size());
   for (uint32_t d : top)
@@ -500,16 +535,16 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
   const size_t n = std::min(all.size(), size_t(limit));
   out.reserve(qsizetype(n));
   for (size_t i = 0; i < n; ++i)
-    out.append(all[i].extra ? extras_[size_t(all[i].index)].doc.pos : docs_[size_t(all[i].index)].pos);
+    out.append(all[i].extra ? int(extras_[size_t(all[i].index)].doc.pos) : int(docs_[size_t(all[i].index)].pos));
   return out;
 }
 
 size_t CatalogIndex::memoryBytes() const {
-  size_t bytes = size_t(text_.capacity() + names_.capacity()) * 2;
+  size_t bytes = size_t(text_.capacity());
   bytes += docs_.capacity() * sizeof(Doc) + dead_.capacity() + docOfPos_.capacity() * sizeof(int);
   bytes += byLowerName_.capacity() * 4 + exact_.capacity() * sizeof(exact_[0]);
-  bytes += (triStart_.capacity() + triPost_.capacity() + biStart_.capacity() + biPost_.capacity()) * 4;
+  bytes += tri_.memoryBytes() + bi_.memoryBytes();
   for (const Extra& e : extras_)
-    bytes += sizeof(Extra) + size_t(e.hay.capacity() + e.name.capacity()) * 2;
+    bytes += sizeof(Extra) + size_t(e.hay.capacity() + e.name.capacity());
   return bytes;
 }

@@ -1,32 +1,31 @@
 #pragma once
 
+#include "data/packed_lists.h"
+#include "data/product_store.h"
+
+#include <QByteArray>
 #include <QList>
-#include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
-// The texts of one product that the search reads, as stored.
-struct SearchKeys {
-  QString name;
-  QString brand;
-  QString sku;
-  QString barcode;
-};
-
-// The name search of the catalogue. Every product has a lower-cased haystack
-// (name, brand, SKU and barcode joined with spaces). The indexed products are
-// numbered in name order, so bigram and trigram lists of those numbers yield
-// candidates already sorted by name and a search can stop at the limit. The
-// lists only need to hold a superset: each candidate is checked with a plain
-// substring test. Products changed after a build are scanned directly.
+// The name search of the catalogue. Every product has a lower-cased haystack in
+// UTF-8 (name, brand, SKU and barcode joined with spaces). The indexed products
+// are numbered in name order, so the packed bigram and trigram lists of those
+// numbers yield candidates already sorted by name and a search can stop at the
+// limit. The lists only need to hold a superset: each candidate is checked with a
+// plain substring test. Products changed after a build are scanned directly.
 class CatalogIndex {
 public:
-  void build(const std::vector<SearchKeys>& keys);
+  // The name of the product at a position, as stored (for ordering changed products).
+  using NameOf = std::function<QByteArray(int pos)>;
+
+  void build(const std::vector<ProductKeys>& keys, NameOf nameOf);
   // The product at `pos` was replaced, or appended when pos equals size().
-  void update(int pos, const SearchKeys& keys);
+  void update(int pos, const ProductKeys& keys);
   // So many products changed since the build that a new build pays off.
   bool wantsRebuild() const;
   int size() const { return size_; }
@@ -41,22 +40,21 @@ public:
 
 private:
   struct Doc {
-    qsizetype start = 0;  // haystack in its text
-    int length = 0;
-    int nameLength = 0;   // the lower-cased name is the haystack's prefix
-    int skuStart = 0;     // lower-cased SKU within the haystack
-    int skuLength = 0;
-    bool barcodeLower = false;  // the stored barcode is its own lower case (so it may equal a query)
-    quint64 chars = 0;    // character classes present: a cheap first filter
-    qsizetype nameStart = 0;  // the name as stored, in its names text
-    int nameSize = 0;
-    int pos = 0;
+    uint32_t start = 0;       // haystack in its text
+    uint32_t length = 0;
+    uint32_t nameLength = 0;  // the lower-cased name is the haystack's prefix
+    uint32_t skuStart = 0;    // lower-cased SKU within the haystack
+    uint32_t skuLength = 0;   // top bit: the stored barcode is its own lower case
+    uint32_t pos = 0;
+    uint64_t chars = 0;       // byte classes present: a cheap first filter
+    bool barcodeLower() const { return skuLength & 0x80000000u; }
+    uint32_t skuSize() const { return skuLength & 0x7fffffffu; }
   };
   // A product changed since the build, with its own texts.
   struct Extra {
     Doc doc;
-    QString hay;
-    QString name;
+    QByteArray hay;
+    QByteArray name;
   };
   struct Hit {
     int rank;
@@ -64,21 +62,20 @@ private:
     int index;  // doc or extra
   };
 
-  static void fill(Doc& d, QString& hay, QString& names, const SearchKeys& k);
-  QStringView hay(const Doc& d) const { return QStringView(text_).mid(d.start, d.length); }
-  QStringView name(const Hit& h) const;
-  static bool isRank0(QStringView hay, const Doc& d, QStringView q);
+  static void fill(Doc& d, QByteArray& hay, const ProductKeys& k);
+  QByteArrayView hay(const Doc& d) const { return QByteArrayView(text_.constData() + d.start, d.length); }
+  QByteArray name(const Hit& h) const;
+  static bool isRank0(QByteArrayView hay, const Doc& d, QByteArrayView q);
 
   int size_ = 0;
+  NameOf nameOf_;
   // Indexed products; a doc is the number of a product in name order.
-  QString text_;
-  QString names_;
+  QByteArray text_;
   std::vector<Doc> docs_;
   std::vector<uint8_t> dead_;       // replaced since the build
   std::vector<int> docOfPos_;       // position -> doc, -1 when not indexed
   std::vector<uint32_t> byLowerName_;                // docs by lower-cased name, for prefix ranges
-  std::vector<std::pair<quint64, uint32_t>> exact_;  // hash of barcode or lower-cased SKU -> doc
-  std::vector<uint32_t> triStart_, triPost_;         // CSR: key k's docs are post[start[k] .. start[k+1])
-  std::vector<uint32_t> biStart_, biPost_;
+  std::vector<std::pair<uint32_t, uint32_t>> exact_;  // hash of barcode or lower-cased SKU -> doc
+  PackedLists tri_, bi_;
   std::vector<Extra> extras_;
 };

@@ -6,10 +6,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace {
 
 const QString kOffline = QString::fromUtf8("Could not reach TALVEX — check your internet connection.");
+// An answer that is no JSON object (a redirect, a web page): nobody can be signed in from it.
+const QString kUnreadable = QString::fromUtf8(QT_TR_NOOP("TALVEX sent an answer this app cannot read. Try again later."));
 
 QString text(const QJsonValue& v) {
   if (v.isString())
@@ -58,6 +61,8 @@ QCoro::Task<LoginResult> Session::login(QString username, QString password) {
     answered = true;
   } catch (const ApiException& e) {
     failed.error = e.message;
+  } catch (const BadAnswer&) {
+    failed.error = kUnreadable;
   } catch (const std::exception&) {
   }
   if (!answered)
@@ -84,6 +89,8 @@ QCoro::Task<LoginResult> Session::verifyMfa(QString mfaToken, QString code) {
     answered = true;
   } catch (const ApiException& e) {
     failed.error = e.message;
+  } catch (const BadAnswer&) {
+    failed.error = kUnreadable;
   } catch (const std::exception&) {
   }
   if (!answered)
@@ -96,25 +103,31 @@ QCoro::Task<LoginResult> Session::accept(QJsonObject answer) {
   api_->setToken(token.isString() ? std::optional<QString>(token.toString()) : std::nullopt);
   const quint64 epoch = ++epoch_;
   lastRefreshRefused_ = false;
+  lastRefreshUnreadable_ = false;
   if (co_await refreshMe())
     co_return LoginResult{true, std::nullopt, std::nullopt};
   // Only a refusal of this very request explains the failure; an older one would mislead.
-  const std::optional<QString> denied = lastRefreshRefused_ ? denied_ : std::nullopt;
+  const std::optional<QString> denied = lastRefreshRefused_      ? denied_
+                                        : lastRefreshUnreadable_ ? std::optional<QString>(kUnreadable)
+                                                                 : std::nullopt;
   if (epoch == epoch_)  // not yet cleared by the refresh itself (401/403) or replaced meanwhile
     co_await clear();
   co_return LoginResult{false, denied.value_or(kOffline), std::nullopt};
 }
 
 QCoro::Task<bool> Session::refreshMe() {
-  enum class Outcome { answered, signedOut, refused, otherError, noAnswer } outcome = Outcome::answered;
+  enum class Outcome { answered, signedOut, refused, otherError, unreadable, noAnswer } outcome = Outcome::answered;
   const quint64 epoch = epoch_;
   QJsonObject answer;
   QString message;
   try {
-    answer = co_await api_->get(QString::fromUtf8("/api/v1/store/me"));
+    // Only a JSON object is a user: anything else would sign in nobody, under the scope "@".
+    answer = co_await api_->getObject(QString::fromUtf8("/api/v1/store/me"));
   } catch (const ApiException& e) {
     outcome = e.status == 401 ? Outcome::signedOut : e.status == 403 ? Outcome::refused : Outcome::otherError;
     message = e.message;
+  } catch (const BadAnswer&) {
+    outcome = Outcome::unreadable;
   } catch (const std::exception&) {
     outcome = Outcome::noAnswer;
   }
@@ -122,6 +135,7 @@ QCoro::Task<bool> Session::refreshMe() {
   if (epoch != epoch_)
     co_return false;
   lastRefreshRefused_ = outcome == Outcome::refused;
+  lastRefreshUnreadable_ = outcome == Outcome::unreadable;
   switch (outcome) {
   case Outcome::answered:
     me_ = answer;
@@ -136,7 +150,8 @@ QCoro::Task<bool> Session::refreshMe() {
     co_await clear();
     co_return false;
   case Outcome::otherError:
-    co_return false;
+  case Outcome::unreadable:
+    co_return false;  // the user stays as last known
   case Outcome::noAnswer:
     break;
   }
@@ -155,8 +170,12 @@ QCoro::Task<> Session::logout() {
 QCoro::Task<> Session::save() {
   // A sign-out while the token is being written must not see the user written back.
   const quint64 epoch = epoch_;
-  if (const auto token = api_->token())
-    co_await credentials_->write(kTokenKey, *token);
+  if (const auto token = api_->token()) {
+    QPointer<Session> self(this);
+    const bool written = co_await credentials_->write(kTokenKey, *token);
+    if (self && written)
+      tokenLeft_ = false;  // the new token replaced whatever an earlier sign-out left
+  }
   if (me_ && epoch == epoch_)
     co_await prefs_->set(kMeKey, QString::fromUtf8(QJsonDocument(*me_).toJson(QJsonDocument::Compact)));
 }
@@ -165,9 +184,17 @@ QCoro::Task<> Session::clear() {
   api_->setToken(std::nullopt);
   me_.reset();
   ++epoch_;
-  if (co_await credentials_->remove(kTokenKey))
-    co_await prefs_->remove(kMeKey);
+  // The user is forgotten on the device whatever the credential store does; a token
+  // it would not delete is reported, and removed again at the next start.
+  const bool tokenRemoved = co_await credentials_->remove(kTokenKey);
+  co_await prefs_->remove(kMeKey);
+  tokenLeft_ = !tokenRemoved;
   Q_EMIT changed();
+}
+
+QString Session::tokenLeftText() {
+  return QString::fromUtf8(
+      QT_TR_NOOP("Signed out, but the sign-in could not be removed from this computer's password store."));
 }
 
 QJsonObject Session::business() const {

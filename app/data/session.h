@@ -33,6 +33,7 @@ class Session : public QObject {
   Q_PROPERTY(bool isOwner READ isOwner NOTIFY changed)
   Q_PROPERTY(bool isBusinessOwner READ isBusinessOwner NOTIFY changed)
   Q_PROPERTY(QJsonObject business READ business NOTIFY changed)
+  Q_PROPERTY(bool tokenLeft READ tokenLeft NOTIFY changed)
 public:
   Session(Api* api, Preferences* prefs, CredentialStore* credentials, QObject* parent = nullptr);
 
@@ -47,6 +48,9 @@ public:
   const std::optional<QJsonObject>& me() const { return me_; }
   const std::optional<QString>& denied() const { return denied_; }
   QString deniedText() const { return denied_.value_or(QString()); }
+  // The last sign-out could not delete the token from the credential store.
+  bool tokenLeft() const { return tokenLeft_; }
+  static QString tokenLeftText();
 
   QJsonObject business() const;
   QString username() const;
@@ -79,4 +83,6 @@ private:
   // answer of an earlier session is not applied.
   quint64 epoch_ = 0;
   bool lastRefreshRefused_ = false;
+  bool lastRefreshUnreadable_ = false;
+  bool tokenLeft_ = false;
 };

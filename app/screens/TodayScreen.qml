@@ -232,8 +232,16 @@ Item {
                         font: Theme.labelMedium
                     }
                 }
-                TapHandler {
-                    onTapped: today.openTeam()
+                // The panel itself takes the presses on it: the tap target lies over the whole card.
+                MouseArea {
+                    objectName: "today-team-open"
+                    parent: teamCard
+                    anchors.fill: parent
+                    z: 1
+                    Accessible.role: Accessible.Button
+                    Accessible.name: teamCard.title
+                    Accessible.onPressAction: today.openTeam()
+                    onClicked: today.openTeam()
                 }
             }
 
@@ -252,6 +260,9 @@ Item {
                             required property var modelData
                             width: 28
                             height: 120
+                            // The bar never drops below the base line; its amount is read out.
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: bar.modelData.label + ": " + bar.modelData.valueText
                             Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 anchors.bottom: dayText.top

@@ -4,6 +4,7 @@
 #include "platform/location.h"
 #include "screens/bills_screen.h"
 #include "screens/me_screen.h"
+#include "utils/json_writer.h"
 
 namespace me_screen {
 
@@ -46,6 +47,19 @@ QCoro::Task<QJsonObject> locateWith(Location* location, int timeLimitMs) {
 }
 
 }  // namespace me_screen
+
+namespace checkin {
+
+OrderedJsonObject body(const QJsonObject& location) {
+  OrderedJsonObject out;
+  if (location.isEmpty())
+    return out;
+  for (const char* key : {"lat", "lng", "acc"})
+    out.add(key, json_writer::decimal(location.value(QLatin1String(key)).toDouble()));
+  return out;
+}
+
+}  // namespace checkin
 
 namespace checkin {
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class Location;
+class OrderedJsonObject;
 
 namespace me_screen {
 
@@ -47,6 +48,8 @@ QString todayText(const QJsonValue& today);
 QString monthText(const QJsonObject& me);
 // "Check in", "Check out", or empty once checked out (no button).
 QString buttonText(Day day);
+// The body of a check: {"lat", "lng", "acc"} in that order, each a decimal, or {}.
+OrderedJsonObject body(const QJsonObject& location);
 // The snack bar text after a check that went through.
 QString doneText(bool checkIn, const QJsonObject& location);
 

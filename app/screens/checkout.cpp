@@ -48,28 +48,51 @@ QString refusedTitle() {
   return i18n::t("The store did not accept this bill");
 }
 
+// Holds the cart still from the pay step until the bill's outcome is known, so no
+// line can be added, changed or dropped between what is billed and what is cleared.
+class CartLock {
+public:
+  explicit CartLock(Cart* cart) : cart_(cart) { cart_->setLocked(true); }
+  ~CartLock() { release(); }
+  CartLock(const CartLock&) = delete;
+  CartLock& operator=(const CartLock&) = delete;
+  void release() {
+    if (cart_)
+      cart_->setLocked(false);
+    cart_.clear();
+  }
+
+private:
+  QPointer<Cart> cart_;
+};
+
 }  // namespace
 
 QCoro::Task<> run(Deps deps, PayChoice choice, QPointer<TillScreen> till) {
   // The shared objects live as long as the app; only the screen may go away.
+  CartLock lock(deps.cart);
   co_await deps.printer->load();
   const bool shopPrint = deps.printer->shopAuto() && !choice.noReceipt;
-  Sale sale = prepare(*deps.cart, choice, shopPrint);
 
+  std::optional<Sale> sale;
   std::optional<PendingBill> kept;
   try {
-    kept = co_await deps.queue->keep(sale.payload, deps.session->scope(), sale.total);
+    sale = prepare(*deps.cart, choice, shopPrint);
+    kept = co_await deps.queue->keep(sale->payload, deps.session->scope(), sale->total);
   } catch (const QueueStoreError&) {
     kept.reset();
+  } catch (const json_writer::NotFinite&) {
+    kept.reset();  // the cart's bounds keep every amount finite; refuse rather than keep a broken bill
   }
   if (!kept) {
+    lock.release();
     // Nothing is posted that is not safe on the device; the cart stays for another try.
     if (till)
       till->showSnack(i18n::t("The bill could not be saved on this phone. Try again."), TillScreen::kRed);
     co_return;
   }
   const PendingBill bill = *kept;
-  deps.catalog->applySold(sale.sold);
+  deps.catalog->applySold(sale->sold);
 
   SendResult result;
   try {
@@ -83,7 +106,8 @@ QCoro::Task<> run(Deps deps, PayChoice choice, QPointer<TillScreen> till) {
     co_await deps.queue->drop(bill);
     // The stock goes back only into the catalogue the sale came from.
     if (deps.catalog->scope() == bill.scope)
-      deps.catalog->applySold(negated(sale.sold));
+      deps.catalog->applySold(negated(sale->sold));
+    lock.release();  // the cart stays as it was, to be corrected and paid again
     if (!till)
       co_return;
     const QString message = result.message ? i18n::t(*result.message) : QString();
@@ -91,7 +115,8 @@ QCoro::Task<> run(Deps deps, PayChoice choice, QPointer<TillScreen> till) {
     co_return;
   }
 
-  deps.cart->clear();
+  lock.release();
+  deps.cart->clear();  // exactly the lines that were billed
   if (!till)
     co_return;
   BillDoneScreen::Values values;
@@ -99,11 +124,11 @@ QCoro::Task<> run(Deps deps, PayChoice choice, QPointer<TillScreen> till) {
   values.bill = values.sent ? result.bill : std::nullopt;
   if (!values.sent)
     values.pending = bill;
-  values.provisional = receipt::provisionalBill(sale.payload.toObject(), sale.names, bill.madeAt, sale.customer,
-                                                sale.total, sale.tax, sale.savings);
-  values.change = changeOf(choice.received, sale.total);
+  values.provisional = receipt::provisionalBill(sale->payload.toObject(), sale->names, bill.madeAt, sale->customer,
+                                                sale->total, sale->tax, sale->savings);
+  values.change = changeOf(choice.received, sale->total);
   values.needsSignIn = result.outcome == SendOutcome::signIn;
-  values.shopPrint = sale.shopPrint;
+  values.shopPrint = sale->shopPrint;
   BillDoneScreen* screen = till->openBillDone(new BillDoneScreen(std::move(values), deps.session));
   co_await screen->waitClosed();
 }

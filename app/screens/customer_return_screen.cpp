@@ -10,6 +10,7 @@
 #include "screens/bills_screen.h"
 #include "screens/refund_view.h"
 #include "ui/snack_bar.h"
+#include "utils/json_writer.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -296,10 +297,25 @@ void ReturnScreen::stopQuoteTimer() {
 
 namespace {
 
-QJsonObject quoteBody(const QJsonValue& saleId, const QJsonArray& items) {
-  QJsonObject body;
-  body.insert(QLatin1String("sale_id"), saleId);
-  body.insert(QLatin1String("items"), items);
+// The return items in the order the lines first got a quantity, keys in order,
+// each quantity a decimal (one unit goes as 1.0).
+OrderedJsonArray orderedItems(const QJsonArray& items) {
+  OrderedJsonArray out;
+  for (const QJsonValue& v : items) {
+    const QJsonObject item = v.toObject();
+    OrderedJsonObject o;
+    o.add("key", item.value(QLatin1String("key")));
+    o.add("qty", json_writer::decimal(item.value(QLatin1String("qty")).toDouble()));
+    o.add("condition", item.value(QLatin1String("condition")));
+    out.append(o);
+  }
+  return out;
+}
+
+OrderedJsonObject quoteBody(const QJsonValue& saleId, const QJsonArray& items) {
+  OrderedJsonObject body;
+  body.add("sale_id", saleId);
+  body.add("items", orderedItems(items));
   return body;
 }
 
@@ -310,7 +326,7 @@ QCoro::Task<> ReturnScreen::askQuote() {
   if (!b)
     co_return;
   const quint64 seq = ++quoteSeq_;
-  const QJsonObject body = quoteBody(b->value(QLatin1String("id")), items());
+  const OrderedJsonObject body = quoteBody(b->value(QLatin1String("id")), items());
   QPointer<ReturnScreen> self(this);
   Api* api = api_;
   std::optional<QJsonObject> answer;
@@ -347,16 +363,16 @@ bool ReturnScreen::canSend() const {
 
 namespace {
 
-QJsonObject requestBody(const QString& uid, const QJsonValue& saleId, const QJsonArray& items, const QString& mode,
-                        const QString& reasonPick, const QString& reason, bool lateOk) {
-  QJsonObject body;
-  body.insert(QLatin1String("client_uid"), uid);
-  body.insert(QLatin1String("sale_id"), saleId);
-  body.insert(QLatin1String("items"), items);
-  body.insert(QLatin1String("refund_mode"), mode);
-  body.insert(QLatin1String("reason_pick"), reasonPick);
-  body.insert(QLatin1String("reason"), reason);
-  body.insert(QLatin1String("late_ok"), lateOk);
+OrderedJsonObject requestBody(const QString& uid, const QJsonValue& saleId, const QJsonArray& items,
+                              const QString& mode, const QString& reasonPick, const QString& reason, bool lateOk) {
+  OrderedJsonObject body;
+  body.add("client_uid", uid);
+  body.add("sale_id", saleId);
+  body.add("items", orderedItems(items));
+  body.add("refund_mode", mode);
+  body.add("reason_pick", reasonPick);
+  body.add("reason", reason);
+  body.add("late_ok", lateOk);
   return body;
 }
 
@@ -370,7 +386,7 @@ QCoro::Task<> ReturnScreen::send() {
   sending_ = true;
   Q_EMIT stateChanged();
   const QString pick = reasonPick_.value_or(QString());
-  const QJsonObject body = requestBody(clientUid_, bill()->value(QLatin1String("id")), items(), refundMode_,
+  const OrderedJsonObject body = requestBody(clientUid_, bill()->value(QLatin1String("id")), items(), refundMode_,
                                        pick == kOther ? QString() : pick, note_.trimmed(), lateOk_);
   QPointer<ReturnScreen> self(this);
   Api* api = api_;

@@ -6,6 +6,7 @@
 #include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/bills_screen.h"
+#include "ui/rows_model.h"
 #include "ui/snack_bar.h"
 
 #include <QDateTime>
@@ -76,6 +77,8 @@ HeldScreen::HeldScreen(BusinessApp* app, QObject* parent) : QObject(parent) {
     api_ = app->api();
     clock_ = app->platform().clock;
   }
+  cardRows_ = new RowsModel({"messageId", "title", "subtitle", "icon", "body", "busy", "picked"}, this);
+  connect(this, &HeldScreen::changed, this, &HeldScreen::syncRows);
   i18n::retranslates(this, &HeldScreen::changed);
   reload();
 }
@@ -136,6 +139,7 @@ std::optional<QJsonObject> HeldScreen::byId(qint64 id) const {
 
 QCoro::Task<> HeldScreen::load() {
   QPointer<HeldScreen> self(this);
+  const quint64 seq = ++seq_;
   Api* api = api_;
   std::optional<QJsonObject> answer;
   QString failure = i18n::t(kOffline);
@@ -147,7 +151,8 @@ QCoro::Task<> HeldScreen::load() {
     failure = i18n::t(e.message);
   } catch (...) {
   }
-  if (!self)
+  // Only the newest load's outcome is applied.
+  if (!self || seq != seq_)
     co_return;
   if (answer) {
     QList<QJsonObject> list;
@@ -287,8 +292,25 @@ void HeldScreen::toggleAll() {
 }
 
 void HeldScreen::pick(qint64 id, bool on) {
-  if (on && !selected_.contains(id))
+  if (on) {
+    if (selected_.contains(id))
+      return;
     selected_.append(id);
-  else if (!on)
+  } else if (!selected_.removeOne(id)) {
+    return;
+  }
   Q_EMIT changed();
+}
+
+void HeldScreen::syncRows() {
+  QList<QVariantMap> rows;
+  for (const QVariant& card : cards()) {
+    QVariantMap row = card.toMap();
+    // "id" is no name for a delegate's property: the row calls it messageId.
+    const QVariant id = row.take(QStringLiteral("id"));
+    row.insert(QStringLiteral("key"), id.toString());
+    row.insert(QStringLiteral("messageId"), double(id.toLongLong()));
+    rows << row;
+  }
+  cardRows_->setRows(rows);
 }

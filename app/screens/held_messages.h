@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/rows_model.h"
 #include "view_question.h"
 
 #include <QCoroTask>
@@ -34,6 +35,8 @@ class HeldScreen : public QObject {
   Q_PROPERTY(QString bulkDeleteText READ bulkDeleteText NOTIFY changed)
   // {id, title, subtitle, icon, body, busy, picked}
   Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  // The same cards as list rows keyed by id, for the view.
+  Q_PROPERTY(RowsModel* cardRows READ cardRows CONSTANT)
 public:
   // Takes the running app's shared objects and loads at once.
   explicit HeldScreen(QObject* parent = nullptr);
@@ -55,6 +58,7 @@ public:
   QString bulkRejectText() const;
   QString bulkDeleteText() const;
   QVariantList cards() const;
+  RowsModel* cardRows() const { return cardRows_; }
 
   // The channel's icon: e-mail, chat (WhatsApp) or SMS.
   static QString channelIcon(const QString& channel);
@@ -85,6 +89,7 @@ Q_SIGNALS:
 
 private:
   std::optional<QJsonObject> byId(qint64 id) const;
+  void syncRows();
 
   Api* api_ = nullptr;
   const Clock* clock_ = nullptr;
@@ -94,4 +99,6 @@ private:
   bool selecting_ = false;
   QList<qint64> selected_;
   ViewQuestion question_;
+  RowsModel* cardRows_ = nullptr;
+  quint64 seq_ = 0;
 };

@@ -2,11 +2,13 @@
 
 #include "api/api.h"
 #include "api/api_exception.h"
+#include "api/path_segment.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "screens/me_screen.h"
 #include "screens/web_link.h"
 #include "ui/snack_bar.h"
+#include "utils/json_writer.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -50,11 +52,12 @@ Query queryOf(int days, const std::optional<QString>& ask) {
   return q;
 }
 
-QJsonObject actBody(const QJsonObject& finding, const QString& action, int days) {
-  QJsonObject body;
-  body.insert(QStringLiteral("key"), finding.value(QLatin1String("key")));
-  body.insert(QStringLiteral("action"), action);
-  body.insert(QStringLiteral("days"), days);
+// {"key", "action", "days"} in that order; the period is a whole number of days.
+OrderedJsonObject actBody(const QJsonObject& finding, const QString& action, int days) {
+  OrderedJsonObject body;
+  body.add("key", finding.value(QLatin1String("key")));
+  body.add("action", action);
+  body.add("days", days);
   return body;
 }
 
@@ -218,6 +221,7 @@ QCoro::Task<> InsightsScreen::load(std::optional<QString> ask) {
   if (!app_)
     co_return;
   QPointer<InsightsScreen> self(this);
+  const quint64 seq = ++seq_;
   const Query query = queryOf(days_, ask);
   std::optional<QJsonObject> answer;
   std::optional<QString> failure;
@@ -228,7 +232,7 @@ QCoro::Task<> InsightsScreen::load(std::optional<QString> ask) {
   } catch (...) {
     failure = kLoadOffline;
   }
-  if (!self)
+  if (!self || seq != seq_)
     co_return;
   if (failure) {
     error_ = failure;
@@ -260,7 +264,7 @@ QCoro::Task<> InsightsScreen::act(QJsonObject finding, QString action) {
   if (!app_)
     co_return;
   QPointer<InsightsScreen> self(this);
-  const QJsonObject body = actBody(finding, action, days_);
+  const OrderedJsonObject body = actBody(finding, action, days_);
   bool refused = false;
   std::optional<QString> failure;
   try {
@@ -330,5 +334,5 @@ void InsightsScreen::openPath(const QString& path) { auto run = open(path); }
 void InsightsScreen::openWebsite() { openPath(QStringLiteral("/insights?days=") + QString::number(days_)); }
 
 void InsightsScreen::openEnhancer(const QString& key) {
-  openPath(QStringLiteral("/insights/") + key + QStringLiteral("?days=") + QString::number(days_));
+  openPath(QStringLiteral("/insights/") + path_segment::of(key) + QStringLiteral("?days=") + QString::number(days_));
 }

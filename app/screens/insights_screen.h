@@ -107,5 +107,6 @@ private:
   std::optional<QString> error_;  // untranslated
   bool busy_ = false;
   bool started_ = false;
+  quint64 seq_ = 0;  // the newest load; an older one's answer is dropped
   QString question_;
 };

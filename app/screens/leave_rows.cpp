@@ -2,12 +2,15 @@
 
 #include "api/api.h"
 #include "api/api_exception.h"
+#include "api/path_segment.h"
 #include "business_app.h"
 #include "data/money.h"
+#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/leave_sheet.h"
 #include "screens/me_screen.h"
 #include "ui/snack_bar.h"
+#include "utils/json_writer.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -22,9 +25,17 @@ QString text(const QJsonObject& o, const char* key) {
   return me_screen::valueText(o.value(QLatin1String(key)));
 }
 
+// A leave's id: a whole number as its digits (never in exponent form), text as it came.
+QString idOf(const QJsonObject& o) { return Product::asText(o.value(QLatin1String("id"))); }
+
 QString daysText(const QJsonObject& o) {
   return money::qtyText(me_screen::leaveDays(o.value(QLatin1String("days")))) + QLatin1Char(' ') +
          i18n::t(QStringLiteral("days"));
+}
+
+// The path of one leave's action; the id stays one path segment whatever it holds.
+QString leavePath(const QString& id, const char* action) {
+  return QString::fromLatin1(me_screen::kLeavePath) + QLatin1Char('/') + path_segment::of(id) + QLatin1String(action);
 }
 
 QJsonObject decision(bool approve) {
@@ -85,7 +96,7 @@ QVariantList LeaveRows::leaves() const {
     const QJsonObject o = v.toObject();
     const QString status = text(o, "status");
     QVariantMap row;
-    row.insert(QStringLiteral("id"), text(o, "id"));
+    row.insert(QStringLiteral("id"), idOf(o));
     row.insert(QStringLiteral("title"), me_screen::leaveType(text(o, "type")) + QStringLiteral(" · ") + daysText(o));
     row.insert(QStringLiteral("subtitle"), text(o, "from") + QStringLiteral(" → ") + text(o, "to") +
                                                QStringLiteral(" · ") + me_screen::leaveStatus(status));
@@ -104,7 +115,7 @@ QVariantList LeaveRows::team() const {
     if (!reason.isEmpty())
       subtitle += QStringLiteral(" · ") + reason;
     QVariantMap row;
-    row.insert(QStringLiteral("id"), text(o, "id"));
+    row.insert(QStringLiteral("id"), idOf(o));
     row.insert(QStringLiteral("title"), text(o, "name") + QStringLiteral(" · ") +
                                             me_screen::leaveType(text(o, "type")) + QStringLiteral(" · ") +
                                             daysText(o));
@@ -127,6 +138,12 @@ QStringList LeaveRows::leaveTypes() const {
 }
 
 QCoro::Task<> LeaveRows::post(QString path, QJsonObject body, QString doneText) {
+  // A leave request goes with its keys in the order {"type", "from", "to", "reason"};
+  // a decision is {"action"}, a cancellation {}.
+  OrderedJsonObject ordered;
+  for (const char* key : {"type", "from", "to", "reason", "action"})
+    if (body.contains(QLatin1String(key)))
+      ordered.add(key, body.value(QLatin1String(key)));
   QPointer<LeaveRows> self(this);
   QPointer<MeScreen> screen = screen_;
   BusinessApp* app = BusinessApp::instance();
@@ -134,7 +151,7 @@ QCoro::Task<> LeaveRows::post(QString path, QJsonObject body, QString doneText) 
     co_return;
   std::optional<QString> failure;
   try {
-    co_await app->api()->postJson(path, body);
+    co_await app->api()->postJson(path, ordered);
     snack::show(i18n::t(doneText));
   } catch (const ApiException& e) {
     failure = i18n::t(e.message);
@@ -167,13 +184,12 @@ QCoro::Task<> LeaveRows::applyLeave(QStringList types) {
 void LeaveRows::tapApply() { auto run = applyLeave(leaveTypes()); }
 
 void LeaveRows::cancel(const QString& id) {
-  auto run = post(QString::fromLatin1(me_screen::kLeavePath) + QLatin1Char('/') + id + QStringLiteral("/cancel"),
-                  QJsonObject(), QStringLiteral("Leave cancelled."));
+  auto run = post(leavePath(id, "/cancel"), QJsonObject(), QStringLiteral("Leave cancelled."));
 }
 
 void LeaveRows::decide(const QString& id, bool approve) {
-  auto run = post(QString::fromLatin1(me_screen::kLeavePath) + QLatin1Char('/') + id + QStringLiteral("/decide"),
-                  decision(approve), approve ? QStringLiteral("Approved") : QStringLiteral("Rejected"));
+  auto run = post(leavePath(id, "/decide"), decision(approve),
+                  approve ? QStringLiteral("Approved") : QStringLiteral("Rejected"));
 }
 
 void LeaveRows::approve(const QString& id) { decide(id, true); }

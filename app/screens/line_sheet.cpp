@@ -144,9 +144,23 @@ std::optional<QJsonObject> LineSheet::scheme(int index) const {
   return schemes.at(index);
 }
 
+bool LineSheet::refused(bool fits) {
+  if (cart_ && cart_->locked()) {
+    setNote(i18n::t(Cart::lockedText()));
+    sync();
+    return true;
+  }
+  if (!fits) {
+    setNote(i18n::t(Cart::tooLargeText()));
+    sync();
+    return true;
+  }
+  return false;
+}
+
 void LineSheet::submitQty(const QString& text) {
   const auto value = readNumber(text);
-  if (!value || !cart_ || !alive())
+  if (!value || !cart_ || !alive() || refused(cart_->qtyFits(line_.get(), *value)))
     return;
   cart_->setQty(line_.get(), *value);
   if (*value <= 0)
@@ -156,7 +170,7 @@ void LineSheet::submitQty(const QString& text) {
 
 void LineSheet::submitPrice(const QString& text) {
   const auto value = readNumber(text);
-  if (!value || !cart_ || !alive())
+  if (!value || !cart_ || !alive() || refused(*value < 0 || cart_->priceFits(line_.get(), *value)))
     return;
   const bool capped = cart_->setPrice(line_.get(), *value);
   setNote(capped ? i18n::t("Sales price cannot be more than the MRP.") : QString());
@@ -165,14 +179,14 @@ void LineSheet::submitPrice(const QString& text) {
 
 void LineSheet::submitMrp(const QString& text) {
   const auto value = readNumber(text);
-  if (!value || !cart_ || !alive())
+  if (!value || !cart_ || !alive() || refused(Cart::mrpFits(*value)))
     return;
   cart_->setMrp(line_.get(), *value);
   sync();
 }
 
 void LineSheet::submitDiscount(const QString& text) {
-  if (!cart_ || !alive())
+  if (!cart_ || !alive() || refused(true))
     return;
   if (!cart_->setDiscountText(line_.get(), text)) {
     // Refused: the field keeps what was typed.
@@ -185,15 +199,18 @@ void LineSheet::submitDiscount(const QString& text) {
 }
 
 void LineSheet::setCold(bool on) {
-  if (!cart_ || !alive())
+  if (!cart_ || !alive() || refused(true))
     return;
+  const bool before = line_->isCold;
   cart_->setCold(line_.get(), on);
+  if (line_->isCold == before && on != before)
+    setNote(i18n::t(Cart::tooLargeText()));  // the surcharge would take the bill past its bound
   sync();
 }
 
 void LineSheet::give(int index) {
   const auto s = scheme(index);
-  if (!s || !cart_ || !alive())
+  if (!s || !cart_ || !alive() || refused(true))
     return;
   if (!cart_->addGift(line_.get(), *s, giftProduct(catalog_, *s)))
     setNote(allGiven());
@@ -207,7 +224,8 @@ void LineSheet::moneyOff(int index) {
 QCoro::Task<> LineSheet::runMoneyOff(QJsonObject scheme) {
   QPointer<LineSheet> self(this);
   const std::optional<double> amount = co_await askBuyBack(scheme);
-  if (!self || !amount || !self->cart_ || !self->alive())
+  if (!self || !amount || !self->cart_ || !self->alive() ||
+      self->refused(self->cart_->discountFits(self->cart_->billDiscount() + *amount)))
     co_return;
   if (!self->cart_->declineGift(self->line_.get(), *amount))
     self->setNote(allGiven());
@@ -223,6 +241,8 @@ QCoro::Task<std::optional<double>> LineSheet::askBuyBack(QJsonObject scheme) {
 }
 
 void LineSheet::remove() {
+  if (cart_ && alive() && refused(true))
+    return;  // the sheet stays open with the note
   if (cart_ && alive())
     cart_->remove(line_.get());
   Q_EMIT closeRequested();

@@ -88,6 +88,8 @@ private:
   QCoro::Task<> runMoneyOff(QJsonObject scheme);
   std::optional<QJsonObject> scheme(int index) const;
   void setNote(const QString& note);
+  // Shows why a change is refused (a checkout holds the cart, or it would not fit) and gives true.
+  bool refused(bool fits);
 
   QPointer<Cart> cart_;
   QPointer<Catalog> catalog_;

@@ -73,6 +73,8 @@ QString LoginScreen::errorText() const {
     return i18n::t(*error_);
   if (session_ && session_->denied())
     return i18n::t(*session_->denied());
+  if (session_ && session_->tokenLeft())
+    return i18n::t(Session::tokenLeftText());
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "screens/checkin.h"
 #include "screens/web_link.h"
 #include "ui/snack_bar.h"
+#include "utils/json_writer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -245,7 +246,8 @@ QCoro::Task<> MeScreen::check(bool checkIn) {
   QString failure = kOffline;
   try {
     if (api)
-      answer = co_await api->postJson(QString::fromLatin1(checkIn ? checkin::kInPath : checkin::kOutPath), location);
+      answer = co_await api->postJson(QString::fromLatin1(checkIn ? checkin::kInPath : checkin::kOutPath),
+                                      checkin::body(location));
   } catch (const ApiException& e) {
     failure = e.message;
   } catch (...) {
@@ -293,7 +295,11 @@ QCoro::Task<> MeScreen::signOut() {
   // The queue stops first: no automatic pass may start for a session being ended.
   // Waiting bills stay on the device and the cart is left as it is.
   app_->queue()->stopAuto();
-  co_await app_->session()->logout();
+  Session* session = app_->session();
+  co_await session->logout();
+  // The user is forgotten either way; a token the credential store kept is told.
+  if (session->tokenLeft())
+    snack::show(i18n::t(Session::tokenLeftText()));
 }
 
 void MeScreen::reload() {

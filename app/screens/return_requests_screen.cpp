@@ -10,6 +10,7 @@
 #include "screens/refund_view.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
+#include "utils/json_writer.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -29,9 +30,10 @@ QJsonObject decisionBody(const QString& action, const std::optional<QString>& no
   return body;
 }
 
-QJsonObject limitBody(double limit) {
-  QJsonObject body;
-  body.insert(QLatin1String("limit"), limit);
+// The limit goes as a decimal amount: 2000 is sent as 2000.0.
+OrderedJsonObject limitBody(double limit) {
+  OrderedJsonObject body;
+  body.add("limit", json_writer::decimal(limit));
   return body;
 }
 

@@ -7,7 +7,9 @@
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "platform/url_opener.h"
+#include "screens/web_link.h"
 #include "ui/ask_dialogs.h"
+#include "ui/rows_model.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -69,7 +71,8 @@ QVariantMap todayCard(const QJsonObject& data) {
 }
 
 QString mapLabel(const QString& label, const QJsonValue& url, const QJsonValue& accuracy) {
-  if (!present(url) || Product::asText(url).isEmpty())
+  // Only a web page goes to the URL opener; any other link counts as none.
+  if (!web_link::webPage(url, true))
     return QString();
   QString out = i18n::t(label);
   if (present(accuracy))
@@ -98,16 +101,20 @@ QVariantMap personCard(const QJsonObject& person) {
     const char* label;
     const char* url;
     const char* acc;
-  } sides[] = {{QT_TR_NOOP("In"), "in_map", "in_acc"}, {QT_TR_NOOP("Out"), "out_map", "out_acc"}};
+    const char* side;
+  } sides[] = {{QT_TR_NOOP("In"), "in_map", "in_acc", "in"}, {QT_TR_NOOP("Out"), "out_map", "out_acc", "out"}};
   for (const auto& side : sides) {
     const QString label = mapLabel(QString::fromUtf8(side.label), person.value(QLatin1String(side.url)),
                                    person.value(QLatin1String(side.acc)));
+    const QString url = label.isEmpty() ? QString() : text(person, side.url);
+    card.insert(QLatin1String(side.side) + QStringLiteral("Label"), label);
+    card.insert(QLatin1String(side.side) + QStringLiteral("Url"), url);
     if (!label.isEmpty())
-      maps.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("url"), text(person, side.url)}});
+      maps.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("url"), url}});
   }
   card.insert(QStringLiteral("maps"), maps);
-  const bool none = !present(person.value(QLatin1String("in_map"))) && !present(person.value(QLatin1String("out_map")));
-  card.insert(QStringLiteral("noLocation"), none ? i18n::t("No location") : QString());
+  // A place whose link is not a web page counts as not recorded.
+  card.insert(QStringLiteral("noLocation"), maps.isEmpty() ? i18n::t("No location") : QString());
   return card;
 }
 
@@ -121,7 +128,27 @@ TeamScreen::TeamScreen(BusinessApp* app, QObject* parent) : QObject(parent) {
     clock_ = app->platform().clock;
   }
   day_ = today();
+  peopleRows_ = new RowsModel({"name", "checkedOut", "icon", "tone", "daysText", "timesLine", "inLabel", "inUrl",
+                               "outLabel", "outUrl", "noLocation"},
+                              this);
+  notInRows_ = new RowsModel({"label"}, this);
+  connect(this, &TeamScreen::changed, this, &TeamScreen::syncRows);
   i18n::retranslates(this, &TeamScreen::changed);
+}
+
+void TeamScreen::syncRows() {
+  // People have no id of their own: a row is its place in the day's answer.
+  QList<QVariantMap> cards;
+  for (const QVariant& card : people()) {
+    QVariantMap row = card.toMap();
+    row.insert(QStringLiteral("key"), QString::number(cards.size()));
+    cards << row;
+  }
+  peopleRows_->setRows(cards);
+  QList<QVariantMap> chips;
+  for (const QString& chip : notIn())
+    chips << QVariantMap{{QStringLiteral("key"), QString::number(chips.size())}, {QStringLiteral("label"), chip}};
+  notInRows_->setRows(chips);
 }
 
 QDate TeamScreen::today() const { return team_screen::istToday(clock_); }
@@ -203,7 +230,8 @@ QCoro::Task<> TeamScreen::pickDay() {
 
 void TeamScreen::openMap(const QString& url) {
   UrlOpener* opener = url_opener::current();
-  if (!opener || url.isEmpty())
+  const std::optional<QUrl> link = web_link::webPage(QJsonValue(url), true);
+  if (!opener || !link)
     return;
   // A failure to open it is not reported.
   [](UrlOpener* o, QUrl link) -> QCoro::Task<> {
@@ -211,5 +239,5 @@ void TeamScreen::openMap(const QString& url) {
       co_await o->openExternal(link);
     } catch (...) {
     }
-  }(opener, QUrl(url));
+  }(opener, *link);
 }

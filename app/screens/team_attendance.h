@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QCoroTask>
 #include <QDate>
 #include <QJsonObject>
@@ -24,7 +26,8 @@ QString ymd(const QDate& date);
 // {title, summary, lines (first four people), empty (text or ""), seeAll}.
 QVariantMap todayCard(const QJsonObject& data);
 // One person's card: {name, checkedOut, icon, tone, daysText, timesLine,
-// maps [{label, url}], noLocation}.
+// maps [{label, url}], inLabel, inUrl, outLabel, outUrl, noLocation}; a map link
+// that is not an http or https page is left out.
 QVariantMap personCard(const QJsonObject& person);
 // The text of one map button ("In ±12 m"); "" when there is no url.
 QString mapLabel(const QString& label, const QJsonValue& url, const QJsonValue& accuracy);
@@ -43,6 +46,9 @@ class TeamScreen : public QObject {
   Q_PROPERTY(QString stillInChip READ stillInChip NOTIFY changed)
   Q_PROPERTY(QVariantList people READ people NOTIFY changed)
   Q_PROPERTY(QStringList notIn READ notIn NOTIFY changed)
+  // The person cards and the "not on this day" chips as list rows, for the view.
+  Q_PROPERTY(RowsModel* peopleRows READ peopleRows CONSTANT)
+  Q_PROPERTY(RowsModel* notInRows READ notInRows CONSTANT)
 public:
   explicit TeamScreen(QObject* parent = nullptr);
   TeamScreen(BusinessApp* app, QObject* parent);
@@ -59,6 +65,8 @@ public:
   QString stillInChip() const;
   QVariantList people() const;
   QStringList notIn() const;
+  RowsModel* peopleRows() const { return peopleRows_; }
+  RowsModel* notInRows() const { return notInRows_; }
 
   QCoro::Task<> load();
   // Moves the day by n days unless that passes today, then loads.
@@ -74,6 +82,7 @@ Q_SIGNALS:
 
 private:
   QDate today() const;
+  void syncRows();
 
   Api* api_ = nullptr;
   const Clock* clock_ = nullptr;
@@ -81,4 +90,6 @@ private:
   std::optional<QJsonObject> data_;
   std::optional<QString> error_;
   quint64 seq_ = 0;
+  RowsModel* peopleRows_ = nullptr;
+  RowsModel* notInRows_ = nullptr;
 };

@@ -75,6 +75,12 @@ void TillScreen::clearField() {
   setHits({});
 }
 
+void TillScreen::clearUnlessLocked() {
+  // A code refused while a bill is being sent stays in the field.
+  if (!cart_ || !cart_->locked())
+    clearField();
+}
+
 void TillScreen::clearSearch() {
   clearField();
 }
@@ -131,6 +137,8 @@ std::optional<QString> TillScreen::why(const Product& p, AddResult result) {
     return p.name() + QStringLiteral(": ") + i18n::t("no stock on the shelf") + QStringLiteral(" — ") +
            money::qtyText(p.backstock()) + QLatin1Char(' ') + i18n::t("in back stock. Move it to the shelf first.");
   case AddResult::expired: return p.name() + QStringLiteral(": ") + i18n::t("expired — cannot be sold");
+  case AddResult::tooLarge: return p.name() + QStringLiteral(": ") + i18n::t(Cart::tooLargeText());
+  case AddResult::locked: return i18n::t(Cart::lockedText());
   default: return std::nullopt;
   }
 }
@@ -199,6 +207,9 @@ QCoro::Task<> TillScreen::submitCode(QString text) {
   const QString code = text.trimmed();
   if (code.isEmpty())
     co_return;
+  // The code stays in the field, to be entered again once the bill is sent.
+  if (refuseWhileLocked())
+    co_return;
   QPointer<TillScreen> self(this);
   std::optional<Product> found;
   try {
@@ -213,14 +224,14 @@ QCoro::Task<> TillScreen::submitCode(QString text) {
     co_await add(*found);
     if (!self)
       co_return;
-    self->clearField();
+    self->clearUnlessLocked();
   } else {
     QList<Product> hits = self->catalog_ ? self->catalog_->search(code) : QList<Product>();
     if (hits.size() == 1) {
       co_await add(hits.first());
       if (!self)
         co_return;
-      self->clearField();
+      self->clearUnlessLocked();
     } else {
       const bool none = hits.isEmpty();
       self->setHits(std::move(hits));
@@ -241,27 +252,41 @@ void TillScreen::addHit(int row) {
   }(this, hits_.at(row));
 }
 
-void TillScreen::minus(int row) {
+bool TillScreen::refuseWhileLocked() {
+  if (!cart_ || !cart_->locked())
+    return false;
+  showSnack(i18n::t(Cart::lockedText()), kRed);
+  return true;
+}
+
+void TillScreen::setLineQty(int row, double step) {
   const Cart::Line line = lines_->lineAt(row);
-  if (line && !line->isFree && cart_)
-    cart_->setQty(line.get(), line->qty - 1);
+  if (!line || line->isFree || !cart_ || refuseWhileLocked())
+    return;
+  if (!cart_->qtyFits(line.get(), line->qty + step)) {
+    showSnack(i18n::t(Cart::tooLargeText()), kRed);
+    return;
+  }
+  cart_->setQty(line.get(), line->qty + step);
+}
+
+void TillScreen::minus(int row) {
+  setLineQty(row, -1);
 }
 
 void TillScreen::plus(int row) {
-  const Cart::Line line = lines_->lineAt(row);
-  if (line && !line->isFree && cart_)
-    cart_->setQty(line.get(), line->qty + 1);
+  setLineQty(row, 1);
 }
 
 void TillScreen::removeLine(int row) {
   const Cart::Line line = lines_->lineAt(row);
-  if (line && cart_)
+  if (line && cart_ && !refuseWhileLocked())
     cart_->remove(line.get());
 }
 
 void TillScreen::openLine(int row) {
   const Cart::Line line = lines_->lineAt(row);
-  if (!line || line->isFree || !cart_)
+  if (!line || line->isFree || !cart_ || refuseWhileLocked())
     return;
   Q_EMIT lineSheetOpened(new LineSheet(cart_, catalog_, line, this));
 }
@@ -272,16 +297,18 @@ void TillScreen::lineSheetClosed(LineSheet* sheet) {
 }
 
 void TillScreen::clearBill() {
-  if (cart_)
+  if (cart_ && !refuseWhileLocked())
     cart_->clear();
 }
 
 QCoro::Task<> TillScreen::customer() {
+  if (refuseWhileLocked())
+    co_return;
   QPointer<TillScreen> self(this);
   auto asked = customerPick_.ask();
   Q_EMIT pickCustomer();
   const std::optional<QVariant> answer = co_await std::move(asked);
-  if (!self || !answer)
+  if (!self || !answer || self->refuseWhileLocked())
     co_return;
   pay_sheet::applyPick(self->cart_, *answer);
 }

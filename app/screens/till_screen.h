@@ -123,7 +123,11 @@ Q_SIGNALS:
 private:
   void setHits(QList<Product> hits);
   void clearField();
+  void clearUnlessLocked();
   void setCheckingOut(bool on);
+  // Tells the cashier and gives true while a checkout holds the cart.
+  bool refuseWhileLocked();
+  void setLineQty(int row, double step);
 
   QPointer<Cart> cart_;
   QPointer<Catalog> catalog_;

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -122,8 +123,7 @@ QVariantList TodayScreen::alerts() const {
   const QJsonObject counts = part("alerts");
   QVariantList rows;
   for (const Alert& a : kAlerts) {
-    const double raw = money::toD(counts.value(QLatin1String(a.key)));
-    const qint64 count = std::isfinite(raw) ? static_cast<qint64>(std::trunc(raw)) : 0;
+    const qint64 count = money::whole(counts.value(QLatin1String(a.key))).value_or(0);
     QVariantMap row;
     row.insert(QStringLiteral("key"), QString::fromLatin1(a.key));
     row.insert(QStringLiteral("icon"), QString::fromLatin1(a.icon));
@@ -147,9 +147,12 @@ QVariantList TodayScreen::weekBars() const {
   QVariantList bars;
   for (const QJsonValue& v : week) {
     const QJsonObject entry = v.toObject();
+    const double total = amount(entry, "total");
     QVariantMap bar;
-    bar.insert(QStringLiteral("height"), top > 0 ? amount(entry, "total") * 90.0 / top + 2.0 : 2.0);
+    // A day of net refunds stands as a day without sales; its amount still reads true.
+    bar.insert(QStringLiteral("height"), top > 0 ? std::max(0.0, total) * 90.0 / top + 2.0 : 2.0);
     bar.insert(QStringLiteral("label"), Product::asText(entry.value(QLatin1String("day"))).mid(8));
+    bar.insert(QStringLiteral("valueText"), money::money(total, money::kRupee, true));
     bars.append(bar);
   }
   return bars;
@@ -187,6 +190,7 @@ QVariantList TodayScreen::low() const {
 
 QCoro::Task<> TodayScreen::loadTeam() {
   QPointer<TodayScreen> self(this);
+  const quint64 seq = ++teamSeq_;
   Api* api = api_;
   std::optional<QJsonObject> answer;
   try {
@@ -195,7 +199,8 @@ QCoro::Task<> TodayScreen::loadTeam() {
   } catch (...) {
     // The team card keeps its last answer.
   }
-  if (!self || !answer)
+  // Only the newest request's answer is applied.
+  if (!self || !answer || seq != teamSeq_)
     co_return;
   team_ = std::move(answer);
   Q_EMIT changed();
@@ -203,6 +208,7 @@ QCoro::Task<> TodayScreen::loadTeam() {
 
 QCoro::Task<> TodayScreen::load() {
   QPointer<TodayScreen> self(this);
+  const quint64 seq = ++seq_;
   auto team = loadTeam();  // not awaited: lands on its own
   Api* api = api_;
   std::optional<QJsonObject> answer;
@@ -215,7 +221,8 @@ QCoro::Task<> TodayScreen::load() {
     failure = i18n::t(e.message);
   } catch (...) {
   }
-  if (!self)
+  // Only the newest load's outcome is applied.
+  if (!self || seq != seq_)
     co_return;
   if (answer) {
     data_ = std::move(answer);

@@ -61,7 +61,7 @@ public:
   // {key, icon, label, count, active, tone ("amber"/"red"/"blue"), opens (QML file or "")}
   QVariantList alerts() const;
   QVariantMap teamCard() const;
-  // {height, label}
+  // {height, label, valueText}
   QVariantList weekBars() const;
   // {name, detail, amountText}
   QVariantList top() const;
@@ -72,6 +72,8 @@ public:
   static QString percentText(double today, double yesterday);
 
   QCoro::Task<> load();
+  // The check-ins request that load() starts beside the dashboard; failures are ignored.
+  QCoro::Task<> loadTeam();
   Q_INVOKABLE void reload() { auto run = load(); }
   // A tapped "Needs attention" row: asks the view to open its screen when it has one
   // and the count is 1 or more.
@@ -90,7 +92,6 @@ Q_SIGNALS:
   void tabRequested(const QString& key);
 
 private:
-  QCoro::Task<> loadTeam();
   QJsonObject part(const char* key) const;
   void open(const QString& file);
 
@@ -98,4 +99,6 @@ private:
   std::optional<QJsonObject> data_;
   std::optional<QJsonObject> team_;
   std::optional<QString> error_;
+  quint64 seq_ = 0;
+  quint64 teamSeq_ = 0;
 };

@@ -20,16 +20,21 @@ QJsonObject bodyFor(const QString& path) {
 
 }  // namespace
 
-std::optional<QUrl> linkOf(const QJsonObject& answer) {
-  const QJsonValue value = answer.value(QLatin1String("url"));
+std::optional<QUrl> webPage(const QJsonValue& value, bool plainHttpToo) {
   if (!value.isString())
     return std::nullopt;
   const QUrl url(value.toString(), QUrl::StrictMode);
-  // Only web pages: the backend's link is never meant to start another program.
+  // Only web pages: a link from the backend is never meant to start another program.
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+  const bool web = scheme == QLatin1String("https") || (plainHttpToo && scheme == QLatin1String("http"));
+  if (!url.isValid() || url.host().isEmpty() || !web)
     return std::nullopt;
   return url;
+}
+
+std::optional<QUrl> linkOf(const QJsonObject& answer) {
+  // The link signs the user in: never over plain http.
+  return webPage(answer.value(QLatin1String("url")), false);
 }
 
 QCoro::Task<> open(QString path) {

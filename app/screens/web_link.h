@@ -21,7 +21,11 @@ inline constexpr char kPath[] = "/api/v1/store/web-link";
 QCoro::Task<> open(QString path);
 QCoro::Task<> open(Api* api, UrlOpener* opener, QString path);
 
-// The answer's "url" when it may be opened: an absolute http or https link.
+// The answer's "url" when it may be opened: an absolute https link (it carries a sign-in).
 std::optional<QUrl> linkOf(const QJsonObject& answer);
+
+// A link from the backend that may go to the URL opener: an absolute https link with a
+// host, or also http with `plainHttpToo`; none for any other text or value.
+std::optional<QUrl> webPage(const QJsonValue& value, bool plainHttpToo);
 
 }  // namespace web_link

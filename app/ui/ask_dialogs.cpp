@@ -99,11 +99,20 @@ QQuickItem* itemOf(QObject* context) {
   return nullptr;
 }
 
+// The engine that made the context or one of its parents (a control's content item is
+// made in C++ and has none of its own).
+QQmlEngine* engineOf(QObject* context) {
+  for (QObject* o = context; o; o = o->parent())
+    if (QQmlEngine* engine = qmlEngine(o))
+      return engine;
+  return nullptr;
+}
+
 // The dialog's QML view over the context's window; the view goes when the dialog finishes.
 void showInQml(QObject* context, AskDialog* dialog) {
   QQuickItem* item = itemOf(context);
   QQuickWindow* window = item ? item->window() : nullptr;
-  QQmlEngine* engine = qmlEngine(item ? static_cast<QObject*>(item) : context);
+  QQmlEngine* engine = engineOf(context);
   if (!window || !engine) {
     qWarning("ask: no window to show the dialog in");
     dialog->cancel();

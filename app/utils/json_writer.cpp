@@ -86,10 +86,9 @@ void appendValue(QByteArray& out, const QJsonValue& value) {
       return;
     }
     const double d = value.toDouble();
-    if (std::isfinite(d))
-      out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-    else
-      out += "null";
+    if (!std::isfinite(d))
+      throw NotFinite();
+    out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     return;
   }
   case QJsonValue::Array: out += QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact); return;
@@ -99,6 +98,21 @@ void appendValue(QByteArray& out, const QJsonValue& value) {
 
 void appendNumber(QByteArray& out, double number) {
   appendValue(out, QJsonValue(number));
+}
+
+void appendDecimal(QByteArray& out, double number) {
+  if (!std::isfinite(number))
+    throw NotFinite();
+  // The shortest text that reads back the same: plain digits from 0.0001 to below 1e16
+  // (and zero), an exponent outside that range.
+  const double magnitude = std::abs(number);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+  QByteArray text = QByteArray::number(number, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
+  if (text == "-0")
+    text = "0";
+  if (!text.contains('.') && !text.contains('e'))
+    text += ".0";
+  out += text;
 }
 
 QByteArray value(const QJsonValue& v) {
@@ -132,8 +146,17 @@ void OrderedJsonObject::key(QLatin1String key) {
 }
 
 OrderedJsonObject& OrderedJsonObject::add(QLatin1String k, const QJsonValue& value) {
+  const QByteArray text = json_writer::value(value);  // throws before the key is written
   key(k);
-  json_writer::appendValue(body_, value);
+  body_ += text;
+  return *this;
+}
+
+OrderedJsonObject& OrderedJsonObject::add(QLatin1String k, json_writer::Decimal value) {
+  QByteArray number;
+  json_writer::appendDecimal(number, value.value);  // throws before the key is written
+  key(k);
+  body_ += number;
   return *this;
 }
 
@@ -150,8 +173,9 @@ OrderedJsonObject& OrderedJsonObject::add(QLatin1String k, const OrderedJsonArra
 }
 
 OrderedJsonObject& OrderedJsonObject::add(const QString& k, const QJsonValue& value) {
+  const QByteArray text = json_writer::value(value);  // throws before the key is written
   key(k);
-  json_writer::appendValue(body_, value);
+  body_ += text;
   return *this;
 }
 
@@ -186,8 +210,17 @@ void OrderedJsonArray::sep() {
 }
 
 OrderedJsonArray& OrderedJsonArray::append(const QJsonValue& value) {
+  const QByteArray text = json_writer::value(value);
   sep();
-  json_writer::appendValue(body_, value);
+  body_ += text;
+  return *this;
+}
+
+OrderedJsonArray& OrderedJsonArray::append(json_writer::Decimal value) {
+  QByteArray number;
+  json_writer::appendDecimal(number, value.value);
+  sep();
+  body_ += number;
   return *this;
 }
 

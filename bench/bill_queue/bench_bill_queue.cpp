@@ -1,5 +1,7 @@
-// keep() of one sale while 0, 100 or 1,000 bills are already queued, on the real
-// SQLite preferences store in a temporary folder (each keep is a durable write).
+// keep() and drop() of one sale while 0, 1,000 or 10,000 bills are already queued,
+// on the real SQLite preferences store in a temporary folder (each is a durable
+// write). The queued bills are stored the way the version before stored them and
+// moved to rows by the first load, as on a device that was updated.
 #include "data/bill_queue.h"
 #include "platform/clock.h"
 #include "platform/secure_random.h"
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -56,8 +60,18 @@ void reportSpread(benchmark::State& state, std::vector<double> ms) {
   state.counters["max_ms"] = ms.back();
 }
 
+struct Spread {
+  double p50 = 0, p99 = 0;
+};
+std::map<std::pair<int, int>, Spread> g_spread;  // (queued, 0 keep / 1 drop)
+
+Spread spreadOf(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]};
+}
+
 // `grow`: every kept bill stays, so the queue grows past `queued` during the run;
-// otherwise each bill is dropped again (outside the measured time).
+// otherwise each bill is dropped again, and the drop is measured too.
 void keepWith(benchmark::State& state, bool grow) {
   const int queued = int(state.range(0));
   QTemporaryDir dir;
@@ -90,7 +104,7 @@ void keepWith(benchmark::State& state, bool grow) {
     return;
   }
   const QJsonObject sale = saleOf(queued + 1);
-  std::vector<double> times;
+  std::vector<double> times, drops;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
@@ -98,12 +112,18 @@ void keepWith(benchmark::State& state, bool grow) {
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
     times.push_back(seconds * 1000);
-    if (!grow)
+    if (!grow) {
+      timer.restart();
       QCoro::waitFor(queue.drop(bill));
+      drops.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
   }
   reportSpread(state, times);
   state.counters["queued"] = queued;
-  state.counters["stored_kB"] = double(queue.storedText().size()) / 1024.0;
+  if (!grow) {
+    g_spread[{queued, 0}] = spreadOf(times);
+    g_spread[{queued, 1}] = spreadOf(drops);
+  }
 }
 
 }  // namespace
@@ -111,13 +131,16 @@ void keepWith(benchmark::State& state, bool grow) {
 void keepWithQueued(benchmark::State& state) { keepWith(state, false); }
 void keepGrowingFrom(benchmark::State& state) { keepWith(state, true); }
 
-BENCHMARK(keepWithQueued)->Arg(0)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(keepGrowingFrom)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(keepWithQueued)->Arg(0)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(keepGrowingFrom)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("\nkeep and drop of one bill, on the real store (ms):\n");
+  for (const auto& [key, s] : g_spread)
+    std::printf("  %-4s with %5d queued: p50 %6.2f  p99 %6.2f\n", key.second ? "drop" : "keep", key.first, s.p50, s.p99);
   return 0;
 }

@@ -1,17 +1,31 @@
-// Catalogue benchmarks on generated retail catalogues:
-//  - Catalog::search on 100,000 products, p50/p99 over a fixed mix of till
-//    queries, side by side with SQLite FTS5 (trigram) answering the same queries;
-//  - Catalog::load of a cached 50,000-product catalogue, and its memory.
+// Catalogue benchmarks on generated retail catalogues, reported together:
+//  - Catalog::search at 100,000 and 500,000 products, p50/p99 over a fixed mix of
+//    till queries, against SQLite FTS5 (trigram) for the queries that have a word
+//    of three letters or more, and against a plain memmem scan of the same UTF-8
+//    search text for every query;
+//  - Catalog::load of a cached 50,000-product catalogue from the real preferences
+//    store, and the resident memory per product, the store included;
+//  - from Pay to the catalogue saved at 50,000 products: the time, the longest
+//    wait between two turns of the event loop, and the bytes written per sale.
 #include "catalog_gen.h"
+#include "plain_scan.h"
 #include "sqlite_search.h"
 
+#include "data/bill_queue.h"
 #include "data/catalog.h"
-#include "data/catalog_cache.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
+#include "platform/secure_random.h"
+#include "platform/sqlite_preferences.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -20,17 +34,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
-constexpr int kSearchProducts = 100000;
-constexpr int kLoadProducts = 50000;
 constexpr int kQueries = 2000;
 constexpr int kPasses = 5;
+constexpr int kLoadProducts = 50000;
+constexpr int kSales = 300;
 const QString kScope = QStringLiteral("owner@s12");
 
-// The preferences as the app reads them: served from memory.
+// Preferences served from memory, to set a catalogue up quickly.
 class MemoryPrefs final : public Preferences {
 public:
   QVariant value(const QString& key) const override { return values.value(key); }
@@ -46,31 +62,10 @@ public:
   QHash<QString, QVariant> values;
 };
 
-struct SearchWorld {
-  QList<QJsonObject> products = catalog_gen::products(kSearchProducts);
-  QStringList queries = catalog_gen::queries(products, kQueries);
-  MemoryPrefs prefs;
-  std::unique_ptr<Catalog> catalog;
-  std::unique_ptr<SqliteSearch> sqlite;
-
-  SearchWorld() {
-    prefs.values.insert(Catalog::kCacheKey, catalog_gen::cacheText(kScope, products));
-    catalog = std::make_unique<Catalog>(&prefs);
-    QCoro::waitFor(catalog->load(kScope));
-    prefs.values.clear();
-    sqlite = std::make_unique<SqliteSearch>(products);
-  }
-};
-
-SearchWorld& world() {
-  static SearchWorld w;
-  return w;
-}
-
 struct Percentiles {
-  double p50 = 0, p99 = 0, max = 0, mean = 0;
+  double p50 = 0, p99 = 0, max = 0;
+  int count = 0;
 };
-Percentiles g_catalog, g_sqlite;
 
 Percentiles percentiles(std::vector<double> us) {
   Percentiles p;
@@ -81,114 +76,95 @@ Percentiles percentiles(std::vector<double> us) {
   p.p50 = at(0.50);
   p.p99 = at(0.99);
   p.max = us.back();
-  for (double v : us)
-    p.mean += v;
-  p.mean /= double(us.size());
+  p.count = int(us.size());
   return p;
 }
 
-template <typename Search>
-void runSearch(benchmark::State& state, Percentiles& out, Search search) {
-  const QStringList& queries = world().queries;
-  std::vector<double> us;
-  us.reserve(size_t(queries.size()) * kPasses);
-  size_t i = 0;
-  size_t hits = 0;
-  for (auto _ : state) {
-    const QString& q = queries[qsizetype(i++ % size_t(queries.size()))];
-    const auto t0 = std::chrono::steady_clock::now();
-    const auto found = search(q);
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(found);
-    hits += size_t(found.size());
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    us.push_back(seconds * 1e6);
-  }
-  out = percentiles(std::move(us));
-  state.counters["p50_us"] = out.p50;
-  state.counters["p99_us"] = out.p99;
-  state.counters["max_us"] = out.max;
-  state.counters["hits_per_query"] = double(hits) / double(state.iterations());
+template <typename F>
+double timeUs(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
 }
 
-bool sameAnswers();
-
-void BM_Search_Catalog(benchmark::State& state) {
-  static const bool same = sameAnswers();
-  if (!same) {
-    state.SkipWithError("Catalog::search and SQLite answer differently");
-    return;
-  }
-  Catalog& catalog = *world().catalog;
-  runSearch(state, g_catalog, [&](const QString& q) { return catalog.search(q); });
+bool hasLongWord(const QString& q) {
+  for (const QString& w : q.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (w.size() >= 3)
+      return true;
+  return false;
 }
 
-void BM_Search_SqliteFts5Trigram(benchmark::State& state) {
-  SqliteSearch& sqlite = *world().sqlite;
-  runSearch(state, g_sqlite, [&](const QString& q) { return sqlite.search(q); });
-}
-
-// Both must answer every query alike: the same names in the same order (products
-// of equal rank and name may stand in either order, so names are compared).
-bool sameAnswers() {
-  SearchWorld& w = world();
-  int differ = 0;
-  for (const QString& q : std::as_const(w.queries)) {
-    QStringList a, b;
-    for (const Product& p : w.catalog->search(q))
-      a << p.name();
-    for (const auto& h : w.sqlite->search(q))
-      b << h.name;
-    if (a != b && ++differ <= 5)
-      std::fprintf(stderr, "answers differ for \"%s\": %lld vs %lld hits\n", qPrintable(q), qlonglong(a.size()),
-                   qlonglong(b.size()));
-  }
-  std::fprintf(stderr, "cross-check: %d of %lld queries differ\n", differ, qlonglong(w.queries.size()));
-  return differ == 0;
-}
-
-struct LoadWorld {
-  MemoryPrefs prefs;
-  LoadWorld() { prefs.values.insert(Catalog::kCacheKey, catalog_gen::cacheText(kScope, catalog_gen::products(kLoadProducts))); }
+struct SearchReport {
+  int products = 0;
+  Percentiles index, withProducts, scan, indexOnFtsQueries, fts;
+  int differ = 0, ftsDiffer = 0;
 };
+std::map<int, SearchReport> g_search;
 
-LoadWorld& loadWorld() {
-  static LoadWorld w;
-  return w;
-}
-
-double processCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void BM_Load50k(benchmark::State& state) {
-  MemoryPrefs& prefs = loadWorld().prefs;
-  double cpu = 0;  // all threads
-  for (auto _ : state) {
-    auto catalog = std::make_unique<Catalog>(&prefs);
-    const double before = processCpuSeconds();
-    QCoro::waitFor(catalog->load(kScope));
-    cpu += processCpuSeconds() - before;
-    state.PauseTiming();  // checking and freeing are not part of the load
-    if (catalog->count() != kLoadProducts)
-      state.SkipWithError("catalogue not loaded");
-    catalog.reset();
-    state.ResumeTiming();
-  }
-  state.counters["products"] = kLoadProducts;
-  state.counters["cpu_ms_all_threads"] = cpu * 1000 / double(state.iterations());
-}
-
-void BM_Save50k(benchmark::State& state) {
-  MemoryPrefs& prefs = loadWorld().prefs;
+void BM_Search(benchmark::State& state) {
+  const int n = int(state.range(0));
+  SearchReport r;
+  r.products = n;
+  const QList<QJsonObject> products = catalog_gen::products(n);
+  const QStringList queries = catalog_gen::queries(products, kQueries);
+  MemoryPrefs prefs;
+  prefs.values.insert(Catalog::kCacheKey, catalog_gen::cacheText(kScope, products));
   Catalog catalog(&prefs);
   QCoro::waitFor(catalog.load(kScope));
-  for (auto _ : state)
-    QCoro::waitFor(catalog.save());
-  state.counters["cache_MB"] = double(prefs.values.value(Catalog::kCacheKey).toString().size() * 2) / 1e6;
+  prefs.values.clear();
+  const PlainScan scan(products);
+  SqliteSearch sqlite(products);
+
+  // All three must give the same answers: the same names in the same order.
+  for (const QString& q : queries) {
+    QStringList a, b, c;
+    for (const Product& p : catalog.search(q))
+      a << p.name();
+    for (int pos : scan.search(q))
+      b << products[pos].value(QStringLiteral("name")).toString();
+    r.differ += a != b ? 1 : 0;
+    if (hasLongWord(q)) {
+      for (const auto& h : sqlite.search(q))
+        c << h.name;
+      r.ftsDiffer += a != c ? 1 : 0;
+    }
+  }
+
+  std::vector<double> index, with, plain, indexFts, fts;
+  for (auto _ : state) {
+    for (int pass = 0; pass < kPasses; ++pass) {
+      for (const QString& q : queries) {
+        QList<int> found;
+        index.push_back(timeUs([&] { found = catalog.searchPositions(q); }));
+        benchmark::DoNotOptimize(found);
+        if (hasLongWord(q))
+          indexFts.push_back(index.back());
+        QList<Product> products;
+        with.push_back(timeUs([&] { products = catalog.search(q); }));
+        benchmark::DoNotOptimize(products);
+        if (pass == 0) {
+          std::vector<int> scanned;
+          plain.push_back(timeUs([&] { scanned = scan.search(q); }));
+          benchmark::DoNotOptimize(scanned);
+        }
+        if (hasLongWord(q)) {
+          QList<SqliteSearch::Hit> hits;
+          fts.push_back(timeUs([&] { hits = sqlite.search(q); }));
+          benchmark::DoNotOptimize(hits);
+        }
+      }
+    }
+  }
+  r.index = percentiles(index);
+  r.withProducts = percentiles(with);
+  r.scan = percentiles(plain);
+  r.indexOnFtsQueries = percentiles(indexFts);
+  r.fts = percentiles(fts);
+  state.counters["p50_us"] = r.index.p50;
+  state.counters["p99_us"] = r.index.p99;
+  if (r.differ || r.ftsDiffer)
+    state.SkipWithError("the references answer differently");
+  g_search[n] = r;
 }
 
 qint64 statusKb(const char* field) {
@@ -201,59 +177,199 @@ qint64 statusKb(const char* field) {
   return -1;
 }
 
-// Memory of a loaded 50,000-product catalogue over what the cache text itself
-// holds: resident after the load, and the peak during it.
-void measureMemory() {
-  MemoryPrefs& prefs = loadWorld().prefs;
-  const QString& text = *prefs.getString(Catalog::kCacheKey);
-  const auto resetPeak = [] {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-      clear.write("5");  // resets the peak (VmHWM) to the current size
-  };
-  malloc_trim(0);
-  qint64 base = statusKb("VmRSS:");
-  double objects = 0;
-  {
-    // The product objects alone, as parsed from the cache.
-    const auto parsed = catalog_cache::read(text);
-    malloc_trim(0);
-    objects = double(statusKb("VmRSS:") - base) / 1024.0;
+qint64 bytesWritten() {
+  QFile f(QStringLiteral("/proc/self/io"));
+  if (!f.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("write_bytes:"))
+      return line.mid(12).trimmed().toLongLong();
+  return -1;
+}
+
+// A store on disk holding a generated 50,000-product cache.
+struct LoadWorld {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("prefs.sqlite"));
+  QList<QJsonObject> products = catalog_gen::products(kLoadProducts);
+  qsizetype cacheBytes = 0;
+  LoadWorld() {
+    SqlitePreferences prefs(path);
+    const QByteArray text = catalog_gen::cacheText(kScope, products).toUtf8();
+    cacheBytes = text.size();
+    QCoro::waitFor(prefs.setUtf8(Catalog::kCacheKey, text));
   }
+};
+LoadWorld& loadWorld() {
+  static LoadWorld w;
+  return w;
+}
+
+struct LoadReport {
+  double residentMB = 0, perProductB = 0, peakMB = 0, indexMB = 0, catalogMB = 0;
+  Percentiles loadMs;
+} g_load;
+
+void BM_Load50k(benchmark::State& state) {
+  LoadWorld& w = loadWorld();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    SqlitePreferences prefs(w.path);
+    Catalog catalog(&prefs);
+    const double us = timeUs([&] { QCoro::waitFor(catalog.load(kScope)); });
+    if (catalog.count() != kLoadProducts)
+      state.SkipWithError("catalogue not loaded");
+    ms.push_back(us / 1000);
+  }
+  g_load.loadMs = percentiles(ms);
+  state.counters["p50_ms"] = g_load.loadMs.p50;
+}
+
+// Resident memory of the store and a loaded catalogue of 50,000 products.
+void measureMemory() {
+  LoadWorld& w = loadWorld();
   malloc_trim(0);
-  base = statusKb("VmRSS:");
-  resetPeak();
-  auto catalog = std::make_unique<Catalog>(&prefs);
+  const qint64 base = statusKb("VmRSS:");
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");  // the peak starts from here
+  clear.close();
+  auto prefs = std::make_unique<SqlitePreferences>(w.path);
+  auto catalog = std::make_unique<Catalog>(prefs.get());
   QCoro::waitFor(catalog->load(kScope));
   malloc_trim(0);
   const qint64 after = statusKb("VmRSS:");
-  const qint64 peak = statusKb("VmHWM:");
-  std::printf("Catalog::load of 50,000 products: resident +%.1f MB after the load (product objects %.1f MB, "
-              "search index %.1f MB), peak +%.1f MB during it; the cache text (%.1f MB as UTF-16) is held by the "
-              "preferences and not counted\n",
-              double(after - base) / 1024.0, objects, double(catalog->indexBytes()) / 1e6, double(peak - base) / 1024.0,
-              double(text.size() * 2) / 1e6);
+  g_load.residentMB = double(after - base) / 1024.0;
+  g_load.perProductB = double(after - base) * 1024.0 / kLoadProducts;
+  g_load.peakMB = double(statusKb("VmHWM:") - base) / 1024.0;
+  g_load.indexMB = double(catalog->indexBytes()) / 1e6;
+  g_load.catalogMB = double(catalog->memoryBytes()) / 1e6;
+}
+
+struct SaleReport {
+  Percentiles payToSavedMs, gapMs;
+  double bytesPerSale = 0, wholeSaves = 0, cpuMsPerSale = 0;
+} g_sale;
+
+double processCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) / 1000;
+}
+
+QJsonObject saleOf(const QList<qint64>& ids) {
+  QJsonArray items;
+  for (qint64 id : ids)
+    items.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("quantity"), 1.0},
+                             {QStringLiteral("selling_price"), 45.0}, {QStringLiteral("mrp"), 50.0}});
+  return QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("payments"), QJsonObject{{QStringLiteral("cash"), 45.0 * double(ids.size())}}}};
+}
+
+// One sale after another on the real store: keep the bill, lower the stock, and
+// wait until the catalogue is saved. A timer that fires at every turn of the event
+// loop measures the longest time the UI thread was kept from turning.
+void BM_SaleToSaved50k(benchmark::State& state) {
+  LoadWorld& w = loadWorld();
+  SqlitePreferences prefs(w.path);
+  SystemClock clock;
+  SystemSecureRandom random;
+  BillQueue queue(&prefs, &clock, &random);
+  Catalog catalog(&prefs);
+  QCoro::waitFor(catalog.load(kScope));
+  std::mt19937 pick(catalog_gen::kSeed);
+  std::vector<double> total, gaps;
+  int whole = 0;
+  QObject::connect(&catalog, &Catalog::saved, &catalog, [&whole](bool all) { whole += all ? 1 : 0; });
+  qint64 written = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    for (int s = 0; s < kSales; ++s) {
+      QList<qint64> ids;
+      QMap<qint64, double> sold;
+      for (int i = 0; i < 6; ++i) {
+        const qint64 id = 1 + qint64(pick() % kLoadProducts);
+        ids << id;
+        sold[id] += 1;
+      }
+      QElapsedTimer lastTurn;
+      double longest = 0;
+      QTimer turns;
+      turns.setInterval(0);
+      QObject::connect(&turns, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(lastTurn.nsecsElapsed()) / 1e6);
+        lastTurn.restart();
+      });
+      const qint64 bytesBefore = bytesWritten();
+      const double cpuBefore = processCpuMs();
+      QElapsedTimer t;
+      t.start();
+      lastTurn.start();
+      turns.start();
+      // Pay: the bill is kept, the stock lowered; the catalogue saves by itself.
+      QCoro::waitFor([&]() -> QCoro::Task<> {
+        co_await queue.keep(saleOf(ids), kScope, 45.0 * 6);
+        catalog.applySold(sold);
+        co_await qCoro(&catalog, &Catalog::saved);
+      }());
+      turns.stop();
+      total.push_back(double(t.nsecsElapsed()) / 1e6);
+      gaps.push_back(longest);
+      cpu += processCpuMs() - cpuBefore;
+      written += bytesWritten() - bytesBefore;
+    }
+  }
+  g_sale.payToSavedMs = percentiles(total);
+  g_sale.gapMs = percentiles(gaps);
+  g_sale.bytesPerSale = double(written) / double(total.size());
+  g_sale.wholeSaves = whole;
+  g_sale.cpuMsPerSale = cpu / double(total.size());
+  state.counters["longest_gap_ms"] = g_sale.gapMs.max;
+  state.counters["kB_per_sale"] = g_sale.bytesPerSale / 1024;
+}
+
+QString loadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+void line(const char* what, const Percentiles& p) {
+  std::printf("  %-44s p50 %9.1f us  p99 %9.1f us  (%d)\n", what, p.p50, p.p99, p.count);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Search_Catalog)->Iterations(kQueries * kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Search_SqliteFts5Trigram)->Iterations(kQueries * kPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Search)->Arg(100000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load50k)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save50k)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaleToSaved50k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  const QString loadBefore = loadAverage();
   benchmark::Initialize(&argc, argv);
   measureMemory();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_catalog.p50 > 0 && g_sqlite.p50 > 0)
-    std::printf("\nsearch over %d products, %d queries x %d passes:\n"
-                "  Catalog::search   p50 %8.1f us  p99 %8.1f us  max %8.1f us\n"
-                "  SQLite FTS5       p50 %8.1f us  p99 %8.1f us  max %8.1f us\n"
-                "  SQLite / Catalog  p50 %8.1fx    p99 %8.1fx\n",
-                kSearchProducts, kQueries, kPasses, g_catalog.p50, g_catalog.p99, g_catalog.max, g_sqlite.p50,
-                g_sqlite.p99, g_sqlite.max, g_sqlite.p50 / g_catalog.p50, g_sqlite.p99 / g_catalog.p99);
+
+  std::printf("\nload average %s before, %s after\n", qPrintable(loadBefore), qPrintable(loadAverage()));
+  for (const auto& [n, r] : g_search) {
+    std::printf("search over %d products, %d queries (%d differ from the scan, %d from FTS5):\n", n, kQueries, r.differ,
+                r.ftsDiffer);
+    line("Catalog::searchPositions, every query", r.index);
+    line("Catalog::search with products, every query", r.withProducts);
+    line("plain memmem scan, every query", r.scan);
+    line("Catalog::searchPositions, FTS5's queries", r.indexOnFtsQueries);
+    line("SQLite FTS5 trigram, queries with a 3-letter word", r.fts);
+  }
+  std::printf("load of %d products from the store: p50 %.1f ms, max %.1f ms\n", kLoadProducts, g_load.loadMs.p50,
+              g_load.loadMs.max);
+  std::printf("resident after the load, store included: +%.1f MB = %.0f B per product (catalogue %.1f MB, search index "
+              "%.1f MB); peak during the load +%.1f MB; the cache holds %.1f MB\n",
+              g_load.residentMB, g_load.perProductB, g_load.catalogMB, g_load.indexMB, g_load.peakMB,
+              double(loadWorld().cacheBytes) / 1e6);
+  std::printf("Pay to catalogue saved at %d products, %d sales: p50 %.1f ms, p99 %.1f ms (coalescing %d ms included); "
+              "longest UI-thread gap p50 %.2f ms, max %.2f ms; %.0f kB written per sale (%d whole rewrites); "
+              "%.1f ms CPU per sale\n",
+              kLoadProducts, kSales, g_sale.payToSavedMs.p50, g_sale.payToSavedMs.p99, Catalog::kCoalesceMs,
+              g_sale.gapMs.p50, g_sale.gapMs.max, g_sale.bytesPerSale / 1024, int(g_sale.wholeSaves), g_sale.cpuMsPerSale);
   return 0;
 }

@@ -16,6 +16,7 @@ HostWindow::~HostWindow()
 
 void HostWindow::releaseController()
 {
+    m_view = nullptr;
     if (m_controller) {
         tl_view_controller_destroy(m_controller);
         m_controller = nullptr;
@@ -38,6 +39,11 @@ bool HostWindow::onCreate()
         return false;
 
     runner::registerPlugins(engine);
+    // The engine shows its view only when it embeds it, and the view takes its size
+    // only from the engine: a foreign parent never passes its size on.
+    m_view = view;
+    tl_view_embed(view, reinterpret_cast<TlNativeWindow>(handle()));
+    tl_view_resize(view, frame.right - frame.left, frame.bottom - frame.top);
     setChild(reinterpret_cast<HWND>(tl_view_get_native_window(view)));
     // Stay hidden until there is something to show: no blank window at start-up.
     tl_engine_set_next_frame_callback(
@@ -63,5 +69,10 @@ LRESULT HostWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPAR
     }
     if (message == WM_FONTCHANGE && m_controller)
         tl_engine_reload_system_fonts(tl_view_controller_get_engine(m_controller));
-    return Win32Window::handleMessage(window, message, wparam, lparam);
+    const LRESULT result = Win32Window::handleMessage(window, message, wparam, lparam);
+    if (message == WM_SIZE && m_view) {
+        const RECT frame = clientArea();
+        tl_view_resize(m_view, frame.right - frame.left, frame.bottom - frame.top);
+    }
+    return result;
 }

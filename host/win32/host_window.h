@@ -22,6 +22,7 @@ private:
 
     TlProject* m_project = nullptr;
     TlViewController* m_controller = nullptr;
+    TlView* m_view = nullptr;  // the controller's view, embedded in this window
 };
 
 #endif

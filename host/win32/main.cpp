@@ -9,8 +9,29 @@
 #include "tillora_engine.h"
 #include "utils.h"
 
+namespace {
+
+// DLLs loaded at run time (the engine's own, Qt's plug-ins) come only from the
+// program's folder and the system folders, never from the current folder or PATH,
+// where anyone could plant one under an expected name.
+void restrictLibrarySearch()
+{
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    std::wstring folder(path, length);
+    folder.resize(folder.find_last_of(L"\\/") + 1);
+    AddDllDirectory(folder.c_str());
+}
+
+}
+
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 {
+    restrictLibrarySearch();  // before anything loads a library
+
     // Started from a terminal, write there; under a debugger without one, open a console.
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
         runner::attachConsole();

@@ -1,8 +1,7 @@
 #include "win32_window.h"
 
 #include <dwmapi.h>
-
-#include "tillora_engine.h"
+#include <shellscalingapi.h>
 
 namespace {
 
@@ -20,6 +19,17 @@ HRESULT setDwmAttribute(HWND window, DWORD attribute, const void* value, DWORD s
     if (g_dwmAttributeSetter)
         return g_dwmAttributeSetter(window, attribute, value, size);
     return DwmSetWindowAttribute(window, attribute, value, size);
+}
+
+// The monitor's DPI from Windows itself: the window is made before the engine has
+// started, and the engine cannot know the screen until then.
+unsigned int monitorDpi(HMONITOR monitor)
+{
+    UINT x = 0;
+    UINT y = 0;
+    if (!monitor || FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) || x == 0)
+        return kBaseDpi;
+    return x;
 }
 
 // Lets Windows scale the caption and frame with the DPI where the system offers it.
@@ -72,7 +82,7 @@ bool Win32Window::create(const std::wstring& title, const Point& origin, const S
     }
 
     const HMONITOR monitor = MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
-    const Frame frame = scaledFrame(origin, size, tl_monitor_dpi(reinterpret_cast<uintptr_t>(monitor)));
+    const Frame frame = scaledFrame(origin, size, monitorDpi(monitor));
 
     const HWND window = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, frame.x, frame.y,
                                         frame.width, frame.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);

@@ -13,12 +13,14 @@
 #include <QSslSocket>
 #include <QTest>
 
+
 namespace {
 
 struct Outcome {
   std::optional<QJsonObject> answer;
   std::optional<ApiException> refusal;
   bool noAnswer = false;
+  bool badAnswer = false;  // an answer that is no answer: a redirect, a body that is not a JSON object
 };
 
 // QCoro 0.8's waitFor() never returns when the task throws, so the outcome is caught inside.
@@ -28,6 +30,9 @@ QCoro::Task<Outcome> capture(QCoro::Task<QJsonObject> task) {
     o.answer = co_await std::move(task);
   } catch (const ApiException& e) {
     o.refusal = e;
+  } catch (const BadAnswer&) {
+    o.noAnswer = true;
+    o.badAnswer = true;
   } catch (const NoAnswer&) {
     o.noAnswer = true;
   }
@@ -177,6 +182,44 @@ private Q_SLOTS:
     const Outcome o = run(api->get(kMe));
     QVERIFY(o.answer);
     QCOMPARE(*o.answer, answer);
+  }
+
+  // A POST (and a strict GET) counts only a 2xx answer holding a JSON object: a
+  // redirect or a page from something on the way is no answer, never a success.
+  void strictAnswers_data() {
+    QTest::addColumn<BackendReply>("reply");
+    QTest::addColumn<bool>("answered");
+    const QByteArray json = "application/json";
+    QTest::newRow("200 object") << BackendReply::raw(200, R"({"ok":true})", json) << true;
+    QTest::newRow("201 empty object") << BackendReply::raw(201, "{}", json) << true;
+    QTest::newRow("301 redirect") << BackendReply::redirect(301, "https://portal.example/login") << false;
+    QTest::newRow("302 redirect") << BackendReply::redirect(302, "/login") << false;
+    QTest::newRow("303 with a JSON object") << BackendReply::raw(303, R"({"ok":true})", json) << false;
+    QTest::newRow("304 empty") << BackendReply::raw(304, "", json) << false;
+    QTest::newRow("200 html") << BackendReply::raw(200, "<html><body>Welcome to the hotel wifi</body></html>", "text/html")
+                              << false;
+    QTest::newRow("200 empty") << BackendReply::raw(200, "", json) << false;
+    QTest::newRow("204 no content") << BackendReply::raw(204, "", json) << false;
+    QTest::newRow("200 list") << BackendReply::raw(200, "[1,2]", json) << false;
+    QTest::newRow("200 text") << BackendReply::raw(200, R"("ok")", json) << false;
+    QTest::newRow("200 bad utf-8") << BackendReply::raw(200, "{\"a\":\"\xff\"}", json) << false;
+  }
+  void strictAnswers() {
+    QFETCH(BackendReply, reply);
+    QFETCH(bool, answered);
+    backend->setFault(kLogin, BackendFault::answer(reply));
+    for (const bool post : {true, false}) {
+      const Outcome o = run(post ? api->postJson(kLogin, QJsonObject()) : api->getObject(kLogin));
+      QCOMPARE(bool(o.answer), answered);
+      QCOMPARE(o.noAnswer, !answered);
+      QCOMPARE(o.badAnswer, !answered);
+      QVERIFY(!o.refusal);
+    }
+    // The plain GET keeps reading such answers as {}.
+    const Outcome plain = run(api->get(kLogin));
+    QVERIFY(plain.answer);
+    // Nothing followed a redirect.
+    QCOMPARE(backend->requests().size(), 3);
   }
 
   void errorMessages_data() {

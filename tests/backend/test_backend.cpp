@@ -91,7 +91,17 @@ protected:
         }
         return;
       }
-      responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+      const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+      if (reply.headers.isEmpty()) {
+        responder->write(reply.body, reply.contentType, status);
+        return;
+      }
+      responder->writeStatusLine(status);
+      responder->writeHeader("Content-Type", reply.contentType);
+      responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+      for (const auto& [name, value] : reply.headers)
+        responder->writeHeader(name, value);
+      responder->writeBody(reply.body);
     };
     if (delayMs < 0) {
       QPointer<QTcpSocket> s(socket);
@@ -174,11 +184,11 @@ std::optional<QJsonObject> BackendRequest::json() const {
 // ---- BackendReply / BackendFault ----
 
 BackendReply BackendReply::json(const QJsonObject& body, int status) {
-  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json"};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}};
 }
 
 BackendReply BackendReply::json(const QJsonArray& body, int status) {
-  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json"};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}};
 }
 
 BackendReply BackendReply::error(int status, const QString& message, const QString& code) {
@@ -190,7 +200,13 @@ BackendReply BackendReply::error(int status, const QString& message, const QStri
 }
 
 BackendReply BackendReply::raw(int status, QByteArray body, QByteArray contentType) {
-  return {status, std::move(body), std::move(contentType)};
+  return {status, std::move(body), std::move(contentType), {}};
+}
+
+BackendReply BackendReply::redirect(int status, QByteArray location) {
+  BackendReply reply{status, "<html><body><a href=\"" + location + "\">Moved</a></body></html>", "text/html", {}};
+  reply.headers.append({"Location", location});
+  return reply;
 }
 
 BackendFault BackendFault::stall() { return {Kind::Stall, {}, 0}; }

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace queue_rig;
 
 Q_DECLARE_METATYPE(SendOutcome)
@@ -59,9 +61,9 @@ public:
 };
 
 // Whether keep() gave up with QueueStoreError (waitFor cannot carry an exception out).
-QCoro::Task<bool> keepGivesUp(BillQueue* queue, QJsonObject sale) {
+QCoro::Task<bool> keepGivesUp(BillQueue* queue, QJsonObject sale, double total = 20) {
   try {
-    co_await queue->keep(sale, QString::fromUtf8("ravi@s12"), 20);
+    co_await queue->keep(sale, QString::fromUtf8("ravi@s12"), total);
   } catch (const QueueStoreError&) {
     co_return true;
   }
@@ -159,6 +161,19 @@ private Q_SLOTS:
     const QByteArray posted = rig->backend.requests(kSalePath).first().body;
     QCOMPARE(posted, text.chopped(1) + ",\"client_uid\":\"" + bill.uid.toUtf8() + "\",\"made_at\":\"" +
                          bill_queue::utcStamp(bill.madeAt).toUtf8() + "\"}");
+  }
+
+  // A total that is not a finite amount has no stored form: such a bill is refused at
+  // once, and the queue goes on storing the bills it has.
+  void keepRefusesATotalThatIsNotFinite() {
+    const PendingBill first = QCoro::waitFor(rig->queue.keep(rig->sale(), kScope, 10));
+    const QVariant stored = rig->device.prefs.values.value(BillQueue::kKey);
+    for (double total : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+      QVERIFY(QCoro::waitFor(keepGivesUp(&rig->queue, rig->sale(), total)));
+    QCOMPARE(uidsOf(rig->queue.bills()), QStringList{first.uid});
+    QCOMPARE(rig->device.prefs.values.value(BillQueue::kKey), stored);
+    const PendingBill second = QCoro::waitFor(rig->queue.keep(rig->sale(1), kScope, 140));
+    QCOMPARE(uidsOf(rig->queue.bills()), (QStringList{first.uid, second.uid}));
   }
 
   void keepRetriesAFailedWriteThenGivesUp() {
@@ -277,6 +292,11 @@ private Q_SLOTS:
     QTest::newRow("no connection") << "refuse" << 0 << "" << SendOutcome::offline << "waiting" << "" << false;
     QTest::newRow("stalled") << "stall" << 0 << "" << SendOutcome::offline << "waiting" << "" << false;
     QTest::newRow("answer lost") << "drop" << 0 << "" << SendOutcome::offline << "waiting" << "" << false;
+    // A redirect or a page that is not a JSON object says nothing about the sale.
+    QTest::newRow("301 redirect") << "redirect" << 301 << "" << SendOutcome::offline << "waiting" << "" << false;
+    QTest::newRow("302 redirect") << "redirect" << 302 << "" << SendOutcome::offline << "waiting" << "" << false;
+    QTest::newRow("200 html") << "html" << 200 << "" << SendOutcome::offline << "waiting" << "" << false;
+    QTest::newRow("200 list") << "list" << 200 << "" << SendOutcome::offline << "waiting" << "" << false;
   }
   void outcomes() {
     QFETCH(QString, fault);
@@ -299,6 +319,13 @@ private Q_SLOTS:
       rig->backend.setFault(kSalePath, BackendFault::stall());
     } else if (fault == QLatin1String("drop")) {
       rig->backend.setFault(kSalePath, BackendFault::dropAfterCommit());
+    } else if (fault == QLatin1String("redirect")) {
+      rig->backend.setFault(kSalePath, BackendFault::answer(BackendReply::redirect(status, "https://portal.example/login")));
+    } else if (fault == QLatin1String("html")) {
+      rig->backend.setFault(kSalePath, BackendFault::answer(BackendReply::raw(
+                                           status, "<html><body>Sign in to the shop wifi</body></html>", "text/html")));
+    } else if (fault == QLatin1String("list")) {
+      rig->backend.setFault(kSalePath, BackendFault::answer(BackendReply::raw(status, "[]", "application/json")));
     }
     const int writes = rig->device.prefs.writes;
     const SendResult r = QCoro::waitFor(rig->queue.send(&rig->api, bill));

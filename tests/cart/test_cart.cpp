@@ -288,6 +288,127 @@ private slots:
     QCOMPARE(cart.billDiscount(), 12.35);
   }
 
+  // A quantity or price whose line or bill would pass the bounds is refused and
+  // changes nothing: no bill total can become infinite or absurd.
+  void boundsRefuseHugeValues_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<double>("value");
+    QTest::newRow("quantity 1e307") << "qty" << 1e307;
+    QTest::newRow("quantity over 10 lakh") << "qty" << Cart::kMaxQty + 1;
+    QTest::newRow("quantity taking the bill over") << "otherQty" << Cart::kMaxQty;
+    QTest::newRow("price 1e307") << "price" << 1e307;
+    QTest::newRow("price taking the line over") << "price" << Cart::kMaxAmount / 2 + 1;
+    QTest::newRow("price taking the bill over") << "otherPrice" << Cart::kMaxAmount - 100;
+    QTest::newRow("mrp 1e307") << "mrp" << 1e307;
+    QTest::newRow("mrp over the bound") << "mrp" << Cart::kMaxAmount * 2;
+    QTest::newRow("bill discount 1e307") << "discount" << 1e307;
+    QTest::newRow("gift money 1e307") << "gift" << 1e307;
+  }
+  void boundsRefuseHugeValues() {
+    QFETCH(QString, change);
+    QFETCH(double, value);
+    Cart cart;
+    cart.add(product(R"({"id":1,"stock":9,"selling_price":245,"schemes":[{"free_product_id":77}]})"));
+    cart.add(simple(2, 1000));
+    CartLine* line = cart.lines()[0].get();
+    cart.setQty(line, 2);
+    const QByteArray before = cart.payload({}).toJson();
+    QSignalSpy spy(&cart, &Cart::changed);
+    if (change == QLatin1String("qty")) {
+      QVERIFY(!cart.qtyFits(line, value));
+      cart.setQty(line, value);
+    } else if (change == QLatin1String("otherQty")) {
+      QVERIFY(!cart.qtyFits(cart.lines()[1].get(), value));
+      cart.setQty(cart.lines()[1].get(), value);
+    } else if (change == QLatin1String("price")) {
+      QVERIFY(!cart.priceFits(line, value));
+      QVERIFY(!cart.setPrice(line, value));
+    } else if (change == QLatin1String("otherPrice")) {
+      QVERIFY(!cart.priceFits(cart.lines()[1].get(), value));
+      QVERIFY(!cart.setPrice(cart.lines()[1].get(), value));
+    } else if (change == QLatin1String("mrp")) {
+      QVERIFY(!Cart::mrpFits(value));
+      cart.setMrp(line, value);
+    } else if (change == QLatin1String("discount")) {
+      QVERIFY(!cart.discountFits(value));
+      cart.setBillDiscount(value);
+    } else if (change == QLatin1String("gift")) {
+      QVERIFY(!cart.declineGift(line, value));
+    }
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(cart.payload({}).toJson(), before);
+    QCOMPARE(cart.grandTotal(), 1490.0);
+  }
+
+  // Within the bounds everything is taken, up to the bound itself.
+  void boundsTakeLargeButSaneValues() {
+    Cart cart;
+    cart.add(simple(1, 1));
+    CartLine* line = cart.lines().first().get();
+    QVERIFY(cart.qtyFits(line, Cart::kMaxQty));
+    cart.setQty(line, Cart::kMaxQty);
+    QCOMPARE(line->qty, Cart::kMaxQty);
+    cart.setQty(line, 1);
+    QVERIFY(!cart.setPrice(line, Cart::kMaxAmount));
+    QCOMPARE(line->price, Cart::kMaxAmount);
+    QCOMPARE(cart.grandTotal(), Cart::kMaxAmount);
+    cart.setBillDiscount(Cart::kMaxAmount);
+    QCOMPARE(cart.grandTotal(), 0.0);
+    // The bill as a whole is bounded too: one rupee more is refused.
+    cart.add(simple(2, 1));
+    QCOMPARE(cart.lines().size(), 1);
+  }
+
+  // A product whose own price passes the bound, or a further unit that would, is refused.
+  void addRefusedWhenTooLarge() {
+    Cart cart;
+    QCOMPARE(cart.add(simple(1, 2e9)), AddResult::tooLarge);
+    QCOMPARE(cart.add(product(R"({"id":2,"stock":9,"selling_price":1e308})")), AddResult::tooLarge);
+    QVERIFY(cart.isEmpty());
+    cart.add(simple(3, Cart::kMaxAmount / 2));
+    QCOMPARE(cart.add(simple(3, Cart::kMaxAmount / 2)), AddResult::added);
+    QCOMPARE(cart.add(simple(3, Cart::kMaxAmount / 2)), AddResult::tooLarge);
+    QCOMPARE(cart.lines().first()->qty, 2.0);
+    // A cooling surcharge that would take the line over is refused as well.
+    Cart cold;
+    cold.add(product(R"({"id":4,"stock":9,"selling_price":900000000,"cooling_surcharge_pct":50})"));
+    cold.setCold(cold.lines().first().get(), true);
+    QVERIFY(!cold.lines().first()->isCold);
+    QCOMPARE(cold.lines().first()->price, 9e8);
+  }
+
+  // While a checkout holds the cart every change is refused and nothing notifies.
+  void lockedCartRefusesEveryChange() {
+    Cart cart;
+    cart.add(product(R"({"id":1,"stock":9,"selling_price":100,"mrp":120,"cooling_surcharge_pct":5})"));
+    cart.setBillDiscount(3);
+    CartLine* line = cart.lines().first().get();
+    const QByteArray before = cart.payload({}).toJson();
+    cart.setLocked(true);
+    QVERIFY(cart.locked());
+    QSignalSpy spy(&cart, &Cart::changed);
+    QCOMPARE(cart.add(simple(2, 10)), AddResult::locked);
+    QCOMPARE(cart.add(simple(1, 100)), AddResult::locked);
+    cart.setQty(line, 5);
+    cart.setQty(line, 0);
+    cart.remove(line);
+    QVERIFY(!cart.addGift(line, scheme(), simple(77, 15)));
+    QVERIFY(!cart.declineGift(line, 5));
+    cart.setCold(line, true);
+    QVERIFY(!cart.setDiscountText(line, QStringLiteral("10%")));
+    cart.setMrp(line, 90);
+    QVERIFY(!cart.setPrice(line, 50));
+    cart.setBillDiscount(9);
+    cart.setCustomer(BillCustomer{5, QStringLiteral("Ravi"), QString(), 0, 0});
+    cart.clear();
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(cart.payload({}).toJson(), before);
+    cart.setLocked(false);
+    QCOMPARE(spy.count(), 1);
+    cart.clear();
+    QVERIFY(cart.isEmpty());
+  }
+
   void totals_data() {
     QTest::addColumn<double>("price");
     QTest::addColumn<double>("qty");
@@ -345,9 +466,9 @@ private slots:
     pay.insert(QStringLiteral("wallet"), 9);  // not sent
     QCOMPARE(cart.payload(pay).toJson(),
              QByteArray(R"({"items":[)"
-                        R"({"id":101,"quantity":1,"selling_price":265,"mrp":285,"discount":0,"tax_rate":5,"is_free":false,"is_cold":false,"parent_cart_idx":null},)"
-                        R"({"id":77,"quantity":1,"selling_price":0,"mrp":15,"discount":0,"tax_rate":0,"is_free":true,"is_cold":false,"parent_cart_idx":0}],)"
-                        R"("customer_id":314,"payments":{"cash":100.13,"card":0,"upi":160.5,"credit":0},"discount":5,)"
+                        R"({"id":101,"quantity":1.0,"selling_price":265.0,"mrp":285.0,"discount":0.0,"tax_rate":5.0,"is_free":false,"is_cold":false,"parent_cart_idx":null},)"
+                        R"({"id":77,"quantity":1.0,"selling_price":0.0,"mrp":15.0,"discount":0.0,"tax_rate":0.0,"is_free":true,"is_cold":false,"parent_cart_idx":0}],)"
+                        R"("customer_id":314,"payments":{"cash":100.13,"card":0.0,"upi":160.5,"credit":0.0},"discount":5.0,)"
                         R"("notes":"","gift_card_no":"","loyalty_points_redeem":0,"carry_bags":[]})"));
     cart.setCustomer(std::nullopt);
     QVERIFY(cart.payload({}).toObject().value(QStringLiteral("customer_id")).isNull());

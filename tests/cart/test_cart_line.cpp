@@ -186,7 +186,7 @@ private slots:
     line.ruleDiscount = 4.75;
     line.isCold = true;
     QCOMPARE(line.toPayload(3).toJson(),
-             QByteArray(R"({"id":42,"quantity":1.5,"selling_price":90.25,"mrp":100,"discount":4.75,"tax_rate":5,)"
+             QByteArray(R"({"id":42,"quantity":1.5,"selling_price":90.25,"mrp":100.0,"discount":4.75,"tax_rate":5.0,)"
                         R"("is_free":false,"is_cold":true,"parent_cart_idx":null})"));
   }
 };

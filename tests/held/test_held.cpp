@@ -5,6 +5,8 @@
 #include "today_rig.h"
 #include "ui/snack_bar.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -170,6 +172,51 @@ private slots:
     h.screen->stopSelecting();
     QVERIFY(!h.screen->selecting());
     QVERIFY(h.screen->selected().isEmpty());
+  }
+
+  // Unticking removes the id again; every change of the selection is announced and
+  // reaches the rows of the view.
+  void untick() {
+    TodayRig rig;
+    Held h(rig);
+    QAbstractItemModelTester tester(h.screen->cardRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(h.screen->cardRows()->count(), 3);
+    h.screen->startSelecting();
+    QSignalSpy changed(h.screen.get(), &HeldScreen::changed);
+    QSignalSpy rowChanged(h.screen->cardRows(), &QAbstractItemModel::dataChanged);
+    h.screen->pick(101, true);
+    h.screen->pick(102, true);
+    h.screen->pick(101, false);
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(rowChanged.size(), 3);
+    QCOMPARE(h.screen->selected(), QList<qint64>({102}));
+    QCOMPARE(h.screen->title(), QStringLiteral("1 selected"));
+    QVERIFY(!h.card(101).value("picked").toBool());
+    QVERIFY(h.card(102).value("picked").toBool());
+    h.screen->pick(101, false);  // not selected: nothing changes
+    h.screen->pick(102, true);   // already selected
+    QCOMPARE(changed.size(), 3);
+    QCoro::waitFor(h.screen->bulk(QStringLiteral("delete")));
+    QCOMPARE(h.asked, QStringList{QStringLiteral("Delete 1 messages?|They are removed for good and never sent.|Delete")});
+    QCOMPARE(TodayRig::body(rig.requests("POST", kBulk).first()), QJsonObject({{"action", "delete"}, {"ids", QJsonArray{102}}}));
+    QCOMPARE(h.ids(), (QStringList{QStringLiteral("101"), QStringLiteral("103")}));
+    QCOMPARE(h.screen->cardRows()->count(), 2);
+  }
+
+  // A load that ends after a newer one does not bring back what the newer one dropped.
+  void lateLoadDropped() {
+    TodayRig rig;
+    Held h(rig);
+    rig.backend.setFault(kHeld, BackendFault::delay(400), 1);
+    auto first = h.screen->load();  // still lists 102, answered late
+    QTRY_COMPARE(rig.requests("GET", kHeld).size(), 2);
+    Api other(rig.backend.baseUrl(), rig.backend.caCertificates());
+    other.setToken(rig.backend.issueToken(QStringLiteral("asha")));
+    QCoro::waitFor(other.postJson(kHeld + QStringLiteral("/102"), QJsonObject{{"action", "reject"}}));
+    QCoro::waitFor(h.screen->load());
+    QCOMPARE(h.ids(), (QStringList{QStringLiteral("101"), QStringLiteral("103")}));
+    QCoro::waitFor(std::move(first));
+    QCOMPARE(h.ids(), (QStringList{QStringLiteral("101"), QStringLiteral("103")}));
   }
 
   void bulkSelected() {

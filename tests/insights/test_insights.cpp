@@ -147,6 +147,9 @@ private Q_SLOTS:
     QCOMPARE(bodies.size(), 1);
     QCOMPARE(QJsonDocument(bodies.first()).toJson(QJsonDocument::Compact),
              QByteArray("{\"action\":\"") + action.toUtf8() + "\",\"days\":90,\"key\":\"slow-movers\"}");
+    // As sent: {"key", "action", "days"} in that order.
+    QCOMPARE(rig.backend.requests("/api/v1/insights/act").first().body,
+             QByteArray("{\"key\":\"slow-movers\",\"action\":\"") + action.toUtf8() + "\",\"days\":90}");
   }
 
   void actFailures() {
@@ -264,6 +267,30 @@ private Q_SLOTS:
       asked << body.value("to").toString();
     asked.sort();
     QCOMPARE(asked, (QStringList{QStringLiteral("/insights/sales?days=7"), QStringLiteral("/insights?days=7")}));
+  }
+
+  // An enhancer's key stays one path segment of the website page it opens.
+  void enhancerKeyEncoded() {
+    InsightsRig rig;
+    rig.screen.openEnhancer(QStringLiteral("stock/../admin?x=1#top"));
+    QTRY_COMPARE(rig.bodies("/api/v1/store/web-link").size(), 1);
+    QCOMPARE(rig.bodies("/api/v1/store/web-link").first().value("to").toString(),
+             QStringLiteral("/insights/stock%2F..%2Fadmin%3Fx%3D1%23top?days=30"));
+  }
+
+  // Choosing 7 days while the 30-day load still runs: the 7-day figures stay,
+  // whichever answer arrives last.
+  void lateAnswerDropped() {
+    InsightsRig rig;
+    rig.backend.setFault(kPath, BackendFault::delay(400), 1);
+    auto first = rig.screen.load();  // 30 days, answered late
+    QTRY_COMPARE(rig.loads(), 1);
+    rig.screen.chooseDays(7);
+    QCoro::waitFor(std::move(first));
+    QTRY_VERIFY(rig.screen.loaded());
+    QCOMPARE(rig.loads(), 2);
+    QCOMPARE(rig.screen.data()->value("days").toInt(), 7);
+    QCOMPARE(rig.screen.days(), 7);
   }
 };
 

@@ -225,6 +225,11 @@ private Q_SLOTS:
     QCOMPARE(bodies.size(), 1);
     QCOMPARE(bodies.first().value("type").toString(), QStringLiteral("earned"));
     QCOMPARE(bodies.first().value("reason").toString(), QStringLiteral("Village festival"));
+    // As sent: {"type", "from", "to", "reason"} in that order.
+    const QString from = bodies.first().value("from").toString();
+    const QString to = bodies.first().value("to").toString();
+    QCOMPARE(rig.backend.requests("/api/v1/store/staff/leave").first().body,
+             QStringLiteral(R"({"type":"earned","from":"%1","to":"%2","reason":"Village festival"})").arg(from, to).toUtf8());
     QCOMPARE(snacks.texts(), QStringList{QString::fromUtf8("Leave applied — waiting for approval.")});
     const QVariantMap newest = rig.rows.leaves().first().toMap();
     QCOMPARE(newest.value("title").toString(), QString::fromUtf8("Earned leave · 2 days"));
@@ -246,6 +251,50 @@ private Q_SLOTS:
     QCOMPARE(snacks.texts().last(), QStringLiteral("Only a waiting request can be cancelled."));
     QTest::qWait(50);
     QCOMPARE(rig.backend.requests("/api/v1/store/staff/me").size(), loads);
+  }
+
+  // An id stays one path segment: a "#" or "?" in it can't cut off the action and
+  // send the post to another endpoint.
+  void idsStayOneSegment_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("hash, cancel") << "31#" << true;
+    QTest::newRow("query, cancel") << "31?all=1" << true;
+    QTest::newRow("percent, decide") << "31%23" << false;
+    QTest::newRow("hash, decide") << "31#" << false;
+  }
+  void idsStayOneSegment() {
+    QFETCH(QString, id);
+    QFETCH(bool, cancel);
+    LeaveRig rig(cancel ? "ravi" : "asha");
+    rig.load();
+    Snacks snacks;
+    const qsizetype before = rig.backend.requests().size();
+    cancel ? rig.rows.cancel(id) : rig.rows.approve(id);
+    QTRY_COMPARE(snacks.texts().size(), 1);
+    const auto sent = rig.backend.requests().mid(before);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().method, QStringLiteral("POST"));
+    QCOMPARE(sent.first().path, "/api/v1/store/staff/leave/" + id + (cancel ? "/cancel" : "/decide"));
+  }
+
+  // Whole-number ids stay whole numbers, however large: the row carries its digits
+  // and the post reaches that leave.
+  void wholeNumberIds() {
+    LeaveRig rig("ravi");
+    setEmployee(rig.backend, "ravi", "leaves", QJsonArray{leave(30000000, "casual", 1, "pending")});
+    rig.load();
+    const QString id = rig.rows.leaves().first().toMap().value("id").toString();
+    QCOMPARE(id, QStringLiteral("30000000"));
+    Snacks snacks;
+    const qsizetype before = rig.backend.requests().size();
+    rig.rows.cancel(id);
+    QTRY_COMPARE(snacks.texts(), QStringList{"Leave cancelled."});
+    QStringList posts;
+    for (const auto& r : rig.backend.requests().mid(before))
+      if (r.method == QStringLiteral("POST"))
+        posts << r.path;
+    QCOMPARE(posts, QStringList{"/api/v1/store/staff/leave/30000000/cancel"});
   }
 
   void decide_data() {

@@ -207,7 +207,9 @@ private Q_SLOTS:
     QTest::addColumn<QString>("opened");
     QTest::newRow("https") << urlAnswer("https://talvex.in/web/enter/ab12?to=%2Ftools")
                            << "https://talvex.in/web/enter/ab12?to=%2Ftools";
-    QTest::newRow("http") << urlAnswer("http://127.0.0.1:8080/x") << "http://127.0.0.1:8080/x";
+    QTest::newRow("upper-case scheme") << urlAnswer("HTTPS://talvex.in/web/enter/ab12") << "https://talvex.in/web/enter/ab12";
+    // The link signs the user in: never in the clear.
+    QTest::newRow("plain http") << urlAnswer("http://127.0.0.1:8080/x") << "";
     QTest::newRow("not a link") << urlAnswer("not a link") << "";
     QTest::newRow("relative") << urlAnswer("/web/enter/ab12") << "";
     QTest::newRow("broken") << urlAnswer("https://exa mple.com/") << "";

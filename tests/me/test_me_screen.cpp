@@ -291,6 +291,9 @@ private Q_SLOTS:
       QCOMPARE(body, object(R"({"lat":18.5204,"lng":73.8567,"acc":12.5})"));
     else
       QCOMPARE(body, QJsonObject());
+    // As sent: {"lat", "lng", "acc"} in that order, each a decimal.
+    QCOMPARE(rig.backend.requests(kCheckIn).first().body,
+             located ? QByteArray(R"({"lat":18.5204,"lng":73.8567,"acc":12.5})") : QByteArray("{}"));
     if (how == "refused")
       QCOMPARE(rig.location.requests, 1);
     QCOMPARE(snacks.texts(), QStringList{located ? QStringLiteral("Checked in.")
@@ -431,6 +434,9 @@ private Q_SLOTS:
     QTest::newRow("answer not a web link") << "meena" << "/tools/reports" << "{\"url\":\"file:///etc/passwd\"}"
                                            << "yes" << kOffline << false;
     QTest::newRow("opener fails") << "meena" << "/tools/reports" << "" << "raise" << kOffline << false;
+    QTest::newRow("sign-in link over plain http") << "meena" << "/tools/reports"
+                                                  << "{\"url\":\"http://talvex.example/web/enter/ab12\"}" << "yes"
+                                                  << kOffline << false;
   }
   void webLink() {
     QFETCH(QString, user);

@@ -306,6 +306,7 @@ private slots:
     ask::setPresenter([](QObject*, AskDialog* dialog) { dialog->accept(QStringLiteral("2000")); });
     QCoro::waitFor(l.screen->changeLimit());
     QCOMPARE(R::body(rig.posts(R::kLimit).first()).value("limit"), QJsonValue(2000.0));
+    QCOMPARE(rig.posts(R::kLimit).first().body, QByteArray(R"({"limit":2000.0})"));  // as sent: a decimal
     QCOMPARE(rig.gets(R::kRequests).size(), loads + 1);
     QCOMPARE(l.screen->limitTitle(), QStringLiteral("Approval limit for cashier returns: ₹2,000.00"));
     QCOMPARE(l.screen->limitSubtitle(),

@@ -318,6 +318,9 @@ private slots:
     QCOMPARE(items[0].toObject().value("qty").toDouble(), 3.0);
     QCOMPARE(items[0].toObject().value("key"), QJsonValue("1"));
     QCOMPARE(items[0].toObject().value("condition"), QJsonValue("good"));
+    // As sent: keys in order, the quantity a decimal.
+    QCOMPARE(rig.posts(R::kPreview).first().body,
+             QByteArray(R"({"sale_id":88093,"items":[{"key":"1","qty":3.0,"condition":"good"}]})"));
     QCOMPARE(f.summary("totalText"), QStringLiteral("₹755.00"));  // 3 × 265 less the spoon (₹40)
     QCOMPARE(f.screen->summaryMap().value("freeLines").toList().value(0).toString(),
              QStringLiteral("Free gift not brought back: Steel spoon × 1 · -₹40.00"));
@@ -600,6 +603,14 @@ private slots:
     QCOMPARE(first.value("refund_mode"), QJsonValue("cash"));
     QCOMPARE(first.value("late_ok"), QJsonValue(false));
     QCOMPARE(itemsText(first), QStringLiteral("[{\"condition\":\"good\",\"key\":\"1\",\"qty\":1}]"));
+    // As sent: the request's keys in order, one unit as 1.0; both posts alike.
+    const QByteArray sent = QStringLiteral(R"({"client_uid":"%1","sale_id":88094,"items":[{"key":"1","qty":1.0,)"
+                                           R"("condition":"good"}],"refund_mode":"cash","reason_pick":"",)"
+                                           R"("reason":"Packet was torn","late_ok":false})")
+                                .arg(f.screen->clientUid())
+                                .toUtf8();
+    QCOMPARE(sends[0].body, sent);
+    QCOMPARE(sends[1].body, sent);
 
     // Made once: one credit note, one unit counted as returned.
     QCOMPARE(f.result("status"), QStringLiteral("done"));

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+
 namespace {
 
 const QString kMe = QStringLiteral("/api/v1/store/me");
@@ -298,6 +299,92 @@ private Q_SLOTS:
       QCOMPARE(sent[0].body, "{}");
       QCOMPARE(sent[0].header("Cookie"), ("zuli_session=" + token).toUtf8());
     }
+  }
+
+  // Sign-out forgets the user on the device even when the credential store keeps
+  // the token; the kept token is reported and the next start is signed out.
+  void signOutForgetsUserWhateverTheKeychain_data() {
+    QTest::addColumn<bool>("refuseRemoval");
+    QTest::newRow("token deleted") << false;
+    QTest::newRow("keychain refuses deletion") << true;
+  }
+  void signOutForgetsUserWhateverTheKeychain() {
+    QFETCH(bool, refuseRemoval);
+    QVERIFY(QCoro::waitFor(session->login("ravi", "ravi@123")).ok);
+    QVERIFY(!session->tokenLeft());
+    device->credentials.refuseRemoval = refuseRemoval;
+    QCoro::waitFor(session->logout());
+    QVERIFY(!session->signedIn());
+    QVERIFY(!api->token());
+    QVERIFY(!device->prefs.contains(Session::kMeKey));
+    QCOMPARE(session->tokenLeft(), refuseRemoval);
+    QCOMPARE(device->credentials.secrets.contains(Session::kTokenKey), refuseRemoval);
+
+    // The next start of the app on this device.
+    Api api2(backend->baseUrl(), backend->caCertificates());
+    Session restarted(&api2, &device->prefs, &device->credentials);
+    backend->clearLog();
+    QCoro::waitFor(restarted.init());
+    QVERIFY(restarted.ready());
+    QVERIFY(!restarted.signedIn());
+    QCOMPARE(restarted.scope(), "@");
+    QVERIFY(!api2.token());
+    settle();
+    QVERIFY(backend->requests().isEmpty());
+
+    // A later sign-in replaces the token and the report goes.
+    device->credentials.refuseRemoval = false;
+    QVERIFY(QCoro::waitFor(session->login("ravi", "ravi@123")).ok);
+    QVERIFY(!session->tokenLeft());
+  }
+
+  // A "me" answer that is not a JSON object signs nobody in: the sign-in fails with
+  // a clear message, and a refresh keeps the user as last known.
+  void meAnswerThatIsNoObject_data() {
+    QTest::addColumn<BackendReply>("reply");
+    const QByteArray json = "application/json";
+    QTest::newRow("302 redirect") << BackendReply::redirect(302, "https://portal.example/login");
+    QTest::newRow("301 redirect") << BackendReply::redirect(301, "/store/me/");
+    QTest::newRow("200 html") << BackendReply::raw(200, "<html><body>Please accept the terms</body></html>", "text/html");
+    QTest::newRow("200 list") << BackendReply::raw(200, "[]", json);
+    QTest::newRow("200 text") << BackendReply::raw(200, R"("asha")", json);
+    QTest::newRow("200 empty") << BackendReply::raw(200, "", json);
+    QTest::newRow("204") << BackendReply::raw(204, "", json);
+  }
+  void meAnswerThatIsNoObject() {
+    QFETCH(BackendReply, reply);
+    const QString unreadable = QString::fromUtf8("TALVEX sent an answer this app cannot read. Try again later.");
+    backend->setFault(kMe, BackendFault::answer(reply));
+    const LoginResult r = QCoro::waitFor(session->login("asha", "asha@123"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, unreadable);
+    QVERIFY(!session->signedIn());
+    QCOMPARE(session->scope(), "@");
+    QVERIFY(!api->token());
+    QVERIFY(device->credentials.secrets.isEmpty());
+    QVERIFY(!device->prefs.contains(Session::kMeKey));
+
+    // Signed in already: the refresh fails and the user stays as last known.
+    backend->clearFaults();
+    QVERIFY(QCoro::waitFor(session->login("asha", "asha@123")).ok);
+    const QJsonObject before = *session->me();
+    const QString stored = *device->prefs.getString(Session::kMeKey);
+    backend->setFault(kMe, BackendFault::answer(reply));
+    QSignalSpy changed(session.get(), &Session::changed);
+    QCOMPARE(QCoro::waitFor(session->refreshMe()), false);
+    QCOMPARE(*session->me(), before);
+    QCOMPARE(session->scope(), "asha@s12");
+    QCOMPARE(*device->prefs.getString(Session::kMeKey), stored);
+    QCOMPARE(changed.size(), 0);
+
+    // The sign-in answer itself may be such a page too.
+    QCoro::waitFor(session->logout());
+    backend->clearFaults();
+    backend->setFault(kLogin, BackendFault::answer(reply));
+    const LoginResult page = QCoro::waitFor(session->login("asha", "asha@123"));
+    QVERIFY(!page.ok);
+    QCOMPARE(page.error, unreadable);
+    QVERIFY(!session->signedIn());
   }
 
   // An answer to a refresh started before sign-out must not sign the user back in.

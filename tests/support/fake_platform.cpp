@@ -34,7 +34,7 @@ QCoro::Task<bool> MemoryCredentialStore::write(QString key, QString secret) {
 }
 
 QCoro::Task<bool> MemoryCredentialStore::remove(QString key) {
-  if (unavailable)
+  if (unavailable || refuseRemoval)
     co_return false;
   secrets.remove(key);
   co_return true;

@@ -34,6 +34,7 @@ public:
 
   QHash<QString, QString> secrets;
   bool unavailable = false;
+  bool refuseRemoval = false;  // reads and writes work, deletions fail
 };
 
 // Bytes from a counter, so generated ids are predictable in tests.

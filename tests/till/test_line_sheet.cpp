@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 QJsonObject product(qint64 id, double price, double mrp) {
@@ -96,6 +98,17 @@ private Q_SLOTS:
                                                       << "1" << "" << "abc";
     QTest::newRow("MRP 0: nothing, the text stays") << product(4, 50, 0) << QStringList{"disc=10"} << "50.00" << "1"
                                                     << "" << "10";
+    // Values whose line or bill would pass the cart's bounds: refused with a note, the field back.
+    const QString tooLarge = QStringLiteral("Too large for one bill.");
+    QTest::newRow("quantity 1e307") << product(1, 80, 100) << QStringList{"qty=1e307"} << "80.00" << "1" << tooLarge << "";
+    QTest::newRow("quantity over 10 lakh") << product(1, 80, 100) << QStringList{"qty=1000001"} << "80.00" << "1"
+                                           << tooLarge << "";
+    QTest::newRow("quantity times price over 100 crore") << product(4, 50000, 0) << QStringList{"qty=50000"}
+                                                         << "50000.00" << "1" << tooLarge << "";
+    QTest::newRow("price 1e307") << product(4, 50, 0) << QStringList{"price=1e307"} << "50.00" << "1" << tooLarge << "";
+    QTest::newRow("MRP 1e12") << product(1, 80, 100) << QStringList{"mrp=1e12"} << "80.00" << "1" << tooLarge << "";
+    QTest::newRow("a sane change after a refusal clears nothing but works")
+        << product(1, 80, 100) << QStringList{"qty=1e307", "qty=3"} << "80.00" << "3" << tooLarge << "";
   }
   void submits() {
     QFETCH(QJsonObject, json);
@@ -121,6 +134,36 @@ private Q_SLOTS:
     QCOMPARE(s.sheet->qtyText(), qty);
     QCOMPARE(s.sheet->note(), note);
     QCOMPARE(s.sheet->discountText(), discountField);
+  }
+
+  // While a checkout holds the cart, every edit is refused with a note and the sheet stays.
+  void lockedCartRefusesEdits() {
+    QJsonObject json = product(5, 100, 120);
+    json.insert(QStringLiteral("schemes"), QJsonArray{scheme(9, QStringLiteral("Gift Soap"), 12, 5)});
+    json.insert(QStringLiteral("is_freeze_item"), true);
+    json.insert(QStringLiteral("cooling_surcharge_pct"), 5);
+    Sheet s(json);
+    const QByteArray payload = s.cart.payload({}).toJson();
+    s.cart.setLocked(true);
+    QSignalSpy closed(s.sheet.get(), &LineSheet::closeRequested);
+    const QString locked = QStringLiteral("Wait — this bill is being sent. The cart can change once it is done.");
+    const std::function<void()> edits[] = {
+        [&] { s.sheet->submitQty(QStringLiteral("3")); },    [&] { s.sheet->submitQty(QStringLiteral("0")); },
+        [&] { s.sheet->submitPrice(QStringLiteral("90")); }, [&] { s.sheet->submitMrp(QStringLiteral("110")); },
+        [&] { s.sheet->submitDiscount(QStringLiteral("10%")); }, [&] { s.sheet->setCold(true); },
+        [&] { s.sheet->give(0); },                            [&] { s.sheet->remove(); },
+    };
+    QSignalSpy told(s.sheet.get(), &LineSheet::changed);  // the cart, locked, does not notify
+    for (const auto& edit : edits) {
+      const int before = told.size();
+      edit();
+      QCOMPARE(told.size(), before + 1);
+      QCOMPARE(s.sheet->note(), locked);
+      QCOMPARE(s.cart.payload({}).toJson(), payload);
+    }
+    QCOMPARE(closed.size(), 0);
+    QCOMPARE(s.sheet->qtyText(), QStringLiteral("1"));
+    QCOMPARE(s.sheet->priceText(), QStringLiteral("100.00"));
   }
 
   void quantityZeroRemovesAndCloses() {

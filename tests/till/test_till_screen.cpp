@@ -5,11 +5,13 @@
 #include "i18n/i18n.h"
 #include "screens/bill_done_screen.h"
 #include "screens/checkout.h"
+#include "screens/line_sheet.h"
 #include "screens/till_lines.h"
 #include "screens/till_screen.h"
 #include "support/test_support.h"
 #include "till_rig.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -443,6 +445,97 @@ private Q_SLOTS:
     QCOMPARE(till.cart->lines().size(), 1);
     QCOMPARE(till.snackTexts(kRed), QStringList{"The bill could not be saved on this phone. Try again."});
     QVERIFY(!till.screen->checkingOut());
+  }
+
+  // The sale exactly as the backend receives it: keys in order, amounts and
+  // quantities as decimals, ids and counts as whole numbers.
+  void saleBytesOnTheWire() {
+    TillRig rig;
+    Till till(rig);
+    QVERIFY(till.add(101));
+    QVERIFY(till.add(101));
+    QVERIFY(till.add(119));
+    till.cart->setBillDiscount(4.5);
+    QCoro::waitFor(till.screen->checkout(cash(676, 676)));
+    QVERIFY(till.done && till.done->sent);
+    QCOMPARE(rig.sales().size(), 1);
+    const QByteArray body = rig.sales().first().body;
+    const QString uid = rig.sales().first().json()->value(QStringLiteral("client_uid")).toString();
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(uid).hasMatch());
+    QCOMPARE(body,
+             QByteArray(R"({"items":[)"
+                        R"({"id":101,"quantity":2.0,"selling_price":265.0,"mrp":285.0,"discount":0.0,"tax_rate":5.0,)"
+                        R"("is_free":false,"is_cold":false,"parent_cart_idx":null},)"
+                        R"({"id":119,"quantity":1.0,"selling_price":150.0,"mrp":160.0,"discount":0.0,"tax_rate":18.0,)"
+                        R"("is_free":false,"is_cold":false,"parent_cart_idx":null}],)"
+                        R"("customer_id":null,"payments":{"cash":676.0,"card":0.0,"upi":0.0,"credit":0.0},)"
+                        R"("discount":4.5,"notes":"","gift_card_no":"","loyalty_points_redeem":0,"carry_bags":[],)"
+                        R"("client_uid":")") +
+                 uid.toUtf8() + QByteArray(R"(","made_at":"2026-12-17T06:30:00.000Z"})"));
+  }
+
+  // While the bill is posted, scans and edits are refused with a clear message:
+  // what is cleared afterwards is exactly what was billed.
+  void cartLockedWhileTheBillIsSent() {
+    TillRig rig;
+    rig.backend.setFault(TillRig::kSalePath, BackendFault::stall());
+    rig.api.setStallTimeout(1500);
+    Till till(rig);
+    QVERIFY(till.add(119));
+    auto task = till.screen->checkout(cash(150, 150));
+    QTRY_COMPARE(rig.sales().size(), 1);  // the post is under way
+    QVERIFY(till.cart->locked());
+
+    const QString locked = QStringLiteral("Wait — this bill is being sent. The cart can change once it is done.");
+    till.submit(QStringLiteral("8901058851427"));  // Tata Tea by its barcode
+    till.screen->plus(0);
+    till.screen->minus(0);
+    till.screen->removeLine(0);
+    till.screen->clearBill();
+    QSignalSpy sheets(till.screen, &TillScreen::lineSheetOpened);
+    till.screen->openLine(0);
+    QCOMPARE(sheets.size(), 0);
+    QCOMPARE(till.snackTexts(kRed), QStringList(6, locked));
+    QCOMPARE(till.cart->lines().size(), 1);
+    QCOMPARE(till.cart->lines().first()->product.id(), 119);
+    QCOMPARE(till.cart->lines().first()->qty, 1.0);
+
+    QCoro::waitFor(std::move(task));  // the stalled post ends as no answer: the bill waits on the phone
+    QVERIFY(!till.cart->locked());
+    QVERIFY(till.cart->isEmpty());
+    QCOMPARE(rig.queue.size(), 1);
+    const QJsonArray items = rig.queue.bills().first().payload.value(QStringLiteral("items")).toArray();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().toObject().value(QStringLiteral("id")).toInt(), 119);
+
+    // Once the bill is done, the cart takes scans again.
+    till.submit(QStringLiteral("8901058851427"));
+    QCOMPARE(till.cart->lines().size(), 1);
+    QCOMPARE(till.cart->lines().first()->product.id(), 101);
+  }
+
+  // A huge quantity typed in the line sheet is refused, so the bill stays readable
+  // on the phone: it survives a restart and is sent.
+  void hugeQuantityNeverLosesTheBill() {
+    TillRig rig;
+    rig.backend.setRefuseConnections(true);
+    Till till(rig);
+    QVERIFY(till.add(119));
+    LineSheet sheet(till.cart, &rig.catalog, till.cart->lines().first());
+    sheet.submitQty(QStringLiteral("1e307"));
+    QCOMPARE(sheet.note(), QStringLiteral("Too large for one bill."));
+    QCOMPARE(till.cart->lines().first()->qty, 1.0);
+    QCOMPARE(till.cart->grandTotal(), 150.0);
+    QCoro::waitFor(till.screen->checkout(cash(150, 150)));
+    QVERIFY(till.done && !till.done->sent);
+
+    // The next start of the app reads the bill back and sends it.
+    BillQueue restarted(&rig.device.prefs, &rig.device.clock, &rig.device.random);
+    QCoro::waitFor(restarted.load());
+    QCOMPARE(restarted.waitingFor(rig.session.scope()), 1);
+    QCOMPARE(restarted.bills().first().total, 150.0);
+    rig.backend.setRefuseConnections(false);
+    QCOMPARE(QCoro::waitFor(restarted.sendAll(&rig.api, rig.session.scope())), 1);
   }
 
   // One cart, one sale: no second pay step while a checkout runs.

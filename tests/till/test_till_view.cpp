@@ -24,19 +24,19 @@ QString expectedSale(const QByteArray& body, const QString& items, const QString
   const QString found = uid.match(QString::fromUtf8(body)).captured(1);
   return QStringLiteral("{\"items\":[") + items + QStringLiteral("],\"customer_id\":") + customer +
          QStringLiteral(",\"payments\":") + payments +
-         QStringLiteral(",\"discount\":0,\"notes\":\"\",\"gift_card_no\":\"\",\"loyalty_points_redeem\":0,\"carry_bags\":[],"
+         QStringLiteral(",\"discount\":0.0,\"notes\":\"\",\"gift_card_no\":\"\",\"loyalty_points_redeem\":0,\"carry_bags\":[],"
                         "\"client_uid\":\"") +
          found + QStringLiteral("\",\"made_at\":\"2026-12-17T06:30:00.000Z\"}");
 }
 
 QString item101(int qty) {
-  return QStringLiteral("{\"id\":101,\"quantity\":%1,\"selling_price\":265,\"mrp\":285,\"discount\":0,\"tax_rate\":5,"
+  return QStringLiteral("{\"id\":101,\"quantity\":%1.0,\"selling_price\":265.0,\"mrp\":285.0,\"discount\":0.0,\"tax_rate\":5.0,"
                         "\"is_free\":false,\"is_cold\":false,\"parent_cart_idx\":null}")
       .arg(qty);
 }
 
 QString item119(int qty) {
-  return QStringLiteral("{\"id\":119,\"quantity\":%1,\"selling_price\":150,\"mrp\":160,\"discount\":0,\"tax_rate\":18,"
+  return QStringLiteral("{\"id\":119,\"quantity\":%1.0,\"selling_price\":150.0,\"mrp\":160.0,\"discount\":0.0,\"tax_rate\":18.0,"
                         "\"is_free\":false,\"is_cold\":false,\"parent_cart_idx\":null}")
       .arg(qty);
 }
@@ -94,7 +94,7 @@ private Q_SLOTS:
     const QByteArray body = rig.sales().first().body;
     QCOMPARE(QString::fromUtf8(body),
              expectedSale(body, item101(3), QStringLiteral("null"),
-                          QStringLiteral("{\"cash\":795,\"card\":0,\"upi\":0,\"credit\":0}")));
+                          QStringLiteral("{\"cash\":795.0,\"card\":0.0,\"upi\":0.0,\"credit\":0.0}")));
     QCOMPARE(rig.queue.size(), 0);
     QCOMPARE(rig.stockOf(101), 21.0);
 
@@ -137,7 +137,7 @@ private Q_SLOTS:
     const QByteArray body = rig.sales().first().body;
     QCOMPARE(QString::fromUtf8(body),
              expectedSale(body, item119(1), QStringLiteral("null"),
-                          QStringLiteral("{\"cash\":150,\"card\":0,\"upi\":0,\"credit\":0}")));
+                          QStringLiteral("{\"cash\":150.0,\"card\":0.0,\"upi\":0.0,\"credit\":0.0}")));
     rig.queue.stopAuto();
   }
 
@@ -202,7 +202,7 @@ private Q_SLOTS:
     const QByteArray body = rig.sales().first().body;
     QCOMPARE(QString::fromUtf8(body),
              expectedSale(body, item101(1) + QLatin1Char(',') + item119(1), QStringLiteral("null"),
-                          QStringLiteral("{\"cash\":215,\"card\":0,\"upi\":200,\"credit\":0}")));
+                          QStringLiteral("{\"cash\":215.0,\"card\":0.0,\"upi\":200.0,\"credit\":0.0}")));
   }
 
   // A credit (udhaar) sale to a customer picked by search.
@@ -232,7 +232,7 @@ private Q_SLOTS:
     const QByteArray body = rig.sales().first().body;
     QCOMPARE(QString::fromUtf8(body),
              expectedSale(body, item101(1), QStringLiteral("7001"),
-                          QStringLiteral("{\"cash\":0,\"card\":0,\"upi\":0,\"credit\":265}")));
+                          QStringLiteral("{\"cash\":0.0,\"card\":0.0,\"upi\":0.0,\"credit\":265.0}")));
     QVERIFY(s.click(QStringLiteral("done-next")));
     QTRY_VERIFY(s.item(QStringLiteral("till-empty")));
     QCOMPARE(s.controller<TillScreen>(QStringLiteral("till-screen"))->customerName(), QStringLiteral("Walk-in customer"));

@@ -3,6 +3,8 @@
 #include "i18n/i18n.h"
 #include "screens/team_attendance.h"
 #include "today_rig.h"
+#include "../me/me_fakes.h"
+#include "platform/url_opener.h"
 #include "ui/ask_dialogs.h"
 
 #include <QTest>
@@ -130,6 +132,32 @@ private slots:
     QVERIFY(!screen.hasData());
   }
 
+  // Map buttons hand only http and https links to the URL opener.
+  void openingMaps_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << "https://maps.example/?q=18.52,73.85" << true;
+    QTest::newRow("http") << "http://maps.example/?q=18.52,73.85" << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://maps.example/x" << true;
+    QTest::newRow("script") << "javascript:alert(1)" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("phone") << "tel:100" << false;
+    QTest::newRow("no host") << "https:///x" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void openingMaps() {
+    QFETCH(QString, url);
+    QFETCH(bool, opened);
+    FakeUrlOpener opener;
+    url_opener::setCurrent(&opener);
+    TeamScreen screen(nullptr, nullptr);
+    screen.openMap(url);
+    url_opener::setCurrent(nullptr);
+    QCOMPARE(opener.opened.size(), opened ? 1 : 0);
+    if (opened)
+      QCOMPARE(opener.opened.first(), QUrl(url));
+  }
+
   void personCards_data() {
     QTest::addColumn<QJsonObject>("person");
     QTest::addColumn<QString>("tone");
@@ -145,6 +173,13 @@ private slots:
     QTest::newRow("no place at all")
         << person("{\"name\":\"Sunil\",\"in\":\"10:02\",\"month_days\":9}") << "green" << QString::fromUtf8("In 10:02 · Still in")
         << "" << "No location";
+    // Only web pages become map buttons: another scheme counts as no place.
+    QTest::newRow("map links that are not web pages")
+        << person("{\"name\":\"Pooja\",\"in\":\"10:15\",\"month_days\":3,\"in_map\":\"javascript:alert(1)\",\"out_map\":\"file:///etc/passwd\"}")
+        << "green" << QString::fromUtf8("In 10:15 · Still in") << "" << "No location";
+    QTest::newRow("plain http map, other side a phone number")
+        << person("{\"name\":\"Ganesh\",\"in\":\"11:00\",\"month_days\":1,\"in_map\":\"http://maps.example/?q=1\",\"in_acc\":\"8\",\"out_map\":\"tel:100\"}")
+        << "green" << QString::fromUtf8("In 11:00 · Still in") << QString::fromUtf8("In ±8 m") << "";
   }
   void personCards() {
     QFETCH(QJsonObject, person);
@@ -160,6 +195,7 @@ private slots:
       labels << m.toMap().value("label").toString();
     QCOMPARE(labels.join('|'), maps);
     QCOMPARE(card.value("noLocation").toString(), noLocation);
+    QCOMPARE(card.value("inLabel").toString().isEmpty(), !maps.startsWith(QStringLiteral("In")));
     QCOMPARE(card.value("daysText").toString(), QStringLiteral("Days this month: ") + person.value("month_days").toVariant().toString());
   }
 };

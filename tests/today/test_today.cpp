@@ -6,7 +6,6 @@
 #include "support/test_support.h"
 #include "today_rig.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +19,18 @@ QVariantMap row(const QVariantList& rows, const QString& key) {
     if (r.toMap().value(QStringLiteral("key")).toString() == key)
       return r.toMap();
   return {};
+}
+
+// Sets a value deep inside a JSON object, making the objects on the way.
+void setIn(QJsonObject& root, QStringList path, const QJsonValue& value) {
+  const QString head = path.takeFirst();
+  if (path.isEmpty()) {
+    root.insert(head, value);
+    return;
+  }
+  QJsonObject inner = root.value(head).toObject();
+  setIn(inner, path, value);
+  root.insert(head, inner);
 }
 
 void loaded(TodayScreen& screen) { QVERIFY(QTest::qWaitFor([&] { return !screen.loading(); }, 5000)); }
@@ -170,6 +181,76 @@ private slots:
     QVERIFY(!screen.errorText().isEmpty());
   }
 
+  // A day of net refunds stands as a day without sales (never below the base line)
+  // and keeps its amount.
+  void weekBarsNeverNegative() {
+    TodayRig rig;
+    const QJsonArray week{QJsonObject{{"day", "2026-12-15"}, {"total", 1000}},
+                          QJsonObject{{"day", "2026-12-16"}, {"total", -500}},
+                          QJsonObject{{"day", "2026-12-17"}, {"total", "-1e300"}}};
+    rig.backend.setFault(kDashboard, BackendFault::answer(200, QJsonObject{{"week", week}}), 1);
+    TodayScreen screen(rig.app.get(), nullptr);
+    QCoro::waitFor(screen.load());
+    const QVariantList bars = screen.weekBars();
+    QCOMPARE(bars.size(), 3);
+    QCOMPARE(bars.at(0).toMap().value("height").toDouble(), 92.0);
+    QCOMPARE(bars.at(1).toMap().value("height").toDouble(), 2.0);
+    QCOMPARE(bars.at(2).toMap().value("height").toDouble(), 2.0);
+    QCOMPARE(bars.at(1).toMap().value("label").toString(), QStringLiteral("16"));
+    QCOMPARE(bars.at(1).toMap().value("valueText").toString(), QString::fromUtf8("-₹500"));
+    QCOMPARE(bars.at(0).toMap().value("valueText").toString(), QString::fromUtf8("₹1,000"));
+
+    // Every day below zero: all on the base line.
+    const QJsonArray refunds{QJsonObject{{"day", "2026-12-16"}, {"total", -20}}};
+    rig.backend.setFault(kDashboard, BackendFault::answer(200, QJsonObject{{"week", refunds}}), 1);
+    QCoro::waitFor(screen.load());
+    QCOMPARE(screen.weekBars().at(0).toMap().value("height").toDouble(), 2.0);
+  }
+
+  // Alert counts are whole numbers in range; one past any count reads as none.
+  void alertCountsInRange() {
+    TodayRig rig;
+    const QJsonObject alerts{{"held_messages", 1e300}, {"returns_waiting", "2"}, {"low_stock", -1e300}};
+    rig.backend.setFault(kDashboard, BackendFault::answer(200, QJsonObject{{"alerts", alerts}}), 1);
+    TodayScreen screen(rig.app.get(), nullptr);
+    QCoro::waitFor(screen.load());
+    QCOMPARE(row(screen.alerts(), "held_messages").value("count").toLongLong(), 0);
+    QVERIFY(!row(screen.alerts(), "held_messages").value("active").toBool());
+    QCOMPARE(row(screen.alerts(), "low_stock").value("count").toLongLong(), 0);
+    QCOMPARE(row(screen.alerts(), "returns_waiting").value("count").toLongLong(), 2);
+    QVERIFY(row(screen.alerts(), "returns_waiting").value("active").toBool());
+  }
+
+  // A dashboard load that ends after a newer one does not overwrite it.
+  void lateDashboardDropped() {
+    TodayRig rig;
+    TodayScreen screen(rig.app.get(), nullptr);
+    rig.backend.setFault(kDashboard, BackendFault::delay(400), 1);
+    auto first = screen.load();  // today's total 1,500, answered late
+    QTRY_COMPARE(rig.requests("GET", kDashboard).size(), 1);
+    setIn(rig.backend.data(QStringLiteral("dashboard")), {"stores", "s12", "today", "total"}, 2500);
+    QCoro::waitFor(screen.load());
+    QCOMPARE(screen.totalText(), QString::fromUtf8("₹2,500.00"));
+    QCoro::waitFor(std::move(first));
+    QCOMPARE(screen.totalText(), QString::fromUtf8("₹2,500.00"));
+  }
+
+  // The same for the team's check-ins beside it.
+  void lateTeamDropped() {
+    TodayRig rig;
+    TodayScreen screen(rig.app.get(), nullptr);
+    rig.backend.setFault(kCheckins, BackendFault::delay(400), 1);
+    auto first = screen.loadTeam();  // six people, answered late
+    QTRY_COMPARE(rig.requests("GET", kCheckins).size(), 1);
+    setIn(rig.backend.data(QStringLiteral("dashboard")), {"checkins", "s12", "today_is"}, "2026-12-16");
+    QCoro::waitFor(screen.loadTeam());
+    const QString newer = screen.teamCard().value("summary").toString();
+    QVERIFY(!newer.isEmpty());
+    QVERIFY(newer != QString::fromUtf8("Checked in: 6 · Still in: 4"));
+    QCoro::waitFor(std::move(first));
+    QCOMPARE(screen.teamCard().value("summary").toString(), newer);
+  }
+
   // Active rows with a screen open it; a closed screen reloads; the till button asks for "till".
   void opening() {
     TodayRig rig;
@@ -181,15 +262,11 @@ private slots:
     screen.openAlert(QStringLiteral("returns_waiting"));  // 0 waiting
     screen.openAlert(QStringLiteral("low_stock"));        // opens nothing
     screen.openTeam();
-    // Only pages the app has are opened.
-    QStringList expected;
-    for (const char* file : {"HeldScreen.qml", "TeamScreen.qml"})
-      if (QFile::exists(QStringLiteral(":/qt/qml/Tillora/screens/") + QLatin1String(file)))
-        expected << QLatin1String(file);
+    // The held row (3 waiting) and the team card open their screens.
     QStringList got;
     for (const QList<QVariant>& call : opened)
       got << call.at(0).toString();
-    QCOMPARE(got, expected);
+    QCOMPARE(got, (QStringList{QStringLiteral("HeldScreen.qml"), QStringLiteral("TeamScreen.qml")}));
     QCOMPARE(row(screen.alerts(), "held_messages").value("opens").toString(), QStringLiteral("HeldScreen.qml"));
     QCOMPARE(row(screen.alerts(), "returns_waiting").value("opens").toString(), QStringLiteral("ReturnsScreen.qml"));
 

@@ -80,6 +80,8 @@ void staysHiddenUntilTheFirstFrame()
 
     CHECK(pumpUntil(frameReported));
     CHECK(IsWindowVisible(handle));
+    // The engine shows its view only once it is embedded in the window.
+    CHECK(IsWindowVisible(viewOf(handle)));
     const auto log = events();
     CHECK_EQ(eventsStartingWith(log, "frame "), std::vector<std::string>{"frame visible_before=0 visible_after=1"});
 
@@ -95,6 +97,13 @@ void staysHiddenUntilTheFirstFrame()
     const int redraw = indexOf(log, "force_redraw");
     const int frame = indexOf(log, "frame ");
     CHECK(controller >= 0 && controller < plugins && plugins < callback && callback < redraw && redraw < frame);
+    // The view is embedded and sized to the client area through the engine before its first frame.
+    const int embed = indexOf(log, "view_embed");
+    const int resize = indexOf(log, "view_resize ");
+    CHECK(embed > controller && embed < callback);
+    CHECK(resize > embed && resize < frame);
+    if (resize >= 0)
+        CHECK_EQ(log[resize], "view_resize " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
     CHECK_EQ(eventsStartingWith(log, "project "),
              std::vector<std::string>{"project assets=data\\app_assets icu=data\\icudtl.dat app=data\\app.so"});
     CHECK_EQ(eventsStartingWith(log, "ERROR"), std::vector<std::string>{});

@@ -59,10 +59,18 @@ std::string readFile(const std::wstring& path)
 
 // Starts tillora.exe with the given arguments. When it is expected to show its
 // window, waits for it, notes what it looks like and closes it as a user would.
-Run runTillora(const std::wstring& arguments, const wchar_t* engineFailure = nullptr)
+// `workingFolder` (default: the program's folder) and `pathFront` (a folder put first
+// on PATH) set the surroundings it starts in.
+Run runTillora(const std::wstring& arguments, const wchar_t* engineFailure = nullptr,
+               const std::wstring& workingFolder = L"", const std::wstring& pathFront = L"")
 {
     const std::wstring folder = testing::folderOfProgram();
     const std::wstring program = folder + L"tillora.exe";
+    const std::wstring startIn = workingFolder.empty() ? folder : workingFolder;
+    std::wstring oldPath(32767, L'\0');
+    oldPath.resize(GetEnvironmentVariableW(L"PATH", oldPath.data(), static_cast<DWORD>(oldPath.size())));
+    if (!pathFront.empty())
+        SetEnvironmentVariableW(L"PATH", (pathFront + L";" + oldPath).c_str());
     wchar_t tempFolder[MAX_PATH];
     wchar_t logPath[MAX_PATH];
     GetTempPathW(MAX_PATH, tempFolder);
@@ -76,9 +84,10 @@ Run runTillora(const std::wstring& arguments, const wchar_t* engineFailure = nul
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     run.started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 folder.c_str(), &startup, &process);
+                                 startIn.c_str(), &startup, &process);
     SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_LOG", nullptr);
     SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_FAIL", nullptr);
+    SetEnvironmentVariableW(L"PATH", oldPath.c_str());
     if (!run.started) {
         std::printf("  could not start tillora.exe: error %lu\n", GetLastError());
         DeleteFileW(logPath);
@@ -199,8 +208,8 @@ void placesTheWindowByTheMonitorDpi()
         const Run run = runTillora(L"");
         CHECK(run.shown);
         CHECK_EQ(run.exitCode, static_cast<DWORD>(0));
-        CHECK_EQ(eventsStartingWith(run.events, "monitor_dpi "),
-                 std::vector<std::string>{"monitor_dpi " + std::to_string(row.dpi)});
+        // Asked of Windows itself: the engine cannot know the screen before it has started.
+        CHECK_EQ(eventsStartingWith(run.events, "ERROR"), std::vector<std::string>{});
         CHECK_EQ((std::vector<LONG>{run.frame.left, run.frame.top, run.frame.right, run.frame.bottom}),
                  (std::vector<LONG>{row.frame.left, row.frame.top, row.frame.right, row.frame.bottom}));
     }
@@ -230,6 +239,61 @@ void endsWithExitCodeOneWhenTheEngineFails()
     }
 }
 
+// A fresh, empty temporary folder.
+std::wstring makeFolder(const wchar_t* prefix)
+{
+    wchar_t temp[MAX_PATH];
+    wchar_t path[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    GetTempFileNameW(temp, prefix, 0, path);
+    DeleteFileW(path);
+    CreateDirectoryW(path, nullptr);
+    return path;
+}
+
+// A DLL that the engine asks for by bare name, planted in the current folder or
+// on PATH, is never loaded: the program restricts the DLL search before any load.
+void neverLoadsALibraryPlantedInTheCurrentFolderOrOnPath()
+{
+    const std::wstring planted = testing::folderOfProgram() + L"..\\planted\\opengl32sw.dll";
+    CHECK(GetFileAttributesW(planted.c_str()) != INVALID_FILE_ATTRIBUTES);
+    struct Row {
+        const char* name;
+        bool onPath;
+    };
+    for (const Row row : {Row{"current folder", false}, Row{"folder on PATH", true}}) {
+        const check::Row label(row.name);
+        const std::wstring folder = makeFolder(L"tlp");
+        const std::wstring copy = folder + L"\\opengl32sw.dll";
+        CHECK(CopyFileW(planted.c_str(), copy.c_str(), FALSE));
+
+        // The control: without the restriction the plant is found by name from there.
+        wchar_t before[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, before);
+        std::wstring path(32767, L'\0');
+        path.resize(GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
+        if (row.onPath)
+            SetEnvironmentVariableW(L"PATH", (folder + L";" + path).c_str());
+        else
+            SetCurrentDirectoryW(folder.c_str());
+        HMODULE found = LoadLibraryW(L"opengl32sw.dll");
+        CHECK(found != nullptr);
+        if (found)
+            FreeLibrary(found);
+        SetCurrentDirectoryW(before);
+        SetEnvironmentVariableW(L"PATH", path.c_str());
+
+        const Run run = row.onPath ? runTillora(L"", nullptr, L"", folder) : runTillora(L"", nullptr, folder);
+        CHECK(run.shown);
+        CHECK_EQ(run.exitCode, static_cast<DWORD>(0));
+        CHECK_EQ(eventsStartingWith(run.events, "library "),
+                 std::vector<std::string>{"library opengl32sw.dll not found"});
+        CHECK_EQ(eventsStartingWith(run.events, "ERROR"), std::vector<std::string>{});
+        DeleteFileW(copy.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+}
+
 }
 
 int main()
@@ -239,5 +303,7 @@ int main()
          handsTheArgumentsToTheEngineAndExitsOnClose},
         {"the window's origin and size follow the monitor DPI", placesTheWindowByTheMonitorDpi},
         {"a failing engine or view ends the program with exit code 1", endsWithExitCodeOneWhenTheEngineFails},
+        {"a DLL planted in the current folder or on PATH is never loaded",
+         neverLoadsALibraryPlantedInTheCurrentFolderOrOnPath},
     });
 }

@@ -1,6 +1,16 @@
 // A stand-in for the engine's Windows embedding library: the same C API, with a
 // plain Win32 child window as the view. It records what the host asks of it so
-// that tests can check the order and content of those calls.
+// that tests can check the order and content of those calls, and it is as strict
+// as the real engine where a host could go wrong unseen:
+//  - the view shows nothing until tl_view_embed makes it the host window's child;
+//  - the view takes its size only from tl_view_resize (a foreign parent never
+//    passes its size on), so a host that only moves the view's window leaves it;
+//  - tl_monitor_dpi before an engine has started cannot know the screen (the real
+//    engine has no application yet) and answers 96;
+//  - at start-up it loads a library by its bare name, as the real engine does
+//    with Qt's software OpenGL fallback, so a DLL planted in the current folder or
+//    on PATH is picked up unless the host restricted the DLL search.
+// Each such fault is recorded as an "ERROR ..." event.
 #include <windows.h>
 #include <shellscalingapi.h>
 
@@ -36,6 +46,8 @@ struct TlView {
     HWND holder = nullptr;
     HWND window = nullptr;
     TlEngine* engine = nullptr;
+    bool embedded = false;
+    bool resizing = false;  // inside tl_view_resize: the one size change the view takes
 };
 
 struct TlViewController {
@@ -52,6 +64,7 @@ constexpr UINT kFirstFrameDelayMs = 150;
 
 std::string g_events;
 std::set<const void*> g_live;  // controllers, engines and views not yet released
+bool g_started = false;        // an engine has been made in this process
 
 std::wstring environment(const wchar_t* name)
 {
@@ -96,6 +109,8 @@ void reportFrame(HWND window)
     const TlCallback callback = engine->nextFrame;
     void* data = engine->nextFrameData;
     engine->nextFrame = nullptr;
+    if (!view->embedded)
+        record("ERROR first frame of a view that was never embedded: the window shows nothing");
     const HWND root = GetAncestor(window, GA_ROOT);
     const bool visibleBefore = IsWindowVisible(root);
     if (callback)
@@ -108,6 +123,13 @@ void reportFrame(HWND window)
 LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
+    case WM_WINDOWPOSCHANGING: {
+        // Position and size are the engine's own: moves from outside are ignored.
+        auto* view = reinterpret_cast<TlView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (view && !view->resizing)
+            reinterpret_cast<WINDOWPOS*>(lparam)->flags |= SWP_NOSIZE | SWP_NOMOVE;
+        break;
+    }
     case WM_TIMER:
         if (wparam == kFrameTimer) {
             KillTimer(window, kFrameTimer);
@@ -165,14 +187,37 @@ std::unique_ptr<TlView> makeView(int width, int height, TlEngine* engine)
     // The view starts as the child of a hidden window of ours until the host adopts it.
     view->holder = CreateWindowExW(0, kHolderClass, L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
                                    moduleInstance(), nullptr);
-    view->window = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, width, height,
+    // Hidden until embedded, like the real engine's view.
+    view->window = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_TABSTOP, 0, 0, width, height,
                                    view->holder, nullptr, moduleInstance(), nullptr);
     SetWindowLongPtrW(view->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
     return view;
 }
 
-unsigned int dpiOf(HMONITOR monitor)
+// The real engine loads Qt's software OpenGL fallback by its bare name at start-up.
+void loadLibraryByName()
 {
+    HMODULE library = LoadLibraryW(L"opengl32sw.dll");
+    if (!library) {
+        record("library opengl32sw.dll not found");
+        return;
+    }
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(library, path, MAX_PATH);
+    std::string narrow;
+    for (const wchar_t* c = path; *c; ++c)
+        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
+    record("ERROR loaded opengl32sw.dll from " + narrow);
+    FreeLibrary(library);
+}
+
+unsigned int dpiOf(HMONITOR monitor, const char* call)
+{
+    if (!g_started) {
+        // No application yet: the real engine cannot see the screen and answers 96.
+        record(std::string("ERROR ") + call + " before the engine started");
+        return 96;
+    }
     UINT x = 0;
     UINT y = 0;
     if (!monitor || FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) || x == 0)
@@ -230,6 +275,8 @@ TlViewController* tl_view_controller_create(int width, int height, const TlProje
     if (fail != L"engine") {
         controller->engine = std::make_unique<TlEngine>();
         g_live.insert(controller->engine.get());
+        g_started = true;
+        loadLibraryByName();
         if (fail != L"view") {
             controller->view = makeView(width, height, controller->engine.get());
             controller->engine->view = controller->view.get();
@@ -303,6 +350,8 @@ void tl_view_embed(TlView* view, TlNativeWindow parent)
         return;
     record("view_embed");
     SetParent(view->window, reinterpret_cast<HWND>(parent));
+    view->embedded = GetParent(view->window) == reinterpret_cast<HWND>(parent);
+    ShowWindow(view->window, SW_SHOW);
 }
 
 void tl_view_resize(TlView* view, int width, int height)
@@ -310,7 +359,9 @@ void tl_view_resize(TlView* view, int width, int height)
     if (!alive(view, "tl_view_resize"))
         return;
     record("view_resize " + std::to_string(width) + "x" + std::to_string(height));
+    view->resizing = true;
     MoveWindow(view->window, 0, 0, width, height, TRUE);
+    view->resizing = false;
 }
 
 void tl_engine_set_next_frame_callback(TlEngine* engine, TlCallback callback, void* user_data)
@@ -373,12 +424,12 @@ void tl_resync_output_streams(void)
 
 unsigned int tl_monitor_dpi(uintptr_t monitor)
 {
-    return dpiOf(reinterpret_cast<HMONITOR>(monitor));
+    return dpiOf(reinterpret_cast<HMONITOR>(monitor), "tl_monitor_dpi");
 }
 
 unsigned int tl_monitor_dpi_at(int x, int y)
 {
-    return dpiOf(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST));
+    return dpiOf(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST), "tl_monitor_dpi_at");
 }
 
 const char* tl_test_engine_events(void)

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace simdjson::dom {
+class object;
+class element;
+}  // namespace simdjson::dom
+
+// The texts of a product that the code index and the search read, as UTF-8,
+// read the way Product's getters read them.
+struct ProductKeys {
+  qint64 id = 0;
+  QByteArray name;
+  QByteArray brand;
+  QByteArray sku;
+  QByteArray barcode;
+};
+
+// The catalogue's products as compact records: every key name is kept once in a
+// shared table and every value is typed (whole numbers, decimals, texts in
+// UTF-8, lists and objects nested), members in the order QJsonObject keeps them.
+// A product's JSON object is made again only when asked for. Records are never
+// changed in place: a changed product gets a new record, so a snapshot taken for
+// a save stays valid while the catalogue goes on changing.
+class ProductStore {
+public:
+  // What a save reads on another thread: the records as they were when it was taken.
+  class Snapshot {
+  public:
+    int size() const { return int(locs_.size()); }
+    // The product's JSON text as QJsonDocument::Compact writes its object.
+    void writeJson(int index, QByteArray& out) const;
+
+  private:
+    friend class ProductStore;
+    std::vector<std::shared_ptr<const char[]>> chunks_;
+    std::vector<uint32_t> locs_;
+    std::vector<QByteArray> names_;
+  };
+
+  ProductStore();
+
+  int size() const { return int(locs_.size()); }
+  void clear();
+
+  // Appends a product and gives its keys; none when the element is not an object.
+  std::optional<ProductKeys> append(const simdjson::dom::element& element);
+  ProductKeys append(const QJsonObject& json);
+  ProductKeys replace(int index, const QJsonObject& json);
+
+  QJsonObject json(int index) const;
+  void writeJson(int index, QByteArray& out) const;
+  ProductKeys keys(int index) const;
+  // The name as Product::name reads it, in UTF-8.
+  QByteArray name(int index) const;
+
+  Snapshot snapshot() const;
+  // Bytes held, for measurement.
+  size_t memoryBytes() const;
+
+private:
+  struct Chunk {
+    std::shared_ptr<char[]> data;
+    uint32_t capacity = 0;
+    uint32_t used = 0;
+  };
+  class Writer;
+  class Reader;
+
+  uint32_t keyId(QByteArrayView name);
+  void noteKey(uint32_t id, const char* value, ProductKeys& keys) const;
+  uint32_t commit(const QByteArray& record);
+  const char* at(uint32_t loc) const;
+
+  std::vector<Chunk> chunks_;
+  std::vector<uint32_t> locs_;
+  std::vector<QByteArray> names_;          // key names by id
+  QHash<QByteArray, uint32_t> ids_;        // key name -> id
+  uint32_t idKey_, nameKey_, brandKey_, skuKey_, barcodeKey_;
+  QByteArray scratch_;
+};

@@ -1,0 +1,287 @@
+// The compact catalogue pieces against their plain references: products as compact
+// records against QJsonObject and QJsonDocument, the cache reader against
+// QJsonDocument, UTF-8 ordering against QString, packed lists against plain ones.
+#include "data/catalog_file.h"
+#include "data/packed_lists.h"
+#include "data/product.h"
+#include "data/product_store.h"
+#include "data/utf8_order.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+// What a plain QJsonDocument read of a cache gives, described as text.
+QString reference(const QByteArray& text) {
+  const QJsonDocument doc = QJsonDocument::fromJson(text);
+  if (!doc.isObject())
+    return QStringLiteral("unreadable");
+  const QJsonObject o = doc.object();
+  const QJsonValue list = o.value(QStringLiteral("products"));
+  if (!list.isArray())
+    return QStringLiteral("unreadable");
+  QJsonArray products;
+  for (const QJsonValue& v : list.toArray()) {
+    if (!v.isObject())
+      return QStringLiteral("unreadable");
+    products.append(v);
+  }
+  return QString::fromUtf8(
+      QJsonDocument(QJsonArray{o.value(QStringLiteral("scope")), o.value(QStringLiteral("at")), products})
+          .toJson(QJsonDocument::Compact));
+}
+
+QString described(const QByteArray& text) {
+  const auto parsed = catalog_file::parse(text);
+  if (!parsed)
+    return QStringLiteral("unreadable");
+  QJsonArray products;
+  for (int i = 0; i < parsed->store.size(); ++i)
+    products.append(parsed->store.json(i));
+  return QString::fromUtf8(
+      QJsonDocument(QJsonArray{parsed->scope, parsed->at, products}).toJson(QJsonDocument::Compact));
+}
+
+QString randomText(QRandomGenerator& rng) {
+  // Letters, quotes, back slashes, controls, Devanagari, private use, past U+FFFF.
+  static const QList<char32_t> pieces = {0x61, 0x5a, 0x30, 0x20, 0x22, 0x5c, 0x0a, 0x09, 0x01, 0x1f, 0x7f,
+                                         0xe9, 0x939, 0x94d, 0x20b9, 0xe000, 0xfffd, 0x1f642, 0x1f600, 0x2f};
+  QString s;
+  const int n = int(rng.bounded(12));
+  for (int i = 0; i < n; ++i) {
+    const char32_t c = pieces[rng.bounded(int(pieces.size()))];
+    s += QString::fromUcs4(&c, 1);
+  }
+  return s;
+}
+
+// Key names as the backend sends them are ASCII; QJsonObject's own order of keys
+// that mix ASCII with other scripts is not a plain order, so keys stay ASCII here
+// (quotes, back slashes and control characters included).
+QString randomKey(QRandomGenerator& rng) {
+  static const QByteArray pieces = QByteArrayLiteral("aZ0 _\"\\\n\x01\x1f/");
+  QString s;
+  const int n = int(rng.bounded(12));
+  for (int i = 0; i < n; ++i)
+    s += QLatin1Char(pieces[int(rng.bounded(int(pieces.size())))]);
+  return s;
+}
+
+QJsonValue randomValue(QRandomGenerator& rng, int depth) {
+  switch (rng.bounded(depth > 1 ? 7 : 9)) {
+  case 0: return QJsonValue(QJsonValue::Null);
+  case 1: return QJsonValue(rng.bounded(2) == 1);
+  case 2: return QJsonValue(qint64(rng.generate64() >> rng.bounded(64)) * (rng.bounded(2) ? 1 : -1));
+  case 3: return QJsonValue(double(rng.generate()) / double(1 + rng.bounded(1000)) * (rng.bounded(2) ? 1 : -1));
+  case 4: return QJsonValue(std::ldexp(rng.generateDouble(), int(rng.bounded(200)) - 100));
+  case 5:
+  case 6: return QJsonValue(randomText(rng));
+  case 7: {
+    QJsonArray a;
+    for (int i = int(rng.bounded(4)); i > 0; --i)
+      a.append(randomValue(rng, depth + 1));
+    return a;
+  }
+  default: {
+    QJsonObject o;
+    for (int i = int(rng.bounded(4)); i > 0; --i)
+      o.insert(randomKey(rng), randomValue(rng, depth + 1));
+    return o;
+  }
+  }
+}
+
+QJsonObject randomProduct(QRandomGenerator& rng, int id) {
+  QJsonObject o{{QStringLiteral("id"), id}, {QStringLiteral("name"), randomText(rng)}};
+  for (int i = int(rng.bounded(8)); i > 0; --i)
+    o.insert(rng.bounded(3) ? randomKey(rng) : QStringLiteral("stock"), randomValue(rng, 0));
+  return o;
+}
+
+}  // namespace
+
+class TestCatalogStore : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // Records give back exactly the object they were made from, and its text as QJsonDocument writes it.
+  void recordsRoundTrip() {
+    QRandomGenerator rng(7);
+    QList<QJsonObject> objects;
+    for (int i = 0; i < 3000; ++i)
+      objects.append(randomProduct(rng, i));
+    ProductStore fromObjects;
+    QJsonArray list;
+    for (const QJsonObject& o : objects) {
+      const ProductKeys k = fromObjects.append(o);
+      const Product p(o);
+      QCOMPARE(k.id, p.id());
+      QCOMPARE(QString::fromUtf8(k.name), p.name());
+      QCOMPARE(QString::fromUtf8(k.barcode), p.barcode());
+      list.append(o);
+    }
+    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("scope"), QStringLiteral("s")},
+                                                      {QStringLiteral("products"), list}})
+                                .toJson(QJsonDocument::Compact);
+    const auto parsed = catalog_file::parse(text);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->store.size(), objects.size());
+    const ProductStore::Snapshot snapshot = fromObjects.snapshot();
+    const QJsonArray reread = QJsonDocument::fromJson(text).object().value(QStringLiteral("products")).toArray();
+    for (int i = 0; i < objects.size(); ++i) {
+      const QJsonObject expected = reread.at(i).toObject();
+      const QByteArray written = QJsonDocument(expected).toJson(QJsonDocument::Compact);
+      QCOMPARE(fromObjects.json(i), objects[i]);
+      QCOMPARE(parsed->store.json(i), expected);
+      QByteArray a, b, c;
+      fromObjects.writeJson(i, a);
+      parsed->store.writeJson(i, b);
+      snapshot.writeJson(i, c);
+      QCOMPARE(a, QJsonDocument(objects[i]).toJson(QJsonDocument::Compact));
+      QCOMPARE(b, written);
+      QCOMPARE(c, a);
+      QCOMPARE(parsed->store.name(i), fromObjects.name(i));
+    }
+    // The whole cache text is what QJsonDocument would write for the same list.
+    const QByteArray cache = catalog_file::write(QStringLiteral("s"), std::nullopt, snapshot);
+    // (Compared after a round trip through text on both sides: QJsonDocument writes a
+    // whole double past 2^53 with all its digits and reads it back as a whole number.)
+    QCOMPARE(QJsonDocument::fromJson(cache).object().value(QStringLiteral("products")).toArray(),
+             QJsonDocument::fromJson(QJsonDocument(list).toJson(QJsonDocument::Compact)).array());
+  }
+
+  // A snapshot stays as it was while the store goes on changing.
+  void snapshotsStayPut() {
+    ProductStore store;
+    for (int i = 0; i < 20000; ++i)
+      store.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)},
+                               {QStringLiteral("stock"), i}});
+    const ProductStore::Snapshot before = store.snapshot();
+    for (int i = 0; i < 20000; i += 3)
+      store.replace(i, QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("stock"), -i}});
+    for (int i = 0; i < 5000; ++i)
+      store.append(QJsonObject{{QStringLiteral("id"), 100000 + i}});
+    for (int i = 0; i < 20000; ++i) {
+      QByteArray text;
+      before.writeJson(i, text);
+      QCOMPARE(QJsonDocument::fromJson(text).object().value(QStringLiteral("stock")).toInt(), i);
+    }
+    QCOMPARE(before.size(), 20000);
+    QCOMPARE(store.json(3).value(QStringLiteral("stock")).toInt(), -3);
+  }
+
+  void readerAcceptsWhatQJsonDocumentAccepts_data() {
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray small =
+        "{\"scope\":\"ravi@s12\",\"at\":\"2026-01-02T09:00:00.000\",\"products\":["
+        "{\"id\":1,\"name\":\"Tea \\\"Gold\\\" {500g}, [x]\",\"tags\":[\"a]\",\"b}\"],"
+        "\"qty_prices\":[{\"min_qty\":5,\"price\":\"95\"}]},"
+        "{\"id\":2,\"name\":\"\xe0\xa4\xb9\xe0\xa4\xb2\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80 \\\\ \\u00e9\",\"stock\":-1.5e2,"
+        "\"x\":null,\"y\":true,\"big\":123456789012345678901234,\"neg\":-0,\"e\":1E3,\"u\":\"\\ud83d\\ude00\"}]}";
+    QTest::newRow("small") << small;
+    QTest::newRow("indented") << QJsonDocument::fromJson(small).toJson(QJsonDocument::Indented);
+    QTest::newRow("keys reordered, extra key") << QByteArray(R"( { "products" : [ { "id" : 3 } ] , "extra" : {"a":[1,2]}, "scope" : "s" } )");
+    QTest::newRow("empty products") << QByteArray(R"({"scope":"s","products":[ ]})");
+    QTest::newRow("no products") << QByteArray(R"({"scope":"s"})");
+    QTest::newRow("products null") << QByteArray(R"({"scope":"s","products":null})");
+    QTest::newRow("a number among products") << QByteArray(R"({"scope":"s","products":[{"id":1},7]})");
+    QTest::newRow("trailing comma") << QByteArray(R"({"scope":"s","products":[{"id":1},]})");
+    QTest::newRow("garbage after") << QByteArray(R"({"scope":"s","products":[]} x)");
+    QTest::newRow("top-level list") << QByteArray(R"([{"scope":"s"}])");
+    QTest::newRow("empty text") << QByteArray();
+    QTest::newRow("control character in a string") << QByteArray("{\"scope\":\"a\tb\",\"products\":[]}");
+    QTest::newRow("newline in a name") << QByteArray("{\"scope\":\"s\",\"products\":[{\"name\":\"a\nb\"}]}");
+    QTest::newRow("escaped key") << QByteArray("{\"\\u0073cope\":\"s\",\"products\":[{\"id\":1}]}");
+    QTest::newRow("repeated key in a product, last wins") << QByteArray(R"({"scope":"s","products":[{"id":1,"name":"a","id":2}]})");
+    QTest::newRow("repeated products, last wins") << QByteArray(R"({"products":[{"id":1}],"scope":"s","products":[{"id":2}]})");
+    QTest::newRow("repeated products, last not a list") << QByteArray(R"({"products":[{"id":1}],"products":5})");
+    QTest::newRow("bad UTF-8") << QByteArray("{\"scope\":\"s\xff\",\"products\":[]}");
+    QTest::newRow("lone surrogate escape") << QByteArray(R"({"scope":"s","products":[{"name":"\ud800"}]})");
+    QTest::newRow("number out of range") << QByteArray(R"({"scope":"s","products":[{"stock":1e400}]})");
+    QTest::newRow("leading zero") << QByteArray(R"({"scope":"s","products":[{"stock":012}]})");
+    QTest::newRow("deep nesting") << "{\"scope\":\"s\",\"products\":[{\"a\":" + QByteArray(200, '[') + QByteArray(200, ']') + "}]}";
+  }
+  void readerAcceptsWhatQJsonDocumentAccepts() {
+    QFETCH(QByteArray, text);
+    QCOMPARE(described(text), reference(text));
+  }
+
+  void readerOnRandomEdits() {
+    const QByteArray base = "{\"scope\":\"s\",\"at\":null,\"products\":[{\"id\":1,\"name\":\"Tea \\\"x\\\"\",\"p\":[1,2.5,{\"a\":-3}]},{\"id\":2,\"b\":true}]}";
+    QRandomGenerator rng(11);
+    const QByteArray alphabet = "{}[]\",:\\ 0a-e\n.";
+    for (int i = 0; i < 4000; ++i) {
+      QByteArray t = base;
+      for (int edits = 1 + int(rng.bounded(2)); edits > 0; --edits) {
+        const int at = int(rng.bounded(int(t.size())));
+        const char c = alphabet[int(rng.bounded(int(alphabet.size())))];
+        switch (rng.bounded(3)) {
+        case 0: t.remove(at, 1); break;
+        case 1: t.insert(at, c); break;
+        default: t[at] = c; break;
+        }
+      }
+      QCOMPARE(described(t), reference(t));
+    }
+  }
+
+  void utf8OrderIsQStringOrder() {
+    QRandomGenerator rng(3);
+    for (int i = 0; i < 20000; ++i) {
+      const QString a = randomText(rng), b = randomText(rng);
+      const int expected = a.compare(b);
+      const int got = utf8_order::compare(a.toUtf8(), b.toUtf8());
+      QVERIFY2((expected < 0) == (got < 0) && (expected == 0) == (got == 0), qPrintable(a + QStringLiteral(" | ") + b));
+    }
+  }
+
+  void packedListsSeekLikeSortedLists() {
+    QRandomGenerator rng(5);
+    std::vector<std::vector<uint32_t>> lists(50);
+    for (auto& l : lists) {
+      const int n = int(rng.bounded(3)) == 0 ? int(rng.bounded(5000)) : int(rng.bounded(100));
+      uint32_t v = 0;
+      for (int i = 0; i < n; ++i) {
+        v += 1 + (rng.bounded(10) == 0 ? rng.bounded(100000) : rng.bounded(30));
+        l.push_back(v);
+      }
+    }
+    std::vector<uint32_t> start{0}, all;
+    for (const auto& l : lists) {
+      all.insert(all.end(), l.begin(), l.end());
+      start.push_back(uint32_t(all.size()));
+    }
+    PackedLists packed;
+    packed.build(start, all);
+    for (uint32_t k = 0; k < lists.size(); ++k) {
+      const auto& l = lists[k];
+      PackedLists::Cursor c = packed.cursor(k);
+      QCOMPARE(c.valid(), !l.empty());
+      if (l.empty())
+        continue;
+      QCOMPARE(c.size(), uint32_t(l.size()));
+      std::vector<uint32_t> walked;
+      for (PackedLists::Cursor w = packed.cursor(k); w.valid(); w.next())
+        walked.push_back(w.value());
+      QVERIFY(walked == l);
+      // Seeks that only move forward, as an intersection makes them.
+      uint32_t target = 0;
+      while (true) {
+        target += uint32_t(rng.bounded(l.back() / 20 + 2));
+        const auto it = std::lower_bound(l.begin(), l.end(), target);
+        const bool found = c.seek(target);
+        QCOMPARE(found, it != l.end());
+        if (!found)
+          break;
+        QCOMPARE(c.value(), *it);
+      }
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogStore)
+#include "test_catalog_store.moc"
