@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "tillora_app_abi.h"
 #include "tillora_engine.h"
 
@@ -36,23 +37,9 @@ struct TlPluginRegistrar {
   std::string name;
 };
 
-// Screen readers list only top-level windows with an accessible root; an embedded
-// view has a foreign parent and would vanish. This never-shown window lends the
-// view's accessible tree a top-level home.
-class AccessibleRootWindow : public QWindow {
-public:
-  explicit AccessibleRootWindow(QQuickWindow* view) : view_(view) {}
-  QAccessibleInterface* accessibleRoot() const override {
-    return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
-  }
-
-private:
-  QPointer<QQuickWindow> view_;
-};
-
 struct TlView {
   std::unique_ptr<QQuickView> quickView;
-  std::unique_ptr<AccessibleRootWindow> accessibleRoot;
+  std::unique_ptr<engine_accessibility::RootWindow> accessibleRoot;
   QPointer<QWindow> foreignParent;
 };
 
@@ -173,8 +160,11 @@ TlViewController* tl_view_controller_create(int width, int height, const TlProje
   auto view = std::make_unique<TlView>();
   view->quickView = std::make_unique<QQuickView>();
   QQuickView* qv = view->quickView.get();
-  view->accessibleRoot = std::make_unique<AccessibleRootWindow>(qv);
+  engine_accessibility::prepare(qv->engine());
+  view->accessibleRoot = std::make_unique<engine_accessibility::RootWindow>(qv);
   view->accessibleRoot->setTitle(QStringLiteral("TALVEX Business"));
+  // The view's accessible name is its title: the window a screen reader reads out.
+  qv->setTitle(QStringLiteral("TALVEX Business"));
   qv->setResizeMode(QQuickView::SizeRootObjectToView);
   qv->setColor(QColor(0x0B, 0x10, 0x20));
   const qreal dpr = qv->devicePixelRatio() > 0 ? qv->devicePixelRatio() : 1.0;

@@ -33,10 +33,23 @@ Page {
     }
 
     header: ToolBar {
-        Label {
-            anchors.centerIn: parent
+        implicitHeight: 56
+        background: Rectangle {
+            color: Theme.barBackground
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.appBarBorder
+            }
+        }
+        HudText {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Sale complete")
             font: Theme.appBarTitle
+            Accessible.role: Accessible.Heading
         }
     }
 
@@ -103,7 +116,8 @@ Page {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
                 enabled: !(page.done?.printing ?? false)
-                text: "\u2399  " + (page.done?.printLabel ?? "")
+                iconName: "print"
+                text: page.done?.printLabel ?? ""
                 onClicked: page.done.print()
             }
             HudButton {
@@ -112,6 +126,7 @@ Page {
                 kind: "outlined"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
+                iconName: "store"
                 text: qsTr("Print at the shop")
                 onClicked: page.done.printAtShop()
             }
@@ -129,6 +144,7 @@ Page {
                 kind: "outlined"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
+                iconName: "share"
                 text: qsTr("Share receipt")
                 onClicked: page.done.share()
             }
@@ -136,7 +152,10 @@ Page {
                 objectName: "done-next"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
-                text: "\uD83D\uDED2  " + qsTr("Next bill")
+                kind: "tonal"
+                iconName: "add_shopping_cart"
+                iconSize: 22
+                text: qsTr("Next bill")
                 font.pixelSize: 17
                 font.weight: 800
                 onClicked: page.done.next()

@@ -163,6 +163,8 @@ Page {
                             }
                             HudText {
                                 anchors.horizontalCenter: parent.horizontalCenter
+                                // The tab's name already reads it.
+                                Accessible.ignored: true
                                 text: destination.text
                                 font: Theme.labelMedium
                                 color: destination.selected ? Theme.onSurface : Theme.onSurfaceVariant

@@ -1,18 +1,13 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tillora
 
 // The sign-in screen. Layout and bindings only; LoginScreenController holds the state.
-// Theme hook: the backdrop (HudBackground), the glowing panel (HudPanel, glow 0.8) and
-// the icons (storefront / shield with tick, person, lock, PIN) come from app/ui and
-// app/theme; the page background, `panel` and `headIcon` are where they go.
+// A glowing panel at most 440 wide, centred and scrollable over the backdrop.
 Page {
     id: screen
     objectName: "login-screen"
-    Material.theme: Material.Dark
-    Material.accent: "#FB923C"
 
     LoginScreenController {
         id: ctl
@@ -24,14 +19,11 @@ Page {
         // The code field takes the focus as soon as the backend asks for the second step.
         function onStepChanged() {
             if (ctl.codeStep)
-                codeField.forceActiveFocus()
+                codeField.field.forceActiveFocus()
         }
     }
 
-    // The backdrop (theme hook: HudBackground).
-    background: Rectangle {
-        color: "#0B1020"
-    }
+    background: HudBackground {}
 
     Flickable {
         id: scroller
@@ -41,139 +33,108 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Pane {
+        HudPanel {
             id: panel
             width: Math.min(440, scroller.width - 32)
             anchors.centerIn: parent
-            padding: 24
-            Material.elevation: 6
-            Material.background: "#141B2D"
+            glow: 0.8
+            padding: 22
 
             ColumnLayout {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                spacing: 22
+                width: panel.availableWidth
+                spacing: 16
 
-                Label {
-                    id: headIcon
-                    textFormat: Text.PlainText
+                HudIcon {
                     objectName: "login-icon"
                     Layout.alignment: Qt.AlignHCenter
-                    // Placeholder glyphs until the icon font is shared: a shield, a shop.
-                    text: ctl.codeStep ? "\u26E8" : "\u2302"
-                    color: "#FB923C"
-                    font.pixelSize: 50
+                    name: ctl.codeStep ? "verified_user" : "storefront"
+                    size: 50
+                    color: Theme.accent
+                    glow: true
+                    glowBlur: 18
+                    glowOpacity: 0.55
                 }
 
-                Label {
-                    textFormat: Text.PlainText
+                HudText {
                     objectName: "login-title"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: ctl.title
-                    font.pixelSize: 24
-                    font.weight: Font.DemiBold
+                    font: Theme.titleLarge
+                    Accessible.role: Accessible.Heading
                 }
 
-                Label {
-                    textFormat: Text.PlainText
+                HudText {
                     objectName: "login-subtitle"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: ctl.subtitle
                     font.pixelSize: 13
-                    opacity: 0.7
+                    color: Theme.onSurfaceVariant
                 }
 
-                TextField {
+                HudField {
                     id: codeField
-                    objectName: "login-code"
                     visible: ctl.codeStep
                     Layout.fillWidth: true
-                    placeholderText: qsTr("Code")
-                    inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoPredictiveText
+                    fieldObjectName: "login-code"
+                    label: qsTr("Code")
+                    iconName: "pin"
+                    inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
                     text: ctl.code
-                    onTextChanged: ctl.code = text
+                    field.onTextChanged: ctl.code = field.text
                     onAccepted: ctl.submit()
                 }
 
-                TextField {
+                HudField {
                     id: userField
-                    objectName: "login-user"
                     visible: !ctl.codeStep
                     Layout.fillWidth: true
-                    placeholderText: qsTr("Username")
+                    fieldObjectName: "login-user"
+                    label: qsTr("Username")
+                    iconName: "person"
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                     text: ctl.username
-                    onTextChanged: ctl.username = text
-                    onAccepted: passField.forceActiveFocus()
+                    field.onTextChanged: ctl.username = field.text
+                    onAccepted: passField.field.forceActiveFocus()
                 }
 
-                TextField {
+                HudField {
                     id: passField
-                    objectName: "login-pass"
                     visible: !ctl.codeStep
                     Layout.fillWidth: true
-                    placeholderText: qsTr("Password")
-                    echoMode: ctl.obscure ? TextInput.Password : TextInput.Normal
+                    fieldObjectName: "login-pass"
+                    label: qsTr("Password")
+                    iconName: "lock"
+                    field.echoMode: ctl.obscure ? TextInput.Password : TextInput.Normal
+                    field.passwordCharacter: "\u2022"
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                    rightPadding: eye.width + 4
                     text: ctl.password
-                    onTextChanged: ctl.password = text
+                    field.onTextChanged: ctl.password = field.text
                     onAccepted: ctl.submit()
 
-                    ToolButton {
-                        id: eye
+                    trailing: HudIconButton {
                         objectName: "login-eye"
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 40
-                        height: 40
                         focusPolicy: Qt.NoFocus
+                        // The open eye while the password is hidden.
+                        iconName: ctl.obscure ? "visibility" : "visibility_off"
+                        text: ctl.obscure ? qsTr("Show password") : qsTr("Hide password")
+                        Accessible.ignored: ctl.codeStep
                         onClicked: ctl.toggleObscure()
-                        // An open eye while the password is hidden, a struck-out one while it shows.
-                        contentItem: Canvas {
-                            property bool open: ctl.obscure
-                            onOpenChanged: requestPaint()
-                            onPaint: {
-                                const g = getContext("2d")
-                                g.reset()
-                                g.strokeStyle = "#B8C2D9"
-                                g.fillStyle = "#B8C2D9"
-                                g.lineWidth = 1.8
-                                const cx = width / 2, cy = height / 2
-                                g.beginPath()
-                                g.moveTo(cx - 10, cy)
-                                g.quadraticCurveTo(cx, cy - 9, cx + 10, cy)
-                                g.quadraticCurveTo(cx, cy + 9, cx - 10, cy)
-                                g.stroke()
-                                g.beginPath()
-                                g.arc(cx, cy, 3, 0, 2 * Math.PI)
-                                g.fill()
-                                if (!open) {
-                                    g.beginPath()
-                                    g.moveTo(cx - 9, cy + 8)
-                                    g.lineTo(cx + 9, cy - 8)
-                                    g.stroke()
-                                }
-                            }
-                        }
                     }
                 }
 
-                Label {
+                HudText {
                     id: errorLine
                     objectName: "login-error"
                     visible: text !== ""
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    // Backend texts are never interpreted as markup.
-                    textFormat: Text.PlainText
                     text: ctl.errorText
-                    color: "#FF4D6D"
+                    color: Theme.red
                     font.weight: Font.DemiBold
                 }
 
@@ -197,13 +158,13 @@ Page {
                     }
                 }
 
-                Label {
+                HudText {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: qsTr("Forgot your password? Reset it on the website.")
                     font.pixelSize: 12
-                    opacity: 0.7
+                    color: Theme.onSurfaceVariant
                 }
             }
         }

@@ -27,147 +27,164 @@ TillSheet {
         CustomerPick {}
     }
 
-    HudText {
-        text: qsTr("Payment")
-        color: Theme.onSurface
-        font: Theme.titleLarge
-    }
-    GlowText {
-        objectName: "pay-total"
-        text: ctl.totalText
-        size: 34
-    }
-    HudText {
-        objectName: "pay-round-off"
-        visible: ctl.roundOffText !== ""
-        text: ctl.roundOffText
-        color: Theme.onSurfaceVariant
-        font.pixelSize: 12
-    }
-
-    RowLayout {
+    // The bill and how it is paid, with the scan-to-pay code beside it when the sheet
+    // is wide enough: everything fits a 1280 x 720 window without scrolling.
+    GridLayout {
+        id: body
         Layout.fillWidth: true
-        spacing: 10
-        HudIcon {
-            name: "person"
-            size: 22
-            color: Theme.primary
-        }
+        columns: sheet.width >= 640 && ctl.showUpi ? 2 : 1
+        columnSpacing: 20
+        rowSpacing: 10
+
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 0
+            Layout.alignment: Qt.AlignTop
+            spacing: 10
+
             HudText {
-                objectName: "pay-customer"
-                Layout.fillWidth: true
-                text: ctl.customerName
+                text: qsTr("Payment")
                 color: Theme.onSurface
-                font: Theme.bodyLarge
-                elide: Text.ElideRight
+                font: Theme.titleLarge
+            }
+            GlowText {
+                objectName: "pay-total"
+                text: ctl.totalText
+                size: 34
             }
             HudText {
-                visible: ctl.customerLine !== ""
-                Layout.fillWidth: true
-                text: ctl.customerLine
+                objectName: "pay-round-off"
+                visible: ctl.roundOffText !== ""
+                text: ctl.roundOffText
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
-                elide: Text.ElideRight
             }
-        }
-        HudButton {
-            objectName: "pay-customer-choose"
-            kind: "outlined"
-            text: ctl.customerAction
-            onClicked: ctl.chooseCustomer()
-        }
-    }
 
-    HudField {
-        Layout.fillWidth: true
-        fieldObjectName: "pay-discount"
-        label: qsTr("Discount on the bill (₹)")
-        inputMethodHints: Qt.ImhFormattedNumbersOnly
-        Component.onCompleted: text = ctl.discountText
-        field.onTextEdited: ctl.discountText = text
-    }
-
-    Flow {
-        Layout.fillWidth: true
-        spacing: 8
-        Repeater {
-            model: [
-                { key: "cash", label: qsTr("Cash"), icon: "payments" },
-                { key: "upi", label: "UPI", icon: "qr_code_2" },
-                { key: "card", label: qsTr("Card"), icon: "credit_card" },
-                { key: "credit", label: qsTr("Credit (udhaar)"), icon: "menu_book" },
-                { key: "split", label: qsTr("Split"), icon: "call_split" }
-            ]
-            delegate: HudChip {
-                id: chip
-                required property var modelData
-                objectName: "pay-" + chip.modelData.key
-                text: chip.modelData.label
-                iconName: chip.modelData.icon
-                checked: ctl.mode === chip.modelData.key
-                onClicked: ctl.mode = chip.modelData.key
-            }
-        }
-    }
-
-    HudField {
-        visible: ctl.mode === "cash"
-        Layout.fillWidth: true
-        fieldObjectName: "pay-received"
-        label: qsTr("Cash received (optional)")
-        inputMethodHints: Qt.ImhFormattedNumbersOnly
-        field.onTextEdited: ctl.cashText = text
-    }
-    HudText {
-        objectName: "pay-cash-error"
-        visible: ctl.cashError !== ""
-        Layout.fillWidth: true
-        text: ctl.cashError
-        color: Theme.red
-        font: Theme.bodyMedium
-        wrapMode: Text.WordWrap
-    }
-    HudText {
-        objectName: "pay-change"
-        visible: ctl.changeText !== ""
-        text: ctl.changeText
-        color: Theme.green
-        font.pixelSize: 20
-        font.weight: 800
-    }
-
-    GridLayout {
-        visible: ctl.mode === "split"
-        Layout.fillWidth: true
-        columns: 2
-        columnSpacing: 8
-        rowSpacing: 8
-        Repeater {
-            model: [
-                { key: "cash", label: qsTr("Cash") },
-                { key: "upi", label: "UPI" },
-                { key: "card", label: qsTr("Card") },
-                { key: "credit", label: qsTr("Credit (udhaar)") }
-            ]
-            delegate: HudField {
-                id: part
-                required property var modelData
+            RowLayout {
                 Layout.fillWidth: true
-                fieldObjectName: "split-" + part.modelData.key
-                label: part.modelData.label
+                spacing: 10
+                HudIcon {
+                    name: "person"
+                    size: 22
+                    color: Theme.primary
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    HudText {
+                        objectName: "pay-customer"
+                        Layout.fillWidth: true
+                        text: ctl.customerName
+                        color: Theme.onSurface
+                        font: Theme.bodyLarge
+                        elide: Text.ElideRight
+                    }
+                    HudText {
+                        visible: ctl.customerLine !== ""
+                        Layout.fillWidth: true
+                        text: ctl.customerLine
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                    }
+                }
+                HudButton {
+                    objectName: "pay-customer-choose"
+                    kind: "outlined"
+                    text: ctl.customerAction
+                    onClicked: ctl.chooseCustomer()
+                }
+            }
+
+            HudField {
+                Layout.fillWidth: true
+                fieldObjectName: "pay-discount"
+                label: qsTr("Discount on the bill (₹)")
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                field.onTextEdited: ctl.setSplitText(part.modelData.key, part.text)
+                Component.onCompleted: text = ctl.discountText
+                field.onTextEdited: ctl.discountText = text
+            }
+
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: [
+                        { key: "cash", label: qsTr("Cash"), icon: "payments" },
+                        { key: "upi", label: "UPI", icon: "qr_code_2" },
+                        { key: "card", label: qsTr("Card"), icon: "credit_card" },
+                        { key: "credit", label: qsTr("Credit (udhaar)"), icon: "menu_book" },
+                        { key: "split", label: qsTr("Split"), icon: "call_split" }
+                    ]
+                    delegate: HudChip {
+                        id: chip
+                        required property var modelData
+                        objectName: "pay-" + chip.modelData.key
+                        text: chip.modelData.label
+                        iconName: chip.modelData.icon
+                        checked: ctl.mode === chip.modelData.key
+                        onClicked: ctl.mode = chip.modelData.key
+                    }
+                }
+            }
+
+            HudField {
+                visible: ctl.mode === "cash"
+                Layout.fillWidth: true
+                fieldObjectName: "pay-received"
+                label: qsTr("Cash received (optional)")
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                field.onTextEdited: ctl.cashText = text
+            }
+            HudText {
+                objectName: "pay-cash-error"
+                visible: ctl.cashError !== ""
+                Layout.fillWidth: true
+                text: ctl.cashError
+                color: Theme.red
+                font: Theme.bodyMedium
+                wrapMode: Text.WordWrap
+            }
+            HudText {
+                objectName: "pay-change"
+                visible: ctl.changeText !== ""
+                text: ctl.changeText
+                color: Theme.green
+                font.pixelSize: 20
+                font.weight: 800
+            }
+
+            GridLayout {
+                visible: ctl.mode === "split"
+                Layout.fillWidth: true
+                columns: 2
+                columnSpacing: 8
+                rowSpacing: 8
+                Repeater {
+                    model: [
+                        { key: "cash", label: qsTr("Cash") },
+                        { key: "upi", label: "UPI" },
+                        { key: "card", label: qsTr("Card") },
+                        { key: "credit", label: qsTr("Credit (udhaar)") }
+                    ]
+                    delegate: HudField {
+                        id: part
+                        required property var modelData
+                        Layout.fillWidth: true
+                        fieldObjectName: "split-" + part.modelData.key
+                        label: part.modelData.label
+                        inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        field.onTextEdited: ctl.setSplitText(part.modelData.key, part.text)
+                    }
+                }
             }
         }
-    }
 
-    UpiQr {
-        visible: ctl.showUpi
-        Layout.fillWidth: true
-        amount: ctl.upiAmount
+        UpiQr {
+            visible: ctl.showUpi
+            Layout.fillWidth: body.columns === 1
+            Layout.alignment: Qt.AlignTop
+            amount: ctl.upiAmount
+        }
     }
 
     HudText {
@@ -207,7 +224,9 @@ TillSheet {
             Layout.fillWidth: true
             Layout.preferredHeight: 54
             enabled: ctl.canPay
-            text: "\u2714  " + ctl.confirmText
+            iconName: "check"
+            iconSize: 22
+            text: ctl.confirmText
             font.pixelSize: 17
             font.weight: 800
             onClicked: {

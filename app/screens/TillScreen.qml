@@ -128,7 +128,8 @@ Item {
                 objectName: "till-clear"
                 visible: till.hasLines
                 kind: "text"
-                text: "\u2715  " + qsTr("Clear")
+                iconName: "cleaning_services"
+                text: qsTr("Clear")
                 onClicked: clearAsk.open()
             }
             Item {
@@ -228,12 +229,14 @@ Item {
                     spacing: 0
                     HudText {
                         objectName: "till-count"
+                        Layout.fillWidth: true
                         text: till.countLine
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                     }
                     GlowText {
                         objectName: "till-total"
+                        Layout.fillWidth: true
                         text: till.totalText
                         size: 26
                     }
@@ -243,7 +246,9 @@ Item {
                     Layout.minimumWidth: 140
                     Layout.minimumHeight: 52
                     enabled: till.canPay
-                    text: "\u20B9  " + qsTr("Pay")
+                    iconName: "payments"
+                    iconSize: 22
+                    text: qsTr("Pay")
                     font.pixelSize: 18
                     font.weight: 800
                     onClicked: till.startPay()
@@ -341,7 +346,7 @@ Item {
                 visible: !tile.isFree
                 objectName: "minus-" + tile.productId
                 iconName: "remove_circle_outline"
-                text: "\u2212"
+                text: qsTr("Remove one")
                 onClicked: till.minus(tile.index)
             }
             HudText {
@@ -358,7 +363,7 @@ Item {
                 objectName: "plus-" + tile.productId
                 iconName: "add_circle"
                 iconColor: Theme.accent
-                text: "+"
+                text: qsTr("Add one")
                 onClicked: till.plus(tile.index)
             }
             HudText {

@@ -2,7 +2,10 @@
 
 #include "plugin_registration.h"
 
+#include <QGuiApplication>
 #include <QResizeEvent>
+
+#include <xcb/xcb.h>
 
 namespace runner {
 
@@ -59,4 +62,33 @@ void HostWindow::resizeEvent(QResizeEvent* event) {
     const qreal dpr = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
     tl_view_resize(view_, int(event->size().width() * dpr), int(event->size().height() * dpr));
   }
+}
+
+bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+  // The view is a window of its own inside this one; keys go to whichever X window
+  // has the input focus, and the window manager (or a tool) gives it to this one.
+  // Like the Windows program on activation, pass the focus to the view, or typing
+  // reaches no field. This is done on the X event itself: Qt reports no focus change
+  // when it already counts this window or the view as active.
+  if (eventType == "xcb_generic_event_t") {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_FOCUS_IN) {
+      const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
+      // Focus that this window holds itself: not focus passing through it on the way
+      // to the view (virtual) or following the pointer.
+      if (focus->detail == XCB_NOTIFY_DETAIL_ANCESTOR || focus->detail == XCB_NOTIFY_DETAIL_NONLINEAR ||
+          focus->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+        passFocusToView();
+    }
+  }
+  return QWindow::nativeEvent(eventType, message, result);
+}
+
+void HostWindow::passFocusToView() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  const TlNativeWindow child = view_ ? tl_view_get_native_window(view_) : 0;
+  if (!x11 || !child)
+    return;
+  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(child), XCB_CURRENT_TIME);
+  xcb_flush(x11->connection());
 }

@@ -17,9 +17,12 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The window got the keyboard focus: it hands it on to the view inside.
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
   static void onFirstFrame(void* self);
+  void passFocusToView();
 
   TlProject* project_;
   TlViewController* controller_ = nullptr;
