@@ -21,6 +21,9 @@ Item {
             id: stack
             objectName: "nav-stack"
             anchors.fill: parent
+            // Every control below shows its text as written: the style would upper-case
+            // the texts of buttons, tab bars and tool bars.
+            font.capitalization: Font.MixedCase
             initialItem: Item {
                 Loader {
                     anchors.fill: parent

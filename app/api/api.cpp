@@ -1,5 +1,6 @@
 #include "api/api.h"
 
+#include "api/transfer.h"
 #include "utils/json_writer.h"
 
 #include <QCoroNetworkReply>
@@ -57,39 +58,6 @@ std::optional<QJsonObject> objectOf(const QByteArray& body) {
 int defaultPort(const QUrl& url) {
   return url.port(url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1);
 }
-
-// A request body that can be rewound only before its first byte is read. Qt's
-// HTTP client silently re-sends a request whose connection drops before the
-// answer; the backend may already have acted on a POST, so it must not go out twice.
-class OnceBody final : public QIODevice {
-public:
-  OnceBody(QByteArray data, QObject* parent) : QIODevice(parent), data_(std::move(data)) {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  }
-  bool isSequential() const override { return true; }
-  qint64 size() const override { return data_.size(); }
-  qint64 bytesAvailable() const override { return data_.size() - pos_; }
-  bool atEnd() const override { return pos_ >= data_.size(); }
-  bool reset() override { return !touched_; }
-  bool seek(qint64 pos) override { return pos == 0 && !touched_; }
-
-protected:
-  qint64 readData(char* out, qint64 max) override {
-    const qint64 n = qMin(max, qint64(data_.size()) - pos_);
-    if (n <= 0)
-      return pos_ >= data_.size() ? -1 : 0;
-    touched_ = true;
-    memcpy(out, data_.constData() + pos_, size_t(n));
-    pos_ += n;
-    return n;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-  QByteArray data_;
-  qint64 pos_ = 0;
-  bool touched_ = false;
-};
 
 }  // namespace
 
@@ -175,7 +143,7 @@ QCoro::Task<QJsonObject> Api::post(QString path, QByteArray bytes) {
   req.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
   // Hand the body over as is (no rewindable copy), so the client cannot send it twice.
   req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-  auto* device = new OnceBody(bytes, nullptr);
+  auto* device = new transfer::OnceBody(bytes, nullptr);
   QNetworkReply* reply = client_.post(req, device);
   device->setParent(reply);
   co_return co_await finish(reply, true);
@@ -185,16 +153,9 @@ QCoro::Task<QJsonObject> Api::finish(QNetworkReply* reply, bool strict) {
   std::unique_ptr<QNetworkReply> owned(reply);
   co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
 
-  // No status, or a failure below HTTP (connection, TLS, time-out, a dropped or
-  // broken-off transfer, a refused re-send): no answer, even after a status line.
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const QNetworkReply::NetworkError error = reply->error();
-  const bool transportFailure = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-                                error == QNetworkReply::ContentReSendError ||
-                                error == QNetworkReply::ProtocolFailure;
-  if (!status.isValid() || transportFailure)
+  if (transfer::noAnswer(reply))
     throw NoAnswer(reply->errorString());
-  const int code = status.toInt();
+  const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QByteArray body = reply->readAll();
   if (strict && code < 400) {
     // A redirect (a captive portal, a moved server) or a page that is not a JSON

@@ -47,6 +47,8 @@ public:
   const QString& baseUrl() const { return baseUrl_; }
   const QString& cookieName() const { return cookieName_; }
   const std::optional<QString>& token() const { return token_; }
+  // The CAs trusted in addition to the system's.
+  const QList<QSslCertificate>& extraCa() const { return extraCa_; }
   void setToken(std::optional<QString> token) { token_ = std::move(token); }
 
   // A transfer that receives no byte for this long ends as NoAnswer (60 s; tests shorten it).

@@ -63,6 +63,8 @@ Page {
                     text: shell.waiting
                 }
             }
+
+            ZuliAppsButton {}
         }
     }
 

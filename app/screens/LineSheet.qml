@@ -186,7 +186,9 @@ TillSheet {
         HudButton {
             objectName: "line-remove"
             kind: "text"
-            text: "\uD83D\uDDD1  " + qsTr("Remove")
+            iconName: "delete"
+            tone: Theme.red
+            text: qsTr("Remove")
             onClicked: view.sheet.remove()
         }
         Item { Layout.fillWidth: true }

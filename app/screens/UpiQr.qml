@@ -18,7 +18,7 @@ Item {
         amount: root.amount
     }
 
-    Label {
+    HudText {
         id: hint
         objectName: "upi-hint"
         visible: !ctl.hasLink

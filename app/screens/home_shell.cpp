@@ -6,6 +6,7 @@
 #include "data/catalog.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
+#include "link/zuli_hookup.h"
 #include "link/zuli_open_tab.h"
 #include "platform/app_lifecycle.h"
 #include "ui/snack_bar.h"
@@ -192,6 +193,7 @@ QCoro::Task<> HomeShell::start() {
   }
   QPointer<Session> current(session);
   queue->startAuto(api, [current] { return current ? current->scope() : QString(); });
+  auto push = ZuliPush::start();  // not awaited
   openAsked();
   if (session->can(QString::fromUtf8("till")) || session->can(QString::fromUtf8("stock"))) {
     try {

@@ -1,15 +1,15 @@
 #include "receive_line.h"
 
-QJsonObject ReceiveLine::toJson() const {
-  QJsonObject json;
-  json.insert(QStringLiteral("product_id"), productId);
-  json.insert(QStringLiteral("qty"), qty);
-  json.insert(QStringLiteral("free_qty"), freeQty);
-  json.insert(QStringLiteral("unit_price"), unitPrice);
-  json.insert(QStringLiteral("mrp"), mrp);
-  json.insert(QStringLiteral("tax_rate"), taxRate);
-  json.insert(QStringLiteral("expiry_date"),
-              expiry ? QJsonValue(expiry->toString(QStringLiteral("yyyy-MM-dd"))) : QJsonValue(QJsonValue::Null));
+OrderedJsonObject ReceiveLine::toJson() const {
+  OrderedJsonObject json;
+  json.add("product_id", QJsonValue(productId));
+  json.add("qty", json_writer::decimal(qty));
+  json.add("free_qty", json_writer::decimal(freeQty));
+  json.add("unit_price", json_writer::decimal(unitPrice));
+  json.add("mrp", json_writer::decimal(mrp));
+  json.add("tax_rate", json_writer::decimal(taxRate));
+  json.add("expiry_date",
+           expiry ? QJsonValue(expiry->toString(QStringLiteral("yyyy-MM-dd"))) : QJsonValue(QJsonValue::Null));
   return json;
 }
 

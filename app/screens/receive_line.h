@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "utils/json_writer.h"
+
 #include <optional>
 
 // One product of a goods receipt, as staff enter it on the receiving screen.
@@ -18,9 +20,10 @@ struct ReceiveLine {
   std::optional<QDate> expiry;
   QString from;          // what the lookup says the values came from; not sent
 
-  // {"product_id", "qty", "free_qty", "unit_price", "mrp", "tax_rate", "expiry_date"}:
-  // numbers as JSON numbers, the expiry as YYYY-MM-DD or null.
-  QJsonObject toJson() const;
+  // {"product_id", "qty", "free_qty", "unit_price", "mrp", "tax_rate", "expiry_date"}
+  // in this order: the id a whole number, quantities and amounts decimals (1.0), the
+  // expiry as YYYY-MM-DD or null.
+  OrderedJsonObject toJson() const;
 };
 
 namespace receive_line {

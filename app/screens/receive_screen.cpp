@@ -216,16 +216,16 @@ QCoro::Task<> ReceiveScreen::save() {
 
   // What goes out, oldest line first, with the quantities each line had then.
   QList<QPair<Line, ReceiveLine>> sent;
-  QJsonArray lines;
+  OrderedJsonArray lines;
   for (auto it = lines_.crbegin(); it != lines_.crend(); ++it) {
     sent.append(qMakePair(*it, **it));
     lines.append((*it)->toJson());
   }
-  QJsonObject body;
-  body.insert(QString::fromUtf8("client_uid"), clientUid_);
-  body.insert(QString::fromUtf8("supplier_id"), idOrNull(supplierId_));
-  body.insert(QString::fromUtf8("invoice_no"), invoice_.trimmed());
-  body.insert(QString::fromUtf8("lines"), lines);
+  OrderedJsonObject body;
+  body.add("client_uid", QJsonValue(clientUid_));
+  body.add("supplier_id", idOrNull(supplierId_));
+  body.add("invoice_no", QJsonValue(invoice_.trimmed()));
+  body.add("lines", lines);
 
   const stock_api::Result result = co_await stock_api::post(api_, receivePath(), body);
   if (!self)

@@ -48,6 +48,21 @@ QCoro::Task<Result> post(Api* api, QString path, QJsonObject body) {
   co_return result;
 }
 
+QCoro::Task<Result> post(Api* api, QString path, OrderedJsonObject body) {
+  Result result;
+  if (!api)
+    co_return result;
+  try {
+    result.answer = co_await api->postJson(path, body);
+    result.kind = Result::Kind::answer;
+  } catch (const ApiException& e) {
+    result = refusal(e);
+  } catch (...) {
+    result.kind = Result::Kind::noAnswer;
+  }
+  co_return result;
+}
+
 std::optional<QList<QJsonObject>> objects(const QJsonValue& value) {
   if (!value.isArray())
     return std::nullopt;

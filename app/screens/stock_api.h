@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api.h"
+#include "utils/json_writer.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -28,6 +29,8 @@ struct Result {
 // A null `api` gives no answer.
 QCoro::Task<Result> get(Api* api, QString path, Query query = {});
 QCoro::Task<Result> post(Api* api, QString path, QJsonObject body);
+// The same with the body's keys sent in the order they were added.
+QCoro::Task<Result> post(Api* api, QString path, OrderedJsonObject body);
 
 // A JSON value as a list of objects; none when it is not a list or any element is no object.
 std::optional<QList<QJsonObject>> objects(const QJsonValue& value);

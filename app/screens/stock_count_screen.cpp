@@ -56,12 +56,15 @@ QString saveFailure(const stock_api::Result& result) {
   return i18n::t("Not saved — no internet. The counts stay on this phone.");
 }
 
-QJsonObject saveBody(const PendingCounts& pending) {
-  QJsonObject counts;
-  for (const auto& e : pending.entries())
-    counts.insert(QString::number(e.first), e.second);
-  QJsonObject body;
-  body.insert(QStringLiteral("counts"), counts);
+// {"counts": {product id: counted quantity, …}} in the pending order, quantities as decimals.
+OrderedJsonObject saveBody(const PendingCounts& pending) {
+  OrderedJsonObject counts;
+  for (const auto& e : pending.entries()) {
+    const QByteArray id = QByteArray::number(e.first);  // digits only
+    counts.add(QLatin1String(id), json_writer::decimal(e.second));
+  }
+  OrderedJsonObject body;
+  body.add("counts", counts);
   return body;
 }
 

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tillora
 
 // The app's button: kind "filled" (accent), "tonal" (accent tint), "outlined" or
-// "text", with an optional icon before its text. Its accessible name is its text
+// "text", with an optional icon before its text, both in `tone`. Its accessible name is its text
 // (the icon is decoration) and it answers the accessibility press action. Texts show
 // as written, never upper-cased by the style.
 Button {
@@ -14,7 +14,7 @@ Button {
     readonly property bool filled: kind === "filled"
     readonly property bool tonal: kind === "tonal"
     readonly property bool outlined: kind === "outlined"
-    readonly property color ink: filled ? Theme.onPrimary : Theme.primary
+    property color tone: filled ? Theme.onPrimary : Theme.primary
 
     leftPadding: filled || tonal ? 18 : 12
     rightPadding: filled || tonal ? 18 : 12
@@ -38,7 +38,7 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
                 name: button.iconName
                 size: button.iconSize
-                color: button.ink
+                color: button.tone
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -46,7 +46,7 @@ Button {
                 textFormat: Text.PlainText
                 text: button.text
                 font: button.font
-                color: button.ink
+                color: button.tone
                 elide: Text.ElideRight
             }
         }

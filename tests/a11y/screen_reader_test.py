@@ -336,7 +336,9 @@ def one_start(args, number, attach, sale, user=TILL_USER):
             placed(app, node, "the tab " + tab)
         phase("tabs found")
         if "code" in user and SHOTS.get("dir"):
-            for tab in user["tabs"]:
+            # The shell opens on its first tab; each press then changes the screen.
+            shot("tab-" + user["tabs"][0].lower())
+            for tab in user["tabs"][1:]:
                 open_tab(app, tab, tab_roles)
                 shot("tab-" + tab.lower())
         if sale:

@@ -81,7 +81,16 @@ protected:
     if (!answer)
       return true;  // stalled: the connection stays open, unanswered
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    auto send = [responder, reply] {
+    QPointer<QTcpSocket> wireSocket(socket);
+    auto send = [responder, reply, wireSocket] {
+      if (reply.wire) {
+        if (wireSocket) {
+          wireSocket->write(*reply.wire);
+          if (!reply.keepOpen)
+            wireSocket->disconnectFromHost();
+        }
+        return;
+      }
       const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
       if (reply.headers.isEmpty()) {
         responder->write(reply.body, reply.contentType, status);

@@ -73,6 +73,11 @@ struct BackendReply {
   QByteArray body;
   QByteArray contentType = "application/json";
   QList<QPair<QByteArray, QByteArray>> headers;  // further headers, e.g. "Location"
+  // When set, these exact bytes go on the wire in place of a formatted answer (to
+  // send headers of one's own or a body cut short); the connection then closes,
+  // unless `keepOpen` leaves it hanging.
+  std::optional<QByteArray> wire;
+  bool keepOpen = false;
 
   static BackendReply json(const QJsonObject& body, int status = 200);
   static BackendReply json(const QJsonArray& body, int status = 200);

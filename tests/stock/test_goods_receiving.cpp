@@ -293,6 +293,15 @@ private Q_SLOTS:
                                                {"mrp", 24}, {"tax_rate", 0}, {"expiry_date", QJsonValue::Null}}));
     QCOMPARE(lines[1].toObject(), (QJsonObject{{"product_id", 502}, {"qty", 1}, {"free_qty", 0}, {"unit_price", 12.345},
                                                {"mrp", 100}, {"tax_rate", 5}, {"expiry_date", "2027-03-05"}}));
+    // As sent: keys in their fixed order, the id whole, quantities and amounts decimals.
+    QCOMPARE(rig.requests(QStringLiteral("/receive")).first().body,
+             QStringLiteral(R"({"client_uid":"%1","supplier_id":null,"invoice_no":"","lines":[)"
+                            R"({"product_id":501,"qty":1.0,"free_qty":0.0,"unit_price":22.5,"mrp":24.0,"tax_rate":0.0,)"
+                            R"("expiry_date":null},)"
+                            R"({"product_id":502,"qty":1.0,"free_qty":0.0,"unit_price":12.345,"mrp":100.0,"tax_rate":5.0,)"
+                            R"("expiry_date":"2027-03-05"}]})")
+                 .arg(uid)
+                 .toUtf8());
 
     // The next receipt: empty, a new uid, the recent list asked again.
     QVERIFY(s.lines().isEmpty());

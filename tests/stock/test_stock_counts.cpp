@@ -398,13 +398,16 @@ private Q_SLOTS:
     SnackLog snacks;
     QVERIFY(QCoro::waitFor(c->save()));  // nothing pending: no request
     QCOMPARE(rig.requests(QStringLiteral("/counts/12/save")).size(), 0);
-    c->set(502, 7);
     c->set(503, 6);
+    c->set(502, 7);
     const int loads = int(rig.requests(QStringLiteral("/counts/12")).size());
     QVERIFY(QCoro::waitFor(c->save()));
     QCOMPARE(snacks.texts(), QStringList{QStringLiteral("Counts saved.")});
     QCOMPARE(bodyOf(rig.requests(QStringLiteral("/counts/12/save")).first()),
              (QJsonObject{{"counts", QJsonObject{{"502", 7}, {"503", 6}}}}));
+    // As sent: the entries in the order they were counted, quantities as decimals.
+    QCOMPARE(rig.requests(QStringLiteral("/counts/12/save")).first().body,
+             QByteArray(R"({"counts":{"503":6.0,"502":7.0}})"));
     QVERIFY(c->pending().isEmpty());
     QVERIFY(!rig.device.prefs.contains(draftKey(rig)));
     QCOMPARE(c->saveLabel(), QStringLiteral("Saved"));

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class ZuliHttp;
+
+// Content files that the backend publishes for this app under
+// "/static/app-content/business/", listed in its "manifest.json" with size and version.
+// Once per run the files newer than this build and than the copy on the device are
+// downloaded into the content folder, each checked (exact size, UTF-8, JSON) before
+// it replaces the old copy; their versions are kept under "zuli.content.versions".
+namespace zuli_content {
+
+// Raised by 1 after every download run that replaced at least one file.
+class ContentVersion : public QObject {
+  Q_OBJECT
+public:
+  int value() const { return value_; }
+  void raise();
+Q_SIGNALS:
+  void changed(int value);
+
+private:
+  int value_ = 0;
+};
+ContentVersion& zuliContentVersion();
+
+// Starts this run's download on the first call; every caller gets that run's result,
+// the number of files replaced.
+QCoro::Task<int> refreshZuliContent();
+// One download run through `client`.
+QCoro::Task<int> refresh(ZuliHttp* client);
+
+// The names to download, in manifest order; none when a "v" or "min_build" is
+// present but not a number.
+std::optional<QStringList> zuliContentToFetch(const QJsonObject& manifest, const QMap<QString, qint64>& versions);
+// Where the file `name` of the manifest goes inside `dir`; none when the name is
+// empty, absolute, has a drive letter, or climbs out of the folder. Both "/" and "\"
+// separate folders.
+std::optional<QString> targetPath(const QString& dir, const QString& name);
+
+// The content folder: the per-user application-data folder + "/zuli_content".
+QString dir();
+// The stored versions; empty when there are none or they cannot be read.
+QMap<QString, qint64> versions();
+QCoro::Task<bool> saveVersions(QMap<QString, qint64> versions);
+
+// Tests: a fresh run.
+void resetForTests();
+
+}  // namespace zuli_content

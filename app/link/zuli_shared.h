@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QObject>
+
+#include <memory>
+
+// Tells its listeners that a shared operation has finished.
+class ZuliDone : public QObject {
+  Q_OBJECT
+Q_SIGNALS:
+  void finished();
+};
+
+// The result of one operation that several callers wait for: the first caller runs
+// it, every caller (also a later one) gets the same result.
+template <typename T>
+struct ZuliShared {
+  bool done = false;
+  T value{};
+  ZuliDone signal;
+
+  void finish(T result) {
+    value = std::move(result);
+    done = true;
+    Q_EMIT signal.finished();
+  }
+};
+
+template <typename T>
+QCoro::Task<T> zuliWait(std::shared_ptr<ZuliShared<T>> shared) {
+  if (!shared->done)
+    co_await qCoro(&shared->signal, &ZuliDone::finished);
+  co_return shared->value;
+}

@@ -1,0 +1,68 @@
+// The suite link's hook-up: the profile values this app knows, the start-up link
+// and the tab it may ask for, and the push start that does nothing.
+#include "api/api.h"
+#include "data/session.h"
+#include "link/zuli_apps_page.h"
+#include "link/zuli_hookup.h"
+#include "link/zuli_open_tab.h"
+#include "support/fake_platform.h"
+#include "test_backend.h"
+
+#include <QTest>
+
+class TestZuliHookup : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void cleanup() { zuli_hookup::zuliOpenTab().set(std::nullopt); }
+
+  // Read anew at every call: signing in and out changes what it gives.
+  void profileValuesFollowTheSession() {
+    QVERIFY(zuli_apps_page::zuliProfileOf().isEmpty());  // before the hook-up
+    TestBackend backend;
+    Api api(backend.baseUrl(), backend.caCertificates());
+    MemoryPreferences prefs;
+    MemoryCredentialStore credentials;
+    Session session(&api, &prefs, &credentials);
+    QCoro::waitFor(session.init());
+    zuli_hookup::hookUpZuli(&session);
+    QVERIFY(zuli_apps_page::zuliProfileOf().isEmpty());  // nobody signed in: no business name
+    QVERIFY(QCoro::waitFor(session.login(QStringLiteral("asha"), QStringLiteral("asha@123"))).ok);
+    QCOMPARE(zuli_apps_page::zuliProfileOf(), (QMap<QString, QString>{{"business", "Asha Kirana Store"}}));
+    QCoro::waitFor(session.logout());
+    QVERIFY(zuli_apps_page::zuliProfileOf().isEmpty());
+  }
+
+  void theStartUpLinkIsEmpty() {
+    const ZuliLinkIn link = QCoro::waitFor(zuli_link::initialZuliLink());
+    QVERIFY(link.isEmpty());
+    const ZuliLinkIn withTab{QStringLiteral("till"), {}};
+    const ZuliLinkIn withValues{QString(), {{"k", "v"}}};
+    QVERIFY(!withTab.isEmpty());
+    QVERIFY(!withValues.isEmpty());
+  }
+
+  void aLinkAsksForOneOfFiveTabs_data() {
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("asked");
+    for (const char* tab : {"till", "today", "bills", "stock", "me"})
+      QTest::newRow(tab) << tab << true;
+    QTest::newRow("insights") << "insights" << false;
+    QTest::newRow("unknown") << "orders" << false;
+    QTest::newRow("upper case") << "Till" << false;
+  }
+  void aLinkAsksForOneOfFiveTabs() {
+    QFETCH(QString, tab);
+    QFETCH(bool, asked);
+    zuli_hookup::handleLink(ZuliLinkIn{tab, {{"from", "chat"}}});
+    QCOMPARE(zuli_hookup::zuliOpenTab().value(), asked ? std::optional<QString>(tab) : std::nullopt);
+  }
+
+  void pushStartsWithNothing() {
+    QCOMPARE(QCoro::waitFor(ZuliPush::start()), std::optional<QString>());
+    QVERIFY(!zuli_hookup::zuliOpenTab().value());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestZuliHookup)
+#include "test_zuli_hookup.moc"
