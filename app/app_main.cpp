@@ -32,7 +32,7 @@ QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView*
   auto* catalog = new Catalog(platform.prefs);
   co_await catalog->load(session->scope());
 
-  zuli_hookup::setUp(api, platform.prefs);
+  zuli_hookup::setUp(api, platform.prefs, platform.clock);
   zuli_hookup::hookUpZuli(session);
 
   auto* app = new BusinessApp(std::move(platform), api, session, catalog, queue);

@@ -29,4 +29,9 @@ bool noAnswer(const QNetworkReply* reply) {
   return !status.isValid() || transportFailure;
 }
 
+void stop(QNetworkReply* reply) {
+  if (reply && !reply->isFinished() && reply->error() == QNetworkReply::NoError)
+    reply->abort();
+}
+
 }  // namespace transfer

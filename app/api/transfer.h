@@ -36,4 +36,9 @@ private:
 // even after a status line.
 bool noAnswer(const QNetworkReply* reply);
 
+// Aborts a reply that is still under way. A reply that has met an error is already
+// ending by itself (its end arrives as a separate event): aborting it then would
+// report a second error, which Qt refuses with a warning.
+void stop(QNetworkReply* reply);
+
 }  // namespace transfer

@@ -3,8 +3,10 @@
 #include "api/api.h"
 #include "data/session.h"
 #include "link/zuli_apps_page.h"
+#include "link/zuli_brand.h"
 #include "link/zuli_http.h"
 #include "link/zuli_open_tab.h"
+#include "link/zuli_places.h"
 #include "platform/preferences.h"
 
 #include <QCoroTimer>
@@ -31,12 +33,28 @@ QCoro::Task<> readLink() {
   handleLink(co_await zuli_link::initialZuliLink());
 }
 
+// A GET over the suite client: the body of a 200 answer, else none.
+ZuliGet suiteGet() {
+  return [](QString path, int limitMs) -> QCoro::Task<std::optional<QByteArray>> {
+    QPointer<ZuliHttp> http = zuli_http::current();
+    if (!http)
+      co_return std::nullopt;
+    const std::optional<ZuliAnswer> answer = co_await http->get(path, limitMs);
+    if (!answer || answer->status != 200)
+      co_return std::nullopt;
+    co_return answer->body;
+  };
+}
+
 }  // namespace
 
-void setUp(Api* api, Preferences* prefs) {
+void setUp(Api* api, Preferences* prefs, Clock* clock) {
   setPrefs(prefs);
-  if (api)
-    zuli_http::setCurrent(new ZuliHttp(api->client(), api->baseUrl(), api->extraCa(), api));
+  if (!api)
+    return;
+  zuli_http::setCurrent(new ZuliHttp(api->client(), api->baseUrl(), api->extraCa(), api));
+  ZuliPlaces::install(new ZuliPlaces(prefs, clock, suiteGet(), api));
+  ZuliBrand::install(new ZuliBrand(prefs, suiteGet(), api));
 }
 
 Preferences* prefs() { return prefsSlot(); }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class Api;
+class Clock;
 class Preferences;
 class Session;
 
@@ -28,8 +29,9 @@ namespace zuli_hookup {
 
 // Hands the suite link what it works with: its own HTTP client over the backend
 // client's network access manager (same base URL and CAs, never its session) and
-// the preferences store. Runs once at start-up, before hookUpZuli.
-void setUp(Api* api, Preferences* prefs);
+// the preferences store; installs the placements and the name-plate design over that
+// client. Runs once at start-up, before hookUpZuli.
+void setUp(Api* api, Preferences* prefs, Clock* clock);
 // The preferences store of the suite link; null before setUp (tests set their own).
 Preferences* prefs();
 void setPrefs(Preferences* prefs);

@@ -66,7 +66,7 @@ QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::finish(QNetworkReply* reply, in
   // The limit covers the whole answer, not only the gaps between its pieces.
   QTimer limit;
   limit.setSingleShot(true);
-  QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+  QObject::connect(&limit, &QTimer::timeout, reply, [reply] { transfer::stop(reply); });
   limit.start(limitMs);
   co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
   limit.stop();

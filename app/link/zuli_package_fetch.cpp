@@ -1,5 +1,6 @@
 #include "link/zuli_package_fetch.h"
 
+#include "api/transfer.h"
 #include "link/zuli_http.h"
 #include "link/zuli_shared.h"
 
@@ -32,7 +33,7 @@ public:
   ~PackageFetch() override {
     if (reply_) {
       reply_->disconnect(this);
-      reply_->abort();
+      transfer::stop(reply_);
       reply_->deleteLater();
     }
   }
@@ -71,10 +72,7 @@ private:
     // then reports the end twice); by then the reply may have finished by itself.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-          if (reply_ && !reply_->isFinished())
-            reply_->abort();
-        },
+        [this] { transfer::stop(reply_); },
         Qt::QueuedConnection);
   }
 

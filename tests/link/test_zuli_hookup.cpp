@@ -3,8 +3,11 @@
 #include "api/api.h"
 #include "data/session.h"
 #include "link/zuli_apps_page.h"
+#include "link/zuli_brand.h"
+#include "link/zuli_http.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_open_tab.h"
+#include "link/zuli_places.h"
 #include "support/fake_platform.h"
 #include "test_backend.h"
 
@@ -31,6 +34,40 @@ private Q_SLOTS:
     QCOMPARE(zuli_apps_page::zuliProfileOf(), (QMap<QString, QString>{{"business", "Asha Kirana Store"}}));
     QCoro::waitFor(session.logout());
     QVERIFY(zuli_apps_page::zuliProfileOf().isEmpty());
+  }
+
+  // At start-up the placements and the name-plate design are fetched over the suite
+  // client: from the backend's origin, never with the signed-in user's session.
+  void placementsAndDesignComeOverTheSuiteClient() {
+    TestBackend backend;
+    auto* api = new Api(backend.baseUrl(), backend.caCertificates());
+    MemoryPreferences prefs;
+    MemoryCredentialStore credentials;
+    FakeClock clock;
+    Session session(api, &prefs, &credentials);
+    QCoro::waitFor(session.init());
+    QVERIFY(QCoro::waitFor(session.login(QStringLiteral("asha"), QStringLiteral("asha@123"))).ok);
+
+    zuli_hookup::setUp(api, &prefs, &clock);
+    ZuliPlaces* places = ZuliPlaces::instance();
+    ZuliBrand* brand = ZuliBrand::instance();
+    QVERIFY(places && brand && zuli_http::current());
+    QCoro::waitFor(places->refresh(QStringLiteral("en")));
+    QVERIFY(!places->items().isEmpty());
+    brand->load(QStringLiteral("s12"));
+    QTRY_VERIFY_WITH_TIMEOUT(!brand->refreshing(), 30000);
+    QVERIFY(brand->design().has_value());
+
+    const QList<BackendRequest> asked =
+        backend.requests(QStringLiteral("/api/v1/apps/placements")) + backend.requests(QStringLiteral("/api/v1/design"));
+    QCOMPARE(asked.size(), 2);
+    for (const BackendRequest& r : asked) {
+      QVERIFY(!r.hasHeader("cookie"));
+      QVERIFY(!r.hasHeader("authorization"));
+    }
+    // The helpers go with the client they were made over.
+    delete api;
+    QVERIFY(!ZuliPlaces::instance() && !ZuliBrand::instance() && !zuli_http::current());
   }
 
   void theStartUpLinkIsEmpty() {
