@@ -184,7 +184,7 @@ private Q_SLOTS:
     WorklistScreen list(&rig.api, nullptr);
     rig.backend.setFault(WorklistRig::kList, BackendFault::delay(400), 1);
     auto older = list.load();  // answered from the state as it is now, but late
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.gets(WorklistRig::kList), 1, 30000);
     rig.edit(101, QJsonObject{{"status", "closed"}});
     QCoro::waitFor(list.load());
     QCOMPARE(list.cards().size(), 3);

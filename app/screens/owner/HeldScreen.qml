@@ -111,6 +111,7 @@ Page {
                 Menu {
                     id: menu
                     objectName: "held-menu-list"
+                    font.capitalization: Font.MixedCase
                     y: parent.height
                     MenuItem {
                         objectName: "held-reject-all"

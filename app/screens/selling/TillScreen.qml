@@ -544,6 +544,8 @@ Item {
             id: popup
             required property BillDoneScreenController done
             parent: Overlay.overlay
+            // Texts as written: pop-ups do not inherit the screen's font.
+            font.capitalization: Font.MixedCase
             width: parent ? parent.width : 0
             height: parent ? parent.height : 0
             modal: true

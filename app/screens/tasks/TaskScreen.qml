@@ -129,6 +129,7 @@ Page {
                 Menu {
                     id: taskMenu
                     objectName: "task-menu-list"
+                    font.capitalization: Font.MixedCase
                     Instantiator {
                         model: task.menu
                         delegate: MenuItem {

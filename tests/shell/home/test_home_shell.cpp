@@ -54,7 +54,8 @@ struct Home {
     api.setToken(std::nullopt);
     device.credentials.secrets.insert(kTokenKey, token);
     QCoro::waitFor(session.init());
-    QTest::qWait(100);  // the background refresh of the user
+    // The background refresh of the user reaches the backend before the log is cleared.
+    QTest::qWaitFor([&] { return backend.requests(QStringLiteral("/api/v1/store/me")).size() >= 2; }, 30000);
     backend.clearLog();
     app = std::make_unique<BusinessApp>(device.platform(), &api, &session, &catalog, &queue);
   }

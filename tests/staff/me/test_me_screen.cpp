@@ -240,7 +240,7 @@ private Q_SLOTS:
     MeScreen screen(rig.app.get(), nullptr);
     rig.backend.setFault(kStaffMe, BackendFault::delay(400), 1);
     auto first = screen.load();  // answered with 13 days, held back
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.backend.requests(kStaffMe).size(), 1, 30000);
     QJsonObject& staff = rig.backend.data(QStringLiteral("staff"));
     QJsonObject days = staff.value(QLatin1String("month_days")).toObject();
     days.insert(QStringLiteral("ravi"), 20);
