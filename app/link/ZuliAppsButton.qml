@@ -64,6 +64,7 @@ RowLayout {
         id: notice
         objectName: "zuli-update-notice"
         parent: Overlay.overlay
+        font.capitalization: Font.MixedCase
         visible: buttonState.place.notice !== ""
         closePolicy: Popup.NoAutoClose
         modal: false

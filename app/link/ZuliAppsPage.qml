@@ -367,6 +367,7 @@ Page {
         id: progressDialog
         objectName: "zuli-apps-progress"
         modal: true
+        font.capitalization: Font.MixedCase
         visible: appsState.place.progressOpen
         closePolicy: Popup.NoAutoClose
         anchors.centerIn: Overlay.overlay

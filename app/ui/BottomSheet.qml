@@ -8,6 +8,8 @@ Popup {
     id: sheet
     parent: Overlay.overlay
     modal: true
+    // Pop-ups do not inherit the screen's font: their controls show texts as written here.
+    font.capitalization: Font.MixedCase
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: parent ? Math.min(parent.width, 720) : 720

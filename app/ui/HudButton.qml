@@ -26,7 +26,9 @@ Button {
     Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        // The whole text and icon, whatever width the button was given: a width taken
+        // from the row would follow the elided label and never grow back.
+        implicitWidth: (button.iconName !== "" ? button.iconSize + row.spacing : 0) + label.implicitWidth
         implicitHeight: row.implicitHeight
         opacity: button.enabled ? 1 : 0.45
         Row {
@@ -41,11 +43,19 @@ Button {
                 color: button.tone
             }
             Text {
+                id: label
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, button.availableWidth - (button.iconName !== "" ? button.iconSize + row.spacing : 0))
                 textFormat: Text.PlainText
                 text: button.text
-                font: button.font
+                // The button's font, never upper-cased: a user that sets one of the
+                // font's parts drops the theme's font and gets the style's capitals,
+                // and pop-ups do not inherit the screen's font.
+                font.family: button.font.family
+                font.pixelSize: button.font.pixelSize
+                font.weight: button.font.weight
+                font.letterSpacing: button.font.letterSpacing
+                font.capitalization: Font.MixedCase
                 color: button.tone
                 elide: Text.ElideRight
             }

@@ -10,6 +10,8 @@ Dialog {
     // The action buttons, right-aligned in the footer in their order.
     property alias actions: actionRow.data
     modal: true
+    // Pop-ups do not inherit the screen's font: their controls show texts as written here.
+    font.capitalization: Font.MixedCase
     anchors.centerIn: Overlay.overlay
     width: Math.min(420, (parent ? parent.width : 420) - 48)
     padding: 20

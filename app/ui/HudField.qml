@@ -63,6 +63,7 @@ ColumnLayout {
             activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.name: root.label !== "" ? root.label : root.placeholderText
+            Accessible.description: root.label !== "" ? root.placeholderText : ""
             // A hidden field stays out of the accessible tree; a screen reader meets it
             // first while it is on screen, with its position.
             Accessible.ignored: !root.visible

@@ -48,6 +48,11 @@ private Q_SLOTS:
     QCoro::waitFor(session.init());
     QVERIFY(QCoro::waitFor(session.login(QStringLiteral("asha"), QStringLiteral("asha@123"))).ok);
 
+    QJsonObject& placesData = backend.data(QStringLiteral("places"));
+    QJsonObject lists = placesData.value(QStringLiteral("lists")).toObject();
+    lists.insert(QStringLiteral("en"), placesData.value(QStringLiteral("every_block")));
+    placesData.insert(QStringLiteral("lists"), lists);
+
     zuli_hookup::setUp(api, &prefs, &clock);
     ZuliPlaces* places = ZuliPlaces::instance();
     ZuliBrand* brand = ZuliBrand::instance();

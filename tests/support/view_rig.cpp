@@ -34,6 +34,13 @@ ViewRig::ViewRig(const QString& source, QSize size, const QVariantMap& propertie
   view_.requestActivate();
 }
 
+ViewRig::ViewRig(QSize size) {
+  view_.setResizeMode(QQuickView::SizeRootObjectToView);
+  view_.resize(size);
+  view_.show();
+  view_.requestActivate();
+}
+
 bool ViewRig::ready() {
   for (const QQmlError& e : view_.errors())
     qWarning("%s", qPrintable(e.toString()));

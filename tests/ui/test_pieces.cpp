@@ -7,11 +7,13 @@
 #include "ui/layout_math.h"
 #include "ui/responsive_grid.h"
 #include "ui/snack_bar.h"
+#include "support/text_audit.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -440,6 +442,39 @@ private Q_SLOTS:
     click(second);
     QCOMPARE(seg->property("selected").toString(), QStringLiteral("80"));
     QCOMPARE(picked.count(), 1);
+  }
+
+  // Button texts show as written and whole: on a screen and in pop-ups (which do not
+  // inherit the screen's font), with an icon, beside a text that takes the rest of
+  // the row, and with a font size of their own. The window is a plain view, as the
+  // app's is: no application window hands its font to the pop-ups.
+  void buttonTextsAsWrittenAndWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280 x 720") << QSize(1280, 720);
+    QTest::newRow("narrow") << QSize(360, 640);
+  }
+  void buttonTextsAsWrittenAndWhole() {
+    QFETCH(QSize, size);
+    test_support::failOnQmlWarnings();
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(size);
+    view.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/ui/ButtonsHost.qml")));
+    QVERIFY2(view.status() == QQuickView::Ready, qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QObject* sheet = view.rootObject()->findChild<QObject*>(QStringLiteral("sheet"));
+    QObject* dialog = view.rootObject()->findChild<QObject*>(QStringLiteral("dialog"));
+    QVERIFY(sheet && dialog);
+    QMetaObject::invokeMethod(sheet, "open");
+    QMetaObject::invokeMethod(dialog, "open");
+    QTRY_VERIFY(sheet->property("opened").toBool() && dialog->property("opened").toBool());
+    QCOMPARE(test_support::upperCasedTexts(&view), QStringList());
+    for (const char* key : {"row-clear", "sheet-choose", "sheet-plain", "sheet-confirm", "dialog-cancel", "dialog-ok"}) {
+      QQuickItem* button = findItem(view.contentItem(), QLatin1String(key));
+      QVERIFY2(button, key);
+      QCOMPARE(test_support::cutTexts(button), QStringList());
+    }
   }
 
   void piecesLoadCleanly() {

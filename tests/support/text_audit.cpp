@@ -1,0 +1,106 @@
+#include "text_audit.h"
+
+#include <QAccessible>
+#include <QFont>
+#include <QHash>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace test_support {
+
+namespace {
+
+QString flat(const QString& s) { return s.simplified(); }
+
+// Every object in the window's accessible tree with its name and description.
+void collectNames(QAccessibleInterface* node, QHash<const QObject*, QString>& names, int depth = 0) {
+  if (!node || !node->isValid() || depth > 200)
+    return;
+  if (node->object())
+    names.insert(node->object(),
+                 flat(node->text(QAccessible::Name) + QLatin1Char('\n') + node->text(QAccessible::Description)));
+  for (int i = 0; i < node->childCount(); ++i)
+    collectNames(node->child(i), names, depth + 1);
+}
+
+bool decoration(const QString& text) {
+  for (const QChar c : text)
+    if (c.isLetterOrNumber())
+      return false;
+  return true;
+}
+
+bool named(const QQuickItem* item, const QString& shown, const QHash<const QObject*, QString>& names) {
+  const auto name = names.constFind(item);
+  return name != names.constEnd() && name->contains(shown);
+}
+
+// A control inside `item` whose name or description holds the text.
+bool namedBelow(const QQuickItem* item, const QString& shown, const QHash<const QObject*, QString>& names) {
+  for (const QQuickItem* child : item->childItems())
+    if (child->isVisible() && (named(child, shown, names) || namedBelow(child, shown, names)))
+      return true;
+  return false;
+}
+
+// Read out: the text itself or a control around it is named by it, or it labels a
+// control beside it (a field's label, its hint) that carries it as name or description.
+bool readOut(const QQuickItem* text, const QString& shown, const QHash<const QObject*, QString>& names) {
+  for (const QQuickItem* at = text; at; at = at->parentItem())
+    if (named(at, shown, names))
+      return true;
+  return text->parentItem() && namedBelow(text->parentItem(), shown, names);
+}
+
+QString describe(const QQuickItem* item, const QString& text) {
+  return QStringLiteral("\"%1\" (%2 %3)")
+      .arg(text, QString::fromLatin1(item->metaObject()->className()), item->objectName());
+}
+
+// Every shown text item below `item` with its text, simplified; empty texts left out.
+template <typename F>
+void eachText(QQuickItem* item, F&& visit) {
+  if (!item->isVisible() || item->opacity() <= 0.0)
+    return;
+  if (item->inherits("QQuickText") && item->width() > 0 && item->height() > 0) {
+    const QString shown = flat(item->property("text").toString());
+    if (!shown.isEmpty())
+      visit(item, shown);
+  }
+  for (QQuickItem* child : item->childItems())
+    eachText(child, visit);
+}
+
+}  // namespace
+
+QStringList upperCasedTexts(QQuickWindow* window) {
+  QStringList shouted;
+  eachText(window->contentItem(), [&](QQuickItem* item, const QString& shown) {
+    const QFont::Capitalization caps = item->property("font").value<QFont>().capitalization();
+    if ((caps == QFont::AllUppercase || caps == QFont::SmallCaps) && shown != shown.toUpper())
+      shouted << describe(item, shown);
+  });
+  return shouted;
+}
+
+QStringList cutTexts(QQuickItem* root) {
+  QStringList cut;
+  eachText(root, [&](QQuickItem* item, const QString& shown) {
+    if (item->property("truncated").toBool())
+      cut << describe(item, shown);
+  });
+  return cut;
+}
+
+QStringList unreadTexts(QQuickWindow* window) {
+  QHash<const QObject*, QString> names;
+  collectNames(QAccessible::queryAccessibleInterface(window), names);
+  QStringList unread;
+  eachText(window->contentItem(), [&](QQuickItem* item, const QString& shown) {
+    if (!decoration(shown) && !readOut(item, shown, names))
+      unread << describe(item, shown);
+  });
+  return unread;
+}
+
+}  // namespace test_support
