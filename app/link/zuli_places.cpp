@@ -3,37 +3,17 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/url_opener.h"
+#include "utils/json_text.h"
 #include "utils/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QVariant>
-
-#include <cmath>
 
 namespace zuli_places {
 
-QString textOf(const QJsonValue& value) {
-  switch (value.type()) {
-  case QJsonValue::String: return value.toString();
-  case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  case QJsonValue::Double: {
-    const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong)
-      return QString::number(v.toLongLong());
-    const double d = value.toDouble();
-    if (std::trunc(d) == d && std::abs(d) < 9.0e15)
-      return QString::number(qint64(d));
-    return QString::number(d, 'g', QLocale::FloatingPointShortest);
-  }
-  case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-  case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-  default: return QString();
-  }
-}
+QString textOf(const QJsonValue& value) { return json_text::ofAny(value); }
 
 QString queryComponent(const QString& text) {
   QByteArray out = text.toUtf8().toPercentEncoding(QByteArrayLiteral(" "));
