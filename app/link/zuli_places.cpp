@@ -103,14 +103,7 @@ QString countdownText(const QString& until, const QString& after, const QDateTim
   return text + QString::number(hours) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m");
 }
 
-}  // namespace zuli_places
-
-namespace {
-
-QPointer<ZuliPlaces> g_places;
-
-// A body that is not valid UTF-8 counts as no answer.
-std::optional<QJsonObject> answerObject(const QByteArray& body) {
+std::optional<QJsonObject> objectOf(const QByteArray& body) {
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = decode(body);
   if (decode.hasError())
@@ -120,6 +113,12 @@ std::optional<QJsonObject> answerObject(const QByteArray& body) {
     return std::nullopt;
   return doc.object();
 }
+
+}  // namespace zuli_places
+
+namespace {
+
+QPointer<ZuliPlaces> g_places;
 
 }  // namespace
 
@@ -170,7 +169,7 @@ QCoro::Task<> ZuliPlaces::refresh(QString lang) {
   const std::optional<QByteArray> body = co_await get_(path, 8000);
   if (!self || seq != refreshSeq_ || !body)
     co_return;
-  const auto answer = answerObject(*body);
+  const auto answer = zuli_places::objectOf(*body);
   if (!answer || answer->value(QStringLiteral("ok")) != QJsonValue(true))
     co_return;
   const QJsonValue items = answer->value(QStringLiteral("items"));
