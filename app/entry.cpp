@@ -89,11 +89,20 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
 
   Platform platform;
   // A damaged store is set aside; the waiting bills still readable in it are carried over.
-  platform.prefs = new SqlitePreferences(SqlitePreferences::defaultPath(), {BillQueue::kKey}, qApp);
+  auto* prefs = new SqlitePreferences(SqlitePreferences::defaultPath(), {BillQueue::kKey}, qApp);
+  platform.prefs = prefs;
   platform.credentials = new KeychainCredentialStore(QStringLiteral("TALVEX Business"));
   platform.random = new SystemSecureRandom;
   platform.clock = new SystemClock;
   platform.lifecycle = new QtAppLifecycle(qApp);
+  // The view goes when the host closes the app, after every close-time save has been
+  // asked for: from here on everything is on disk and a new start may run, even while
+  // this process still waits in Qt's teardown (name lookups of an offline machine
+  // can't be cancelled and are waited for there).
+  QObject::connect(view, &QObject::destroyed, running, [running, prefs] {
+    prefs->finishWrites();
+    running->release();
+  });
   auto lookup = context->lookup_service;
   void* engine = context->engine;
   platform.service = [lookup, engine](const char* name) { return lookup ? lookup(engine, name) : nullptr; };

@@ -1,5 +1,6 @@
 #include "data/bill_rows.h"
 
+#include "utils/json_scan.h"
 #include "utils/json_writer.h"
 
 #include <QJsonArray>
@@ -8,68 +9,6 @@
 namespace bill_rows {
 
 namespace {
-
-// The elements of a JSON list (open '[') or the members of an object (open '{') as
-// the texts they were written with; none when the text is not such a container.
-// Only called on text QJsonDocument has already accepted.
-std::optional<QList<QByteArray>> splitTop(const QByteArray& text, char open) {
-  QList<QByteArray> parts;
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  auto space = [&] {
-    while (i < n && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
-      ++i;
-  };
-  space();
-  if (i >= n || text[i] != open)
-    return std::nullopt;
-  ++i;
-  int depth = 0;
-  bool inString = false;
-  qsizetype start = i;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      ++depth;
-    } else if (c == ']' || c == '}') {
-      if (depth == 0) {
-        const QByteArray last = text.mid(start, i - start).trimmed();
-        if (!last.isEmpty() || !parts.isEmpty())
-          parts.append(last);
-        return parts;
-      }
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      parts.append(text.mid(start, i - start).trimmed());
-      start = i + 1;
-    }
-  }
-  return std::nullopt;
-}
-
-// The text of an object member's value, as written; none when the object lacks the key.
-std::optional<QByteArray> memberText(const QByteArray& objectText, const QByteArray& quotedKey) {
-  const auto members = splitTop(objectText, '{');
-  if (!members)
-    return std::nullopt;
-  for (const QByteArray& m : *members) {
-    if (!m.startsWith(quotedKey))
-      continue;
-    const QByteArray rest = m.mid(quotedKey.size()).trimmed();
-    if (rest.startsWith(':'))
-      return rest.mid(1).trimmed();
-  }
-  return std::nullopt;
-}
 
 // A stored text field: text, or the fallback when missing or null; none for any other type.
 std::optional<QString> textOr(const QJsonObject& o, QLatin1String key, const QString& fallback) {
@@ -124,7 +63,7 @@ std::optional<PendingBill> read(const QByteArray& entry) {
   bill.status = *status;
   if (error.isString())
     bill.error = error.toString();
-  if (const auto text = memberText(entry, QByteArray("\"payload\"")); text && text->startsWith('{'))
+  if (const auto text = json_scan::member(entry, QByteArray("\"payload\"")); text && text->startsWith('{'))
     bill.payloadJson = *text;
   return bill;
 }
@@ -159,7 +98,7 @@ Legacy split(const QByteArray& text) {
   }
   out.list = true;
   const QJsonArray list = doc.array();
-  const auto parts = splitTop(text, '[');
+  const auto parts = json_scan::split(text, '[');
   const bool aligned = parts && parts->size() == list.size();
   for (int i = 0; i < list.size(); ++i)
     out.entries.append(aligned ? parts->at(i) : json_writer::value(list.at(i)));

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // One save asked for by a caller that waits for it.
 class SaveDone : public QObject {
@@ -50,6 +54,20 @@ struct Catalog::Job {
 namespace {
 
 QString catalogPath() { return QString::fromLatin1("/api/v1/store/catalog"); }
+
+// A load frees tens of megabytes on worker threads. Once glibc has raised its
+// dynamic thresholds (after any large free), it keeps the freed tops of the
+// worker threads' arenas resident for good; fixed thresholds hand large blocks
+// to the system and take freed tops back.
+void returnLargeBlocksToTheSystem() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+  });
+#endif
+}
 
 // What a load found, made on a worker thread.
 struct Loaded {
@@ -109,6 +127,7 @@ std::shared_ptr<Loaded> readCache(std::optional<QByteArray> text, std::optional<
 
 Catalog::Catalog(Preferences* prefs, QObject* parent)
     : QObject(parent), prefs_(prefs), c_(std::make_unique<Contents>()) {
+  returnLargeBlocksToTheSystem();
   c_->index.build({}, {});
   saveTimer_.setSingleShot(true);
   connect(&saveTimer_, &QTimer::timeout, this, [this] { queueSave(false); });

@@ -49,12 +49,37 @@ inline uint64_t charsOf(QByteArrayView s) {
   return m;
 }
 
-// Calls tri(key) and bi(key) for every trigram and bigram that lies inside a word.
+// Calls f(code) for every character of a UTF-8 text: an ASCII byte by its byte
+// code, any other character (a whole UTF-8 sequence) hashed into the codes past
+// the letters and digits. Grams of characters rather than bytes keep scripts
+// whose characters share their leading bytes (Devanagari: E0 A4/A5) selective.
+template <typename F>
+inline void forSymbols(QByteArrayView h, F&& f) {
+  const auto* p = reinterpret_cast<const uint8_t*>(h.data());
+  const auto* const end = p + h.size();
+  while (p < end) {
+    const uint8_t b = *p;
+    if (b < 0x80) {
+      f(uint32_t(kCodes.code[b]));
+      ++p;
+      continue;
+    }
+    // A lead byte and its continuation bytes; a stray byte stands alone.
+    const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    uint32_t cp = b;
+    int n = 1;
+    while (n < length && p + n < end && (p[n] & 0xC0) == 0x80)
+      cp = (cp << 6) | (p[n++] & 0x3F);
+    f(37 + ((cp * 2654435761u) >> 16) % 27);
+    p += n;
+  }
+}
+
+// Calls tri(key) and bi(key) for every trigram and bigram of characters that lies inside a word.
 template <typename Tri, typename Bi>
 void forGrams(QByteArrayView h, Tri&& tri, Bi&& bi) {
   uint32_t a = 0, b = 0;
-  for (char ch : h) {
-    const uint32_t c = gramCode(ch);
+  forSymbols(h, [&](uint32_t c) {
     if (b && c) {
       bi(biKey(b, c));
       if (a)
@@ -62,7 +87,7 @@ void forGrams(QByteArrayView h, Tri&& tri, Bi&& bi) {
     }
     a = b;
     b = c;
-  }
+  });
 }
 
 // Whether `word` occurs in `hay`.
@@ -420,20 +445,31 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
   std::vector<uint32_t> top;
   const auto lowerName = [this](uint32_t d) { return hay(docs_[d]).first(docs_[d].nameLength); };
   const QByteArrayView qv(q);
-  auto from = std::lower_bound(byLowerName_.begin(), byLowerName_.end(), qv,
-                               [&](uint32_t d, QByteArrayView v) { return lowerName(d).compare(v) < 0; });
-  for (; from != byLowerName_.end() && lowerName(*from).startsWith(qv); ++from)
-    if (!dead_[*from])
-      top.push_back(*from);
+  // The names that start with the query are one range of byLowerName_; only the
+  // first `limit` of them in doc (name) order are kept, in a heap of that size.
+  const auto from = std::lower_bound(byLowerName_.begin(), byLowerName_.end(), qv,
+                                     [&](uint32_t d, QByteArrayView v) { return lowerName(d).compare(v) < 0; });
+  const auto to = std::partition_point(from, byLowerName_.end(), [&](uint32_t d) { return lowerName(d).startsWith(qv); });
+  const auto keep = [&](uint32_t d) {
+    if (top.size() < size_t(limit)) {
+      top.push_back(d);
+      std::push_heap(top.begin(), top.end());
+    } else if (d < top.front()) {
+      std::pop_heap(top.begin(), top.end());
+      top.back() = d;
+      std::push_heap(top.begin(), top.end());
+    }
+  };
+  for (auto it = from; it != to; ++it)
+    if (!dead_[*it])
+      keep(*it);
   const uint32_t h = hashOf(qv);
   for (auto e = std::lower_bound(exact_.begin(), exact_.end(), std::pair<uint32_t, uint32_t>(h, 0));
        e != exact_.end() && e->first == h; ++e)
-    if (!dead_[e->second] && isRank0(hay(docs_[e->second]), docs_[e->second], qv))
-      top.push_back(e->second);
+    if (!dead_[e->second] && isRank0(hay(docs_[e->second]), docs_[e->second], qv) &&
+        std::find(top.begin(), top.end(), e->second) == top.end())
+      keep(e->second);
   std::sort(top.begin(), top.end());
-  top.erase(std::unique(top.begin(), top.end()), top.end());
-  if (top.size() > size_t(limit))
-    top.resize(size_t(limit));
 
   // Rank 1 in name order, until enough are found. The shortest gram list of the
   // words leads; the next shortest ones filter its entries.
@@ -442,14 +478,17 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
   if (need > 0 && !docs_.empty()) {
     std::vector<PackedLists::Cursor> lists;
     bool empty = false;
+    std::vector<uint32_t> codes;
     for (const QByteArray& w : words) {
-      if (w.size() >= 3) {
-        for (qsizetype i = 0; i + 2 < w.size(); ++i) {
-          lists.push_back(tri_.cursor(triKey(gramCode(w[i]), gramCode(w[i + 1]), gramCode(w[i + 2]))));
+      codes.clear();
+      forSymbols(w, [&](uint32_t c) { codes.push_back(c); });
+      if (codes.size() >= 3) {
+        for (size_t i = 0; i + 2 < codes.size(); ++i) {
+          lists.push_back(tri_.cursor(triKey(codes[i], codes[i + 1], codes[i + 2])));
           empty = empty || !lists.back().valid();
         }
-      } else if (w.size() == 2) {
-        lists.push_back(bi_.cursor(biKey(gramCode(w[0]), gramCode(w[1]))));
+      } else if (codes.size() == 2) {
+        lists.push_back(bi_.cursor(biKey(codes[0], codes[1])));
         empty = empty || !lists.back().valid();
       }
     }
@@ -476,9 +515,11 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
       for (uint32_t d = 0; d < docs_.size() && rest.size() < need; ++d)
         consider(d);
     } else {
+      // Leapfrog: a list that has no entry for the lead's number moves the lead
+      // past every number it lacks.
       PackedLists::Cursor& lead = lists.front();
-      for (; lead.valid() && rest.size() < need; lead.next()) {
-        const uint32_t d = lead.value();
+      while (lead.valid() && rest.size() < need) {
+        uint32_t d = lead.value();
         bool inAll = true;
         bool exhausted = false;
         for (size_t i = 1; i < lists.size(); ++i) {
@@ -488,13 +529,18 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
           }
           if (lists[i].value() != d) {
             inAll = false;
+            d = lists[i].value();
             break;
           }
         }
         if (exhausted)
           break;
-        if (inAll)
+        if (inAll) {
           consider(d);
+          lead.next();
+        } else if (!lead.seek(d)) {
+          break;
+        }
       }
     }
   }

@@ -65,9 +65,16 @@ public:
   }
 
 private:
-  void fail(const QString& why) {
+  // Records a failure; nothing more is written. A reply that has answered with a status
+  // other than 200 is left to end by itself: Qt may already be delivering its own error,
+  // and an abort on top of that reports a second one.
+  void refuse(const QString& why) {
     if (error_.isEmpty())
       error_ = why;
+  }
+
+  void fail(const QString& why) {
+    refuse(why);
     // Aborted from the event loop, not from inside one of the reply's own signals (Qt
     // then reports the end twice); by then the reply may have finished by itself.
     QMetaObject::invokeMethod(
@@ -82,7 +89,8 @@ private:
     headed_ = true;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200) {
-      fail(QStringLiteral("HTTP ") + QString::number(status));
+      // The headers' time limit still runs and ends a body that never stops.
+      refuse(QStringLiteral("HTTP ") + QString::number(status));
       return;
     }
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);

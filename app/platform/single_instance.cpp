@@ -31,6 +31,15 @@ QString SingleInstance::serverName() const {
   return QStringLiteral("tillora-") + QString::fromLatin1(hash.toHex().left(24));
 }
 
+void SingleInstance::release() {
+  if (server_) {
+    server_->close();
+    delete server_;
+    server_ = nullptr;
+  }
+  lock_.reset();
+}
+
 bool SingleInstance::claim() {
   QDir().mkpath(folder_);
   lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QStringLiteral("running.lock")));

@@ -21,6 +21,8 @@ public:
   // are heard. False when another copy runs; it has then been asked to come to
   // the front (when it could be reached).
   bool claim();
+  // Gives the claim up: a later start runs on its own.
+  void release();
 
   // Where later starts knock: a socket in the data folder, or a name derived
   // from that folder when its path is too long for a socket.

@@ -80,6 +80,8 @@ SqlitePreferences::~SqlitePreferences() {
   reader_.reset();
 }
 
+void SqlitePreferences::finishWrites() { writer_.waitForDone(); }
+
 QString SqlitePreferences::defaultPath() {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   QDir().mkpath(dir);

@@ -43,6 +43,8 @@ public:
   QList<std::pair<QString, QByteArray>> utf8WithPrefix(const QString& prefix) const override;
 
   bool writable() const { return writable_; }
+  // Waits until every write asked for so far is on disk.
+  void finishWrites();
 
 private:
   enum Kind { kText = 0, kInt = 1, kBool = 2 };

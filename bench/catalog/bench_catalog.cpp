@@ -98,6 +98,7 @@ struct SearchReport {
   int products = 0;
   Percentiles index, withProducts, scan, indexOnFtsQueries, fts;
   int differ = 0, ftsDiffer = 0;
+  std::vector<std::pair<double, QString>> slowest;  // the index's slowest queries (best of the passes), slowest first
 };
 std::map<int, SearchReport> g_search;
 
@@ -131,12 +132,14 @@ void BM_Search(benchmark::State& state) {
   }
 
   std::vector<double> index, with, plain, indexFts, fts;
+  QHash<QString, double> best;  // each query's time, best of the passes
   for (auto _ : state) {
     for (int pass = 0; pass < kPasses; ++pass) {
       for (const QString& q : queries) {
         QList<int> found;
         index.push_back(timeUs([&] { found = catalog.searchPositions(q); }));
         benchmark::DoNotOptimize(found);
+        best[q] = pass == 0 ? index.back() : std::min(best.value(q), index.back());
         if (hasLongWord(q))
           indexFts.push_back(index.back());
         QList<Product> products;
@@ -155,6 +158,10 @@ void BM_Search(benchmark::State& state) {
       }
     }
   }
+  for (auto it = best.constBegin(); it != best.constEnd(); ++it)
+    r.slowest.push_back({it.value(), it.key()});
+  std::sort(r.slowest.begin(), r.slowest.end(), std::greater<>());
+  r.slowest.resize(std::min<size_t>(r.slowest.size(), 8));
   r.index = percentiles(index);
   r.withProducts = percentiles(with);
   r.scan = percentiles(plain);
@@ -359,6 +366,10 @@ int main(int argc, char** argv) {
     line("plain memmem scan, every query", r.scan);
     line("Catalog::searchPositions, FTS5's queries", r.indexOnFtsQueries);
     line("SQLite FTS5 trigram, queries with a 3-letter word", r.fts);
+    std::printf("  slowest queries of the index:");
+    for (const auto& [us, q] : r.slowest)
+      std::printf(" \"%s\" %.0f us;", qPrintable(q), us);
+    std::printf("\n");
   }
   std::printf("load of %d products from the store: p50 %.1f ms, max %.1f ms\n", kLoadProducts, g_load.loadMs.p50,
               g_load.loadMs.max);

@@ -6,8 +6,8 @@
 #include "data/cart.h"
 #include "data/catalog.h"
 #include "platform/preferences.h"
-#include "screens/till_lines.h"
-#include "screens/till_screen.h"
+#include "screens/selling/till_lines.h"
+#include "screens/selling/till_screen.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

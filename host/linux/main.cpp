@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -19,5 +21,12 @@ int main(int argc, char** argv) {
   tl_project_destroy(project);
   if (!window->create(QStringLiteral("TALVEX Business"), QPoint(10, 10), QSize(1280, 720)))
     return 1;
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // The app ends with its view: its store has finished writing and a new start may run.
+  window.reset();
+  // Qt's own teardown would wait for name lookups still running in its resolver threads
+  // (on a machine without a working resolver, many seconds after the window has gone).
+  // Nothing is left to keep, so the process ends here.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

@@ -203,6 +203,21 @@ private Q_SLOTS:
     QTest::newRow("lone surrogate escape") << QByteArray(R"({"scope":"s","products":[{"name":"\ud800"}]})");
     QTest::newRow("number out of range") << QByteArray(R"({"scope":"s","products":[{"stock":1e400}]})");
     QTest::newRow("leading zero") << QByteArray(R"({"scope":"s","products":[{"stock":012}]})");
+    QTest::newRow("products an object") << QByteArray(R"({"scope":"s","products":{"id":1}})");
+    QTest::newRow("nested list among products") << QByteArray(R"({"scope":"s","products":[[{"id":1}]]})");
+    QTest::newRow("double comma") << QByteArray(R"({"scope":"s","products":[{"id":1},,{"id":2}]})");
+    QTest::newRow("missing comma") << QByteArray(R"({"scope":"s","products":[{"id":1} {"id":2}]})");
+    QTest::newRow("trailing comma in object") << QByteArray(R"({"scope":"s",})");
+    QTest::newRow("missing colon") << QByteArray(R"({"scope" "s"})");
+    QTest::newRow("bad scalar") << QByteArray(R"({"scope":tru,"products":[]})");
+    QTest::newRow("empty value") << QByteArray(R"({"scope":,"products":[]})");
+    QTest::newRow("second object after") << QByteArray(R"({"scope":"s"}{})");
+    QTest::newRow("mismatched brackets") << QByteArray(R"({"scope":"s","products":[{"id":[1}]]})");
+    QTest::newRow("control character in a key") << QByteArray("{\"sco\tpe\":\"s\",\"products\":[]}");
+    QTest::newRow("repeated products, first broken") << QByteArray(R"({"products":[{"id":1,}],"products":[{"id":2}]})");
+    QTest::newRow("repeated scope") << QByteArray(R"({"scope":"a","scope":"b","products":[]})");
+    QTest::newRow("unterminated string") << QByteArray("{\"scope\":\"s\",\"products\":[{\"id\":\"1}]}");
+    QTest::newRow("unterminated list") << QByteArray(R"({"scope":"s","products":[{"id":1})");
     QTest::newRow("deep nesting") << "{\"scope\":\"s\",\"products\":[{\"a\":" + QByteArray(200, '[') + QByteArray(200, ']') + "}]}";
   }
   void readerAcceptsWhatQJsonDocumentAccepts() {

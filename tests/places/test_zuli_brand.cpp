@@ -2,7 +2,7 @@
 // refreshing the design, and the plate drawn offscreen.
 #include "link/zuli_brand.h"
 #include "link/zuli_name_plate.h"
-#include "screens/plate_state.h"
+#include "screens/shell/plate_state.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
 #include "support/view_rig.h"

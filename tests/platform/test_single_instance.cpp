@@ -78,6 +78,15 @@ private Q_SLOTS:
     QCOMPARE(nextLine(third), QByteArray("second"));
     QVERIFY(raised.wait(30000) || raised.size() == 1);
     QVERIFY(third.waitForFinished(30000));
+
+    // A copy that is closing gives its claim up before its process has ended: the
+    // next start runs at once.
+    next.release();
+    QProcess fourth;
+    fourth.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copy"), folder});
+    QCOMPARE(nextLine(fourth), QByteArray("first"));
+    fourth.kill();
+    QVERIFY(fourth.waitForFinished(30000));
   }
 
   // Another folder (another user) is another copy.

@@ -2,8 +2,8 @@
 // print dialog's outcomes, the shared file, and the print station over the
 // HTTPS test backend.
 #include "print_test_app.h"
-#include "screens/bill_done_screen.h"
-#include "screens/bill_view.h"
+#include "screens/selling/bill_done_screen.h"
+#include "screens/bills/bill_view.h"
 #include "utils/print_bill.h"
 #include "utils/printer.h"
 

@@ -2,7 +2,7 @@
 // test backend: printer list, choices, test prints (wrong printer connected,
 // write failure, disconnected mid-send), the print station, and the view.
 #include "print_test_app.h"
-#include "screens/receipt_printer_screen.h"
+#include "screens/printing/receipt_printer_screen.h"
 #include "utils/printer.h"
 #include "utils/receipt.h"
 

@@ -20,9 +20,16 @@
 class TestAppRoot : public QObject {
   Q_OBJECT
 
+  // The app goes after its view and before the fakes it was made over: work it still
+  // runs (a catalogue refresh, a save) never reaches a store that is gone.
   struct Started {
+    std::unique_ptr<BusinessApp> owned;
     std::unique_ptr<QQuickView> view;
     BusinessApp* app = nullptr;
+    void take(BusinessApp* started) {
+      app = started;
+      owned.reset(started);
+    }
   };
 
   Started start(FakePlatform& fakes, const QString& assets) {
@@ -30,7 +37,7 @@ class TestAppRoot : public QObject {
     s.view = std::make_unique<QQuickView>();
     s.view->resize(1280, 720);
     // Nothing listens at that port: the backend is out of reach.
-    s.app = startApp(fakes.platform(), QStringLiteral("https://127.0.0.1:9"), assets, s.view.get());
+    s.take(startApp(fakes.platform(), QStringLiteral("https://127.0.0.1:9"), assets, s.view.get()));
     s.view->show();
     return s;
   }
@@ -92,7 +99,7 @@ private Q_SLOTS:
     Started s;
     s.view = std::make_unique<QQuickView>();
     s.view->resize(1280, 720);
-    s.app = startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates());
+    s.take(startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates()));
     s.view->show();
     Session* session = s.app->session();
     Cart* cart = s.app->cart();

@@ -1,8 +1,8 @@
 // Goods receiving, its line editor and the supplier search against the HTTPS test backend.
 #include "i18n/i18n.h"
-#include "screens/receive_line_editor.h"
-#include "screens/receive_screen.h"
-#include "screens/supplier_dialog.h"
+#include "screens/stock/receive_line_editor.h"
+#include "screens/stock/receive_screen.h"
+#include "screens/stock/supplier_dialog.h"
 #include "stock_rig.h"
 #include "support/test_support.h"
 #include "ui/ask_dialogs.h"

@@ -1,7 +1,7 @@
 // The stock tab's jobs and the expiry lots screen against the HTTPS test backend.
 #include "i18n/i18n.h"
-#include "screens/expiry_screen.h"
-#include "screens/stock_screen.h"
+#include "screens/stock/expiry_screen.h"
+#include "screens/stock/stock_screen.h"
 #include "stock_rig.h"
 
 #include <QColor>

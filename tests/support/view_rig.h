@@ -15,7 +15,7 @@ namespace test_support {
 
 class ViewRig {
 public:
-  // `source`: a file below the source folder ("tests/till/TillHost.qml") or a URL
+  // `source`: a file below the source folder ("tests/selling/TillHost.qml") or a URL
   // ("qrc:/qt/qml/Tillora/screens/InsightsScreen.qml"). `properties` are given to
   // the root object as it is made (required properties included).
   explicit ViewRig(const QString& source, QSize size = QSize(800, 1400), const QVariantMap& properties = {});

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include "screens/staff/me_screen.h"
+
+class BusinessApp;
+
+namespace me_screen {
+
+inline constexpr char kPayslipPath[] = "/api/v1/store/staff/payslip/";
+
+// 1 to 12 give the month's name; any other number that number as text.
+QString monthName(int month);
+
+}  // namespace me_screen
+
+// One payslip, loaded once from the backend: attendance, earnings, deductions, net pay.
+class PayslipScreen : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PayslipScreenController)
+  Q_PROPERTY(int payslipId READ id WRITE setId NOTIFY changed)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  Q_PROPERTY(QString error READ error NOTIFY changed)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString name READ name NOTIFY changed)
+  Q_PROPERTY(QString presentLine READ presentLine NOTIFY changed)
+  // The amount rows in order: {divider: true} or {key, label, amount, big}.
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+public:
+  explicit PayslipScreen(QObject* parent = nullptr);
+  PayslipScreen(BusinessApp* app, QObject* parent);
+
+  int id() const { return id_; }
+  void setId(int id);
+  const std::optional<QJsonObject>& payslip() const { return payslip_; }
+  bool loaded() const { return payslip_.has_value(); }
+  QString error() const { return error_ ? i18n_error() : QString(); }
+  QString title() const;
+  QString name() const;
+  QString presentLine() const;
+  QVariantList rows() const;
+
+  // One amount row; none for a row that is not big and whose amount is 0.
+  std::optional<QVariantMap> row(const QString& key, const QString& label, bool big = false, bool minus = false) const;
+
+  QCoro::Task<> load();
+  // Loads once the id is set (the view sets it when it makes the page).
+  Q_INVOKABLE void start();
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  QString i18n_error() const;
+
+  QPointer<BusinessApp> app_;
+  int id_ = 0;
+  bool started_ = false;
+  std::optional<QJsonObject> payslip_;
+  std::optional<QString> error_;  // untranslated
+};
+
+// The Me tab's payslip rows: the first 6 payslips, each opening its payslip screen.
+class PayslipRows : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PayslipRowsController)
+  Q_PROPERTY(MeScreen* screen READ screen WRITE setScreen NOTIFY changed)
+  // [{id, title, net}]
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+public:
+  static constexpr int kShown = 6;
+  explicit PayslipRows(QObject* parent = nullptr);
+  MeScreen* screen() const { return screen_; }
+  void setScreen(MeScreen* screen);
+  QVariantList rows() const;
+  Q_INVOKABLE void open(int id);
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  QPointer<MeScreen> screen_;
+};

@@ -1,0 +1,67 @@
+#include "screens/staff/web_link.h"
+
+#include "api/api.h"
+#include "business_app.h"
+#include "i18n/i18n.h"
+#include "platform/url_opener.h"
+#include "ui/snack_bar.h"
+
+namespace web_link {
+
+namespace {
+
+const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
+
+QJsonObject bodyFor(const QString& path) {
+  QJsonObject body;
+  body.insert(QStringLiteral("to"), path);
+  return body;
+}
+
+}  // namespace
+
+std::optional<QUrl> webPage(const QJsonValue& value, bool plainHttpToo) {
+  if (!value.isString())
+    return std::nullopt;
+  const QUrl url(value.toString(), QUrl::StrictMode);
+  // Only web pages: a link from the backend is never meant to start another program.
+  const QString scheme = url.scheme().toLower();
+  const bool web = scheme == QLatin1String("https") || (plainHttpToo && scheme == QLatin1String("http"));
+  if (!url.isValid() || url.host().isEmpty() || !web)
+    return std::nullopt;
+  return url;
+}
+
+std::optional<QUrl> linkOf(const QJsonObject& answer) {
+  // The link signs the user in: never over plain http.
+  return webPage(answer.value(QLatin1String("url")), false);
+}
+
+QCoro::Task<> open(QString path) {
+  auto* app = BusinessApp::instance();
+  co_await open(app ? app->api() : nullptr, url_opener::current(), path);
+}
+
+QCoro::Task<> open(Api* api, UrlOpener* opener, QString path) {
+  QString failure;  // shown translated; empty on success
+  try {
+    if (!api || !opener) {
+      failure = kOffline;
+    } else {
+      const QJsonObject answer = co_await api->postJson(QString::fromLatin1(kPath), bodyFor(path));
+      const std::optional<QUrl> link = linkOf(answer);
+      if (!link)
+        failure = kOffline;
+      else
+        co_await opener->openExternal(*link);  // a plain "not opened" shows nothing
+    }
+  } catch (const ApiException& e) {
+    failure = e.message;
+  } catch (...) {
+    failure = kOffline;
+  }
+  if (!failure.isEmpty())
+    snack::show(i18n::t(failure));
+}
+
+}  // namespace web_link
