@@ -7,6 +7,7 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "platform/preferences.h"
+#include "platform/running_app.h"
 
 #include <QQmlEngine>
 
@@ -19,6 +20,7 @@ BusinessApp::BusinessApp(Platform platform, Api* api, Session* session, Catalog*
     : QObject(parent), platform_(std::move(platform)), api_(api), session_(session), catalog_(catalog),
       queue_(queue) {
   g_instance = this;
+  running_app::install(&platform_, api_);
   screen_ = firstScreen();
   homeKey_ = session_->signedIn() ? session_->scope() : QString();
   connect(session_, &Session::changed, this, &BusinessApp::sessionChanged);
@@ -27,6 +29,7 @@ BusinessApp::BusinessApp(Platform platform, Api* api, Session* session, Catalog*
 BusinessApp::~BusinessApp() {
   if (g_instance == this)
     g_instance = nullptr;
+  running_app::remove(&platform_);
 }
 
 BusinessApp* BusinessApp::instance() { return g_instance; }

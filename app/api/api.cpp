@@ -1,10 +1,10 @@
 #include "api/api.h"
 
 #include "api/transfer.h"
+#include "utils/json_text.h"
 #include "utils/json_writer.h"
 
 #include <QCoroNetworkReply>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -170,16 +170,6 @@ QCoro::Task<QJsonObject> Api::finish(QNetworkReply* reply, bool strict) {
 
 namespace {
 
-QString asText(const QJsonValue& v) {
-  if (v.isString())
-    return v.toString();
-  if (v.isDouble() || v.isBool())
-    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-  if (v.isArray())
-    return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-  return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-}
-
 bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 
 }  // namespace
@@ -193,8 +183,8 @@ QJsonObject Api::decode(int status, const QByteArray& body) {
   const QJsonValue error = answer.value(QLatin1String("error"));
   const QJsonValue detail = answer.value(QLatin1String("detail"));
   const QJsonValue code = answer.value(QLatin1String("code"));
-  QString message = present(error)    ? asText(error)
-                    : present(detail) ? asText(detail)
+  QString message = present(error)    ? json_text::ofAny(error)
+                    : present(detail) ? json_text::ofAny(detail)
                                       : QString::fromUtf8("Something went wrong (%1).").arg(status);
-  throw ApiException(status, std::move(message), present(code) ? std::optional<QString>(asText(code)) : std::nullopt);
+  throw ApiException(status, std::move(message), present(code) ? std::optional<QString>(json_text::ofAny(code)) : std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "data/pending_bill.h"
 
-#include "business_app.h"
+#include "platform/platform.h"
+#include "platform/running_app.h"
 #include "platform/secure_random.h"
 
 #include <QRegularExpression>
@@ -13,8 +14,8 @@ QString newBillUid(SecureRandom& random) {
 }
 
 QString newBillUid() {
-  if (auto* app = BusinessApp::instance(); app && app->platform().random)
-    return newBillUid(*app->platform().random);
+  if (const Platform* platform = running_app::platform(); platform && platform->random)
+    return newBillUid(*platform->random);
   static SystemSecureRandom system;
   return newBillUid(system);
 }

@@ -1,31 +1,12 @@
 #include "data/product.h"
 
 #include "data/money.h"
+#include "utils/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
-#include <QLocale>
-#include <QMetaType>
-#include <QVariant>
 
-#include <cmath>
-
-QString Product::asText(const QJsonValue& value) {
-  switch (value.type()) {
-  case QJsonValue::String: return value.toString();
-  case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  case QJsonValue::Double: {
-    const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong)
-      return QString::number(v.toLongLong());
-    const double d = value.toDouble();
-    if (std::trunc(d) == d && std::abs(d) < 9.0e18)
-      return QString::number(qint64(d));
-    return QString::number(d, 'g', QLocale::FloatingPointShortest);
-  }
-  default: return QString();
-  }
-}
+QString Product::asText(const QJsonValue& value) { return json_text::of(value); }
 
 std::optional<qint64> Product::asWhole(const QJsonValue& value) {
   if (!value.isDouble())

@@ -41,7 +41,7 @@ public:
   QString text(QLatin1String key) const;
   double number(QLatin1String key) const;
 
-  // A JSON value as text, the way the getters read it.
+  // A JSON value as text, the way the getters read it (json_text::of).
   static QString asText(const QJsonValue& value);
   // A JSON number as a whole number (money::whole); none for anything else, a numeric text too.
   static std::optional<qint64> asWhole(const QJsonValue& value);

@@ -3,6 +3,7 @@
 #include "api/api.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
+#include "utils/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,16 +14,6 @@ namespace {
 const QString kOffline = QString::fromUtf8("Could not reach TALVEX — check your internet connection.");
 // An answer that is no JSON object (a redirect, a web page): nobody can be signed in from it.
 const QString kUnreadable = QString::fromUtf8(QT_TR_NOOP("TALVEX sent an answer this app cannot read. Try again later."));
-
-QString text(const QJsonValue& v) {
-  if (v.isString())
-    return v.toString();
-  if (v.isDouble())
-    return QString::number(v.toDouble(), 'g', 16);
-  if (v.isBool())
-    return v.toBool() ? QString::fromUtf8("true") : QString::fromUtf8("false");
-  return {};
-}
 
 }  // namespace
 
@@ -202,13 +193,13 @@ QJsonObject Session::business() const {
 }
 
 QString Session::username() const {
-  return me_ ? text(me_->value(QLatin1String("user")).toObject().value(QLatin1String("username"))) : QString();
+  return me_ ? json_text::of(me_->value(QLatin1String("user")).toObject().value(QLatin1String("username"))) : QString();
 }
 
-QString Session::businessName() const { return text(business().value(QLatin1String("name"))); }
+QString Session::businessName() const { return json_text::of(business().value(QLatin1String("name"))); }
 
 QString Session::scope() const {
-  return username() + QLatin1Char('@') + text(business().value(QLatin1String("slug")));
+  return username() + QLatin1Char('@') + json_text::of(business().value(QLatin1String("slug")));
 }
 
 bool Session::isOwner() const {
@@ -217,7 +208,7 @@ bool Session::isOwner() const {
 
 bool Session::isBusinessOwner() const {
   return isOwner() &&
-         text(me_->value(QLatin1String("user")).toObject().value(QLatin1String("role"))) != QLatin1String("tenant_staff");
+         json_text::of(me_->value(QLatin1String("user")).toObject().value(QLatin1String("role"))) != QLatin1String("tenant_staff");
 }
 
 bool Session::can(const QString& right) const {

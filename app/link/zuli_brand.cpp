@@ -4,22 +4,10 @@
 
 #include <QJsonDocument>
 #include <QPointer>
-#include <QStringDecoder>
 
 namespace {
 
 QPointer<ZuliBrand> g_brand;
-
-std::optional<QJsonObject> objectOf(const QByteArray& bytes) {
-  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decode(bytes);
-  if (decode.hasError())
-    return std::nullopt;
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-  if (!doc.isObject())
-    return std::nullopt;
-  return doc.object();
-}
 
 }  // namespace
 
@@ -47,7 +35,7 @@ void ZuliBrand::load(QString store) {
   // A store without a stored design keeps the design shown until its answer arrives.
   if (prefs_)
     if (const auto stored = prefs_->getString(key(store)))
-      if (const auto design = objectOf(stored->toUtf8()))
+      if (const auto design = zuli_places::objectOf(stored->toUtf8()))
         setDesign(*design);
   refresh();
 }
@@ -67,7 +55,7 @@ QCoro::Task<> ZuliBrand::refresh() {
       co_await get_(QStringLiteral("/api/v1/design?store=") + zuli_places::queryComponent(store), 8000);
   if (!self)
     co_return;
-  const auto answer = body ? objectOf(*body) : std::nullopt;
+  const auto answer = body ? zuli_places::objectOf(*body) : std::nullopt;
   if (answer && answer->value(QStringLiteral("ok")) == QJsonValue(true)) {
     // Another store loaded meanwhile: this answer is kept for its own store only.
     if (store == store_)

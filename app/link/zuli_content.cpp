@@ -6,6 +6,7 @@
 #include "link/zuli_http.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
+#include "utils/json_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,9 +39,7 @@ std::optional<double> numberOr0(const QJsonObject& entry, const char* key) {
   const QJsonValue v = entry.value(QLatin1String(key));
   if (v.isUndefined())
     return 0.0;
-  if (!v.isDouble() || !std::isfinite(v.toDouble()))
-    return std::nullopt;
-  return v.toDouble();
+  return json_text::finite(v);
 }
 
 // Strict UTF-8: a malformed sequence gives none.

@@ -60,7 +60,10 @@ QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::postJson(QString path, QByteArr
 }
 
 QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::finish(QNetworkReply* reply, int limitMs) {
-  std::unique_ptr<QNetworkReply> owned(reply);
+  // The coroutine goes on from inside the reply's finished signal: the reply is deleted
+  // once that signal has returned, never within it.
+  const auto later = [](QNetworkReply* r) { r->deleteLater(); };
+  std::unique_ptr<QNetworkReply, decltype(later)> owned(reply, later);
   QPointer<ZuliHttp> self(this);
   ++pending_;
   // The limit covers the whole answer, not only the gaps between its pieces.

@@ -2,6 +2,7 @@
 
 #include "link/zuli_brand.h"
 #include "theme/hud.h"
+#include "utils/json_text.h"
 
 #include <QJsonValue>
 #include <QPainter>
@@ -23,8 +24,7 @@ double split(double percent) { return std::clamp(percent / 100, 0.0, 1.0); }
 namespace {
 
 double number(const QJsonObject& o, const char* key, double fallback) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return v.isDouble() && std::isfinite(v.toDouble()) ? v.toDouble() : fallback;
+  return json_text::finite(o.value(QLatin1String(key))).value_or(fallback);
 }
 
 // Only false switches a part off.

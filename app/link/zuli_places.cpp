@@ -3,37 +3,17 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/url_opener.h"
+#include "utils/json_text.h"
 #include "utils/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QVariant>
-
-#include <cmath>
 
 namespace zuli_places {
 
-QString textOf(const QJsonValue& value) {
-  switch (value.type()) {
-  case QJsonValue::String: return value.toString();
-  case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  case QJsonValue::Double: {
-    const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong)
-      return QString::number(v.toLongLong());
-    const double d = value.toDouble();
-    if (std::trunc(d) == d && std::abs(d) < 9.0e15)
-      return QString::number(qint64(d));
-    return QString::number(d, 'g', QLocale::FloatingPointShortest);
-  }
-  case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-  case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-  default: return QString();
-  }
-}
+QString textOf(const QJsonValue& value) { return json_text::ofAny(value); }
 
 QString queryComponent(const QString& text) {
   QByteArray out = text.toUtf8().toPercentEncoding(QByteArrayLiteral(" "));
@@ -123,14 +103,7 @@ QString countdownText(const QString& until, const QString& after, const QDateTim
   return text + QString::number(hours) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m");
 }
 
-}  // namespace zuli_places
-
-namespace {
-
-QPointer<ZuliPlaces> g_places;
-
-// A body that is not valid UTF-8 counts as no answer.
-std::optional<QJsonObject> answerObject(const QByteArray& body) {
+std::optional<QJsonObject> objectOf(const QByteArray& body) {
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = decode(body);
   if (decode.hasError())
@@ -140,6 +113,12 @@ std::optional<QJsonObject> answerObject(const QByteArray& body) {
     return std::nullopt;
   return doc.object();
 }
+
+}  // namespace zuli_places
+
+namespace {
+
+QPointer<ZuliPlaces> g_places;
 
 }  // namespace
 
@@ -190,7 +169,7 @@ QCoro::Task<> ZuliPlaces::refresh(QString lang) {
   const std::optional<QByteArray> body = co_await get_(path, 8000);
   if (!self || seq != refreshSeq_ || !body)
     co_return;
-  const auto answer = answerObject(*body);
+  const auto answer = zuli_places::objectOf(*body);
   if (!answer || answer->value(QStringLiteral("ok")) != QJsonValue(true))
     co_return;
   const QJsonValue items = answer->value(QStringLiteral("items"));

@@ -1,6 +1,6 @@
 #include "platform/location_plugin.h"
 
-#include "business_app.h"
+#include "platform/running_app.h"
 #include "services.h"
 
 #include <QCoreApplication>
@@ -43,10 +43,7 @@ PluginLocation::PluginLocation(Lookup lookup) : lookup_(std::move(lookup)) {}
 services::Geolocation* PluginLocation::service() const {
   if (lookup_)
     return lookup_();
-  auto* app = BusinessApp::instance();
-  if (!app || !app->platform().service)
-    return nullptr;
-  return static_cast<services::Geolocation*>(app->platform().service(services::kGeolocation));
+  return static_cast<services::Geolocation*>(running_app::service(services::kGeolocation));
 }
 
 QCoro::Task<bool> PluginLocation::serviceEnabled() {

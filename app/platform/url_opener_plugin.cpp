@@ -1,6 +1,6 @@
 #include "platform/url_opener_plugin.h"
 
-#include "business_app.h"
+#include "platform/running_app.h"
 #include "services.h"
 
 namespace {
@@ -15,8 +15,8 @@ QCoro::Task<bool> PluginUrlOpener::openExternal(QUrl url) {
   services::UrlLauncher* launcher = nullptr;
   if (lookup_) {
     launcher = lookup_();
-  } else if (auto* app = BusinessApp::instance(); app && app->platform().service) {
-    launcher = static_cast<services::UrlLauncher*>(app->platform().service(services::kUrlLauncher));
+  } else {
+    launcher = static_cast<services::UrlLauncher*>(running_app::service(services::kUrlLauncher));
   }
   if (!launcher)
     throw UrlOpenError("no URL launcher");

@@ -1,10 +1,11 @@
 #include "utils/print_bill.h"
 
 #include "api/api.h"
-#include "business_app.h"
 #include "i18n/i18n.h"
+#include "platform/running_app.h"
 #include "services.h"
 #include "ui/snack_bar.h"
+#include "utils/json_text.h"
 #include "utils/printer.h"
 
 #include <QDir>
@@ -22,13 +23,8 @@ const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX â€
 const QString kShopOn = QString::fromUtf8(QT_TR_NOOP("Sent to the shop printer"));
 const QString kShopOff = QString::fromUtf8(QT_TR_NOOP("Sent â€” the print station on the shop computer is off just now. It prints when the station is opened."));
 
-QString text(const QJsonValue& v) {
-  if (v.isString())
-    return v.toString();
-  if (v.isDouble())
-    return QString::number(v.toDouble(), 'g', 16);
-  return {};
-}
+// A bill number is a text or a number; true or false there names nothing.
+QString text(const QJsonValue& v) { return v.isBool() ? QString() : json_text::of(v); }
 
 // Letters, digits, '-' and '_' of ASCII only: nothing that could name another folder.
 QString safePart(const QString& s) {
@@ -140,10 +136,7 @@ QCoro::Task<> shareBill(Snack snack, QJsonObject bill, QJsonObject shop, std::op
   if (!pdf)
     co_return;
   const QString path = writeShared(shareFileName(bill, provisionalRef), *pdf);
-  auto* app = BusinessApp::instance();
-  auto* share = app && app->platform().service
-                    ? static_cast<services::Share*>(app->platform().service(services::kShare))
-                    : nullptr;
+  auto* share = static_cast<services::Share*>(running_app::service(services::kShare));
   QString error = path.isEmpty() ? QString::fromUtf8("the file cannot be written") : QString();
   if (error.isEmpty())
     error = share ? share->shareFile(path, kPdfType) : QString::fromUtf8("no share service");
@@ -154,14 +147,14 @@ QCoro::Task<> shareBill(Snack snack, QJsonObject bill, QJsonObject shop, std::op
 }
 
 QCoro::Task<QString> askStation(QString path) {
-  auto* app = BusinessApp::instance();
-  if (!app || !app->api())
+  Api* api = running_app::api();
+  if (!api)
     co_return i18n::t(kOffline);
   QJsonObject answer;
   std::optional<QString> refusal;
   bool noAnswer = false;
   try {
-    answer = co_await app->api()->postJson(path, QJsonObject());
+    answer = co_await api->postJson(path, QJsonObject());
   } catch (const ApiException& e) {
     refusal = e.message;
   } catch (const std::exception&) {

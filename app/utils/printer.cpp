@@ -1,7 +1,7 @@
 #include "utils/printer.h"
 
-#include "business_app.h"
 #include "i18n/i18n.h"
+#include "platform/running_app.h"
 #include "services.h"
 #include "utils/bt_io.h"
 #include "utils/escpos.h"
@@ -30,10 +30,7 @@ const QString kUnreachable = QString::fromUtf8(QT_TR_NOOP("Could not reach the p
 const QString kNoPrinting = QString::fromUtf8(QT_TR_NOOP("Printing is not available on this device — share the PDF instead."));
 
 services::Printing* printingService() {
-  auto* app = BusinessApp::instance();
-  if (!app || !app->platform().service)
-    return nullptr;
-  return static_cast<services::Printing*>(app->platform().service(services::kPrinting));
+  return static_cast<services::Printing*>(running_app::service(services::kPrinting));
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "utils/printer_settings.h"
 
-#include "business_app.h"
+#include "platform/platform.h"
 #include "platform/preferences.h"
+#include "platform/running_app.h"
 
 namespace {
 
 Preferences* appPreferences() {
-  auto* app = BusinessApp::instance();
-  return app ? app->platform().prefs : nullptr;
+  const Platform* platform = running_app::platform();
+  return platform ? platform->prefs : nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "utils/receipt.h"
 
 #include "data/money.h"
+#include "utils/json_text.h"
 
 #include <QJsonArray>
 
@@ -32,16 +33,6 @@ const QString kReason = QString::fromUtf8(QT_TR_NOOP("Reason"));
 const QString kRefund = QString::fromUtf8(QT_TR_NOOP("Refund"));
 const QString kGiftNote = QString::fromUtf8(QT_TR_NOOP("Less: free gift not brought back"));
 
-// A JSON value shown as text: numbers without needless decimals; none is empty.
-QString text(const QJsonValue& v) {
-  if (v.isString())
-    return v.toString();
-  if (v.isDouble())
-    return QString::number(v.toDouble(), 'g', 16);
-  if (v.isBool())
-    return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  return {};
-}
 
 bool present(const QJsonObject& o, const QString& key) {
   const QJsonValue v = o.value(key);
@@ -96,21 +87,21 @@ QByteArray renderReceipt(const QJsonObject& bill, const QJsonObject& shop, const
   const Style bold{b, true};
 
   const bool isReturn = bill.value(QLatin1String("is_return")).toBool(false);
-  const QString gstin = text(shop.value(QLatin1String("gstin")));
+  const QString gstin = json_text::of(shop.value(QLatin1String("gstin")));
   const double discount = money::toD(bill.value(QLatin1String("discount")));
   const double tax = money::toD(bill.value(QLatin1String("tax")));
   const double total = money::toD(bill.value(QLatin1String("total")));
   const double savings = money::toD(bill.value(QLatin1String("savings")));
-  QString currency = text(shop.value(QLatin1String("currency")));
+  QString currency = json_text::of(shop.value(QLatin1String("currency")));
   if (currency.isEmpty())
     currency = money::kRupee;
-  const QString billNo = text(bill.value(QLatin1String("bill_no")));
+  const QString billNo = json_text::of(bill.value(QLatin1String("bill_no")));
 
   ReceiptDoc doc(ReceiptFonts::get(), pageWidthPt(paper), QMarginsF(2, 4, 2, 8));
 
-  doc.text(text(shop.value(QLatin1String("name"))), {b + 4, true}, Align::Centre);
+  doc.text(json_text::of(shop.value(QLatin1String("name"))), {b + 4, true}, Align::Centre);
   for (const char* key : {"address", "phone"}) {
-    const QString value = text(shop.value(QLatin1String(key)));
+    const QString value = json_text::of(shop.value(QLatin1String(key)));
     if (hasText(value))
       doc.text(value, normal, Align::Centre);
   }
@@ -134,16 +125,16 @@ QByteArray renderReceipt(const QJsonObject& bill, const QJsonObject& shop, const
 
   if (isReturn) {
     if (present(bill, QStringLiteral("original_bill_no")))
-      doc.text(L(kReturnOf) + QLatin1Char(' ') + text(bill.value(QLatin1String("original_bill_no"))), normal,
+      doc.text(L(kReturnOf) + QLatin1Char(' ') + json_text::of(bill.value(QLatin1String("original_bill_no"))), normal,
                Align::Left);
-    const QString reason = text(bill.value(QLatin1String("reason")));
+    const QString reason = json_text::of(bill.value(QLatin1String("reason")));
     if (!reason.isEmpty())
       doc.text(L(kReason) + QStringLiteral(": ") + reason, normal, Align::Left);
   }
   if (present(bill, QStringLiteral("customer"))) {
     const QJsonObject customer = bill.value(QLatin1String("customer")).toObject();
-    QString who = text(customer.value(QLatin1String("name")));
-    const QString phone = text(customer.value(QLatin1String("phone")));
+    QString who = json_text::of(customer.value(QLatin1String("name")));
+    const QString phone = json_text::of(customer.value(QLatin1String("phone")));
     if (!phone.isEmpty())
       who += QStringLiteral(" · ") + phone;
     doc.text(who, bold, Align::Left);
@@ -153,7 +144,7 @@ QByteArray renderReceipt(const QJsonObject& bill, const QJsonObject& shop, const
   for (const QJsonValue& v : bill.value(QLatin1String("lines")).toArray()) {
     const QJsonObject line = v.toObject();
     const bool free = line.value(QLatin1String("free")).toBool(false);
-    QString name = text(line.value(QLatin1String("name")));
+    QString name = json_text::of(line.value(QLatin1String("name")));
     if (free)
       name += QStringLiteral(" (") + L(kFree) + QLatin1Char(')');
     doc.text(name, bold, Align::Left);
@@ -192,7 +183,7 @@ QByteArray renderReceipt(const QJsonObject& bill, const QJsonObject& shop, const
     doc.text(L(kOfflineNote), {b - 1, false}, Align::Centre);
   }
   doc.rule();
-  const QString footer = text(shop.value(QLatin1String("footer")));
+  const QString footer = json_text::of(shop.value(QLatin1String("footer")));
   doc.text(hasText(footer) ? footer : L(kThanks), bold, Align::Centre);
   doc.text(L(kInclusive), {b - 1.5, false}, Align::Centre);
 
@@ -213,7 +204,7 @@ QJsonObject provisionalBill(const QJsonObject& payload, const QJsonObject& names
   QJsonArray lines;
   for (const QJsonValue& v : payload.value(QLatin1String("items")).toArray()) {
     const QJsonObject item = v.toObject();
-    const QString id = text(item.value(QLatin1String("id")));
+    const QString id = json_text::of(item.value(QLatin1String("id")));
     const QJsonValue known = names.value(id).toObject().value(QLatin1String("name"));
     QJsonObject line;
     line.insert(QStringLiteral("name"), known.isString() ? known.toString() : QStringLiteral("#") + id);

@@ -94,6 +94,10 @@ def wait_for(what, probe, limit=LIMIT):
             found = probe()
         except GLib.Error:
             found = None  # the tree changed under the walk; look again
+        # Lets libatspi handle the signals that have arrived (tree and registry changes).
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
         if found:
             return found
         if time.monotonic() > end:
@@ -103,6 +107,9 @@ def wait_for(what, probe, limit=LIMIT):
 
 def app_of(pid):
     desktop = Atspi.get_desktop(0)
+    # The desktop's list of programs is a cache kept up to date by the registry's
+    # signals; read it afresh so a program that has just registered is not missed.
+    desktop.clear_cache()
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         try:
@@ -245,6 +252,7 @@ class Program:
                    XDG_CACHE_HOME=os.path.join(home, "cache"), QT_QPA_PLATFORM="xcb")
         env.pop("QT_ACCESSIBILITY", None)
         env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        self.err = None
         self.proc = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
     def stop(self):
@@ -255,8 +263,9 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
-        err = self.proc.stderr.read()
-        return err
+        if self.err is None:
+            self.err = self.proc.stderr.read()
+        return self.err
 
 
 def focused_window():
@@ -344,8 +353,9 @@ def one_start(args, number, attach, sale, user=TILL_USER):
         if sale:
             cash_sale(app)
     except Failure as e:
-        raise Failure("start %d (screen reader %s): %s\nwhat the screen reader sees:\n%s"
-                      % (number, attach, e, describe(app) if app is not None else "(the program is not in the tree)"))
+        seen = describe(app) if app is not None else "(the program is not in the tree)"
+        raise Failure("start %d (screen reader %s): %s\nwhat the screen reader sees:\n%s\nthe program said:\n%s"
+                      % (number, attach, e, seen, program.stop()))
     finally:
         phase("stopping")
         err = program.stop()
