@@ -6,7 +6,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QThread>
+#include <QtConcurrent>
+
 #include <simdjson.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace catalog_file {
 
@@ -62,6 +69,206 @@ std::optional<Parsed> parseSlowly(const QByteArray& text) {
   return out;
 }
 
+// Past the JSON string that starts at `p` (its opening quote); null when the text ends inside it.
+const char* pastString(const char* p, const char* end) {
+  const char* from = p + 1;
+  while (true) {
+    const auto* q = static_cast<const char*>(std::memchr(from, '"', size_t(end - from)));
+    if (!q)
+      return nullptr;
+    const char* b = q;
+    while (b > p + 1 && b[-1] == '\\')
+      --b;
+    if ((q - b) % 2 == 0)
+      return q + 1;
+    from = q + 1;
+  }
+}
+
+// Past the object or list that starts at `p`; null when the text ends inside it.
+const char* pastContainer(const char* p, const char* end) {
+  int depth = 0;
+  while (p < end) {
+    switch (*p) {
+    case '"':
+      p = pastString(p, end);
+      if (!p)
+        return nullptr;
+      continue;
+    case '{':
+    case '[': ++depth; break;
+    case '}':
+    case ']':
+      if (--depth == 0)
+        return p + 1;
+      break;
+    default: break;
+    }
+    ++p;
+  }
+  return nullptr;
+}
+
+bool take(const char*& p, const char* end, std::string_view s) {
+  if (size_t(end - p) < s.size() || std::memcmp(p, s.data(), s.size()) != 0)
+    return false;
+  p += s.size();
+  return true;
+}
+
+// A run of products in the text, parsed as one list.
+struct Group {
+  const char* begin;
+  const char* end;
+  size_t count;
+};
+
+// Parses groups [from, to) into `store`; false when one is no list of that many
+// objects, or holds a key a part does not know.
+bool parseGroups(const std::vector<Group>& groups, size_t from, size_t to, ProductStore& store,
+                 std::vector<ProductKeys>& keys) {
+  simdjson::dom::parser parser;
+  std::vector<char> buffer;
+  for (size_t g = from; g < to; ++g) {
+    const Group& group = groups[g];
+    const size_t length = size_t(group.end - group.begin) + 2;
+    buffer.resize(length + simdjson::SIMDJSON_PADDING);
+    buffer[0] = '[';
+    std::memcpy(buffer.data() + 1, group.begin, length - 2);
+    buffer[length - 1] = ']';
+    simdjson::dom::array list;
+    if (parser.parse(buffer.data(), length, false).get_array().get(list) != simdjson::SUCCESS || list.size() != group.count)
+      return false;
+    for (const simdjson::dom::element item : list) {
+      auto k = store.append(item);
+      if (!k)
+        return false;
+      keys.push_back(std::move(*k));
+    }
+  }
+  return true;
+}
+
+// Past the value that starts at `p`, as far as its end can be told without
+// parsing it (the parser checks it later); null when the text ends first.
+const char* pastValue(const char* p, const char* end) {
+  if (p >= end)
+    return nullptr;
+  if (*p == '"')
+    return pastString(p, end);
+  if (*p == '{' || *p == '[')
+    return pastContainer(p, end);
+  const char* from = p;
+  while (p < end && *p != ',' && *p != '}')
+    ++p;
+  return p < end && p > from ? p : nullptr;
+}
+
+// The cache as this app writes it, {"scope":..,"at":..,"products":[{..},..]}
+// (the three members in any order) without white space, read in groups of
+// products on several threads. Each group and the other members are checked by
+// the parser, so the whole text is valid JSON exactly when they all are; any
+// other layout is left to the general readers.
+std::optional<Parsed> parseWritten(const QByteArray& text) {
+  constexpr size_t kGroupBytes = 256 * 1024;
+  const char* p = text.constData();
+  const char* const end = p + text.size();
+  std::optional<std::string_view> scopeText, atText;
+  bool products = false;
+  std::vector<Group> groups;
+  size_t total = 0;
+  if (!take(p, end, "{"))
+    return std::nullopt;
+  do {
+    if (!scopeText && take(p, end, "\"scope\":")) {
+      const char* from = p;
+      if (!(p = pastValue(p, end)))
+        return std::nullopt;
+      scopeText = std::string_view(from, size_t(p - from));
+    } else if (!atText && take(p, end, "\"at\":")) {
+      const char* from = p;
+      if (!(p = pastValue(p, end)))
+        return std::nullopt;
+      atText = std::string_view(from, size_t(p - from));
+    } else if (!products && take(p, end, "\"products\":[")) {
+      products = true;
+      if (!take(p, end, "]")) {
+        Group group{p, p, 0};
+        while (true) {
+          if (p >= end || *p != '{' || !(p = pastContainer(p, end)))
+            return std::nullopt;
+          group.end = p;
+          ++group.count;
+          ++total;
+          if (take(p, end, "]"))
+            break;
+          if (!take(p, end, ","))
+            return std::nullopt;
+          if (size_t(group.end - group.begin) >= kGroupBytes) {
+            groups.push_back(group);
+            group = Group{p, p, 0};
+          }
+        }
+        groups.push_back(group);
+      }
+    } else {
+      return std::nullopt;  // another member, or one repeated
+    }
+  } while (take(p, end, ","));
+  if (!products || !take(p, end, "}"))
+    return std::nullopt;
+  for (; p < end; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+      return std::nullopt;
+
+  Parsed out;
+  // The other two values, each checked by the parser; a missing one stays undefined.
+  for (const auto& [value, into] : {std::pair(scopeText, &out.scope), std::pair(atText, &out.at)}) {
+    if (!value)
+      continue;
+    simdjson::dom::parser parser;
+    simdjson::dom::element element;
+    if (parser.parse(value->data(), value->size()).get(element) != simdjson::SUCCESS)
+      return std::nullopt;
+    *into = scalar(element);
+  }
+  out.keys.reserve(total);
+  if (groups.empty())
+    return out;
+  // The first group names the keys; the rest are read into parts side by side.
+  if (!parseGroups(groups, 0, 1, out.store, out.keys))
+    return std::nullopt;
+  const size_t rest = groups.size() - 1;
+  const size_t threads = std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, std::max<size_t>(1, rest));
+  struct Part {
+    size_t from = 0, to = 0;
+    ProductStore store;
+    std::vector<ProductKeys> keys;
+    bool ok = false;
+  };
+  std::vector<Part> parts(rest == 0 ? 0 : threads);
+  for (size_t t = 0; t < parts.size(); ++t) {
+    parts[t].from = 1 + rest * t / parts.size();
+    parts[t].to = 1 + rest * (t + 1) / parts.size();
+    parts[t].store = out.store.part();
+  }
+  QtConcurrent::blockingMap(parts, [&groups](Part& part) {
+    part.ok = parseGroups(groups, part.from, part.to, part.store, part.keys);
+  });
+  for (Part& part : parts) {
+    if (part.ok) {
+      out.store.absorb(std::move(part.store));
+      for (ProductKeys& k : part.keys)
+        out.keys.push_back(std::move(k));
+    } else if (!parseGroups(groups, part.from, part.to, out.store, out.keys)) {
+      // A part stops at a key the first group lacks; its run is read again here, where keys are added.
+      return std::nullopt;
+    }
+    part = Part();
+  }
+  return out;
+}
+
 std::optional<Parsed> parseQuickly(const QByteArray& text) {
   simdjson::dom::parser parser;
   const bool padded = text.capacity() - text.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
@@ -98,6 +305,8 @@ std::optional<Parsed> parseQuickly(const QByteArray& text) {
 }  // namespace
 
 std::optional<Parsed> parse(const QByteArray& text) {
+  if (auto written = parseWritten(text))
+    return written;
   if (auto fast = parseQuickly(text))
     return fast;
   return parseSlowly(text);

@@ -256,7 +256,7 @@ class ProductStore::Writer {
 public:
   explicit Writer(ProductStore& store) : store_(store) {}
 
-  void value(const simdjson::dom::element& e, QByteArray& out) {
+  bool value(const simdjson::dom::element& e, QByteArray& out) {
     using simdjson::dom::element_type;
     switch (e.type()) {
     case element_type::ARRAY: {
@@ -264,55 +264,80 @@ public:
       out += char(kArray);
       putVarint(out, a.size());
       for (const simdjson::dom::element item : a)
-        value(item, out);
-      return;
+        if (!value(item, out))
+          return false;
+      return true;
     }
-    case element_type::OBJECT: out += char(kObject); object(e.get_object().value_unsafe(), out); return;
-    case element_type::INT64: out += char(kInt); putVarint(out, zigzag(e.get_int64().value_unsafe())); return;
+    case element_type::OBJECT: out += char(kObject); return object(e.get_object().value_unsafe(), out);
+    case element_type::INT64: out += char(kInt); putVarint(out, zigzag(e.get_int64().value_unsafe())); return true;
     // Past the range of qint64 a number is read as a decimal, as QJsonDocument does.
-    case element_type::UINT64: out += char(kDouble); putDouble(out, double(e.get_uint64().value_unsafe())); return;
-    case element_type::DOUBLE: out += char(kDouble); putDouble(out, e.get_double().value_unsafe()); return;
+    case element_type::UINT64: out += char(kDouble); putDouble(out, double(e.get_uint64().value_unsafe())); return true;
+    case element_type::DOUBLE: out += char(kDouble); putDouble(out, e.get_double().value_unsafe()); return true;
     case element_type::STRING: {
       const std::string_view s = e.get_string().value_unsafe();
       out += char(kString);
       putVarint(out, s.size());
       out.append(s.data(), qsizetype(s.size()));
-      return;
+      return true;
     }
-    case element_type::BOOL: out += char(e.get_bool().value_unsafe() ? kTrue : kFalse); return;
-    case element_type::NULL_VALUE: out += char(kNull); return;
+    case element_type::BOOL: out += char(e.get_bool().value_unsafe() ? kTrue : kFalse); return true;
+    case element_type::NULL_VALUE: out += char(kNull); return true;
     }
+    return false;
   }
 
-  // The members of an object, without a tag (a record is one).
-  void object(const simdjson::dom::object& o, QByteArray& out, ProductKeys* keys = nullptr) {
+  // The members of an object, without a tag (a record is one); false when a
+  // key is unknown to a closed key table.
+  bool object(const simdjson::dom::object& o, QByteArray& out, ProductKeys* keys = nullptr) {
     struct Member {
       std::string_view key;
       simdjson::dom::element value;
     };
-    std::vector<Member> members;
-    members.reserve(o.size());
+    // Products have a few dozen members: they are sorted on the stack.
+    constexpr size_t kOnStack = 48;
+    Member onStack[kOnStack];
+    std::vector<Member> onHeap;
+    size_t n = o.size();
+    if (n >= 0xFFFFFF)  // the count saturates there
+      n = size_t(std::distance(o.begin(), o.end()));
+    Member* members = onStack;
+    if (n > kOnStack) {
+      onHeap.resize(n);
+      members = onHeap.data();
+    }
+    size_t count = 0;
     for (const auto field : o)
-      members.push_back({field.key, field.value});
-    // Key order; among equal keys the last one written is kept.
-    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+      if (count < n)
+        members[count++] = {field.key, field.value};
+    const auto before = [](const Member& a, const Member& b) {
       return utf8_order::compare(QByteArrayView(a.key.data(), qsizetype(a.key.size())),
                                  QByteArrayView(b.key.data(), qsizetype(b.key.size()))) < 0;
-    });
-    qsizetype count = 0;
-    for (size_t i = 0; i < members.size(); ++i)
-      count += (i + 1 == members.size() || members[i].key != members[i + 1].key) ? 1 : 0;
-    putVarint(out, quint64(count));
-    for (size_t i = 0; i < members.size(); ++i) {
-      if (i + 1 < members.size() && members[i].key == members[i + 1].key)
+    };
+    // Key order; among equal keys the last one written is kept. Objects written
+    // by QJsonDocument are in that order already, without repeats.
+    bool ordered = true;
+    for (size_t i = 1; i < count && ordered; ++i)
+      ordered = before(members[i - 1], members[i]);
+    if (!ordered)
+      std::stable_sort(members, members + count, before);
+    size_t distinct = 0;
+    for (size_t i = 0; i < count; ++i)
+      distinct += (i + 1 == count || members[i].key != members[i + 1].key) ? 1 : 0;
+    putVarint(out, quint64(distinct));
+    for (size_t i = 0; i < count; ++i) {
+      if (i + 1 < count && members[i].key == members[i + 1].key)
         continue;
       const uint32_t id = store_.keyId(QByteArrayView(members[i].key.data(), qsizetype(members[i].key.size())));
+      if (id == kUnknownKey)
+        return false;
       putVarint(out, id);
       const qsizetype at = out.size();
-      value(members[i].value, out);
+      if (!value(members[i].value, out))
+        return false;
       if (keys)
         store_.noteKey(id, out.constData() + at, *keys);
     }
+    return true;
   }
 
   void value(const QJsonValue& v, QByteArray& out) {
@@ -383,15 +408,61 @@ void ProductStore::clear() {
   locs_.shrink_to_fit();
 }
 
+ProductStore ProductStore::part() const {
+  ProductStore p(*this, true);
+  return p;
+}
+
+ProductStore::ProductStore(const ProductStore& keysOf, bool closed)
+    : names_(keysOf.names_), slots_(keysOf.slots_), closed_(closed), idKey_(keysOf.idKey_), nameKey_(keysOf.nameKey_),
+      brandKey_(keysOf.brandKey_), skuKey_(keysOf.skuKey_), barcodeKey_(keysOf.barcodeKey_) {}
+
+void ProductStore::absorb(ProductStore&& part) {
+  const uint32_t base = uint32_t(chunks_.size());
+  locs_.reserve(locs_.size() + part.locs_.size());
+  for (uint32_t loc : part.locs_)
+    locs_.push_back(loc + (base << kChunkBits));
+  for (Chunk& c : part.chunks_)
+    chunks_.push_back(std::move(c));
+  part.chunks_.clear();
+  part.locs_.clear();
+}
+
 uint32_t ProductStore::keyId(QByteArrayView name) {
-  const QByteArray key = name.toByteArray();
-  const auto it = ids_.constFind(key);
-  if (it != ids_.constEnd())
-    return *it;
+  if (!slots_.empty()) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(qHash(name, 0)) & mask;; i = (i + 1) & mask) {
+      const int32_t id = slots_[i];
+      if (id < 0)
+        break;
+      if (names_[size_t(id)] == name)
+        return uint32_t(id);
+    }
+  }
+  if (closed_)
+    return kUnknownKey;
   const uint32_t id = uint32_t(names_.size());
-  names_.push_back(key);
-  ids_.insert(key, id);
+  names_.push_back(name.toByteArray());
+  if (names_.size() * 2 > slots_.size())
+    rehashKeys();
+  else
+    for (size_t mask = slots_.size() - 1, i = size_t(qHash(name, 0)) & mask;; i = (i + 1) & mask)
+      if (slots_[i] < 0) {
+        slots_[i] = int32_t(id);
+        break;
+      }
   return id;
+}
+
+void ProductStore::rehashKeys() {
+  slots_.assign(std::max<size_t>(64, slots_.size() * 2), -1);
+  const size_t mask = slots_.size() - 1;
+  for (size_t id = 0; id < names_.size(); ++id)
+    for (size_t i = size_t(qHash(QByteArrayView(names_[id]), 0)) & mask;; i = (i + 1) & mask)
+      if (slots_[i] < 0) {
+        slots_[i] = int32_t(id);
+        break;
+      }
 }
 
 void ProductStore::noteKey(uint32_t id, const char* value, ProductKeys& keys) const {
@@ -436,7 +507,8 @@ std::optional<ProductKeys> ProductStore::append(const simdjson::dom::element& el
     return std::nullopt;
   ProductKeys keys;
   scratch_.clear();
-  Writer(*this).object(o, scratch_, &keys);
+  if (!Writer(*this).object(o, scratch_, &keys))
+    return std::nullopt;
   locs_.push_back(commit(scratch_));
   return keys;
 }

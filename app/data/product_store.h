@@ -53,7 +53,15 @@ public:
   int size() const { return int(locs_.size()); }
   void clear();
 
-  // Appends a product and gives its keys; none when the element is not an object.
+  // An empty store that names keys as this one does and knows no others: a
+  // product with a key this store has not met is refused (append gives none),
+  // so its records can be taken over by this store with absorb().
+  ProductStore part() const;
+  // Appends every product of a part made by part() of this store, emptying it.
+  void absorb(ProductStore&& part);
+
+  // Appends a product and gives its keys; none when the element is not an object
+  // (or, in a part, has a key the part does not know).
   std::optional<ProductKeys> append(const simdjson::dom::element& element);
   ProductKeys append(const QJsonObject& json);
   ProductKeys replace(int index, const QJsonObject& json);
@@ -77,7 +85,12 @@ private:
   class Writer;
   class Reader;
 
+  ProductStore(const ProductStore& keysOf, bool closed);
+
+  static constexpr uint32_t kUnknownKey = 0xffffffffu;
+  // The key's id; a new key gets the next id, or kUnknownKey when the key table is closed.
   uint32_t keyId(QByteArrayView name);
+  void rehashKeys();
   void noteKey(uint32_t id, const char* value, ProductKeys& keys) const;
   uint32_t commit(const QByteArray& record);
   const char* at(uint32_t loc) const;
@@ -85,7 +98,8 @@ private:
   std::vector<Chunk> chunks_;
   std::vector<uint32_t> locs_;
   std::vector<QByteArray> names_;          // key names by id
-  QHash<QByteArray, uint32_t> ids_;        // key name -> id
+  std::vector<int32_t> slots_;             // open addressing by key name hash: id or -1
+  bool closed_ = false;                    // no new keys (a part)
   uint32_t idKey_, nameKey_, brandKey_, skuKey_, barcodeKey_;
   QByteArray scratch_;
 };

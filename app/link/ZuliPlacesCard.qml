@@ -19,6 +19,7 @@ Rectangle {
     clip: true
     Accessible.role: Accessible.Button
     Accessible.name: title !== "" ? title : text
+    Accessible.description: title !== "" ? text : ""
     Accessible.onPressAction: if (url !== "") block.open(url)
 
     TapHandler {

@@ -13,7 +13,11 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 #include <set>
 
 using prefs_db::Connection;
@@ -54,6 +58,21 @@ QList<std::tuple<QByteArray, qint64, QByteArray>> salvage(const QString& path, c
       out.append({row.text(0), row.integer(1), row.text(2)});
   }
   return out;
+}
+
+// Faulting in a large fresh buffer page by page costs more than reading into
+// it; huge pages (where the system grants them on request) take a few faults.
+void adviseHugePages(char* data, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = 2 * 1024 * 1024;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (to > from)
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  Q_UNUSED(data);
+  Q_UNUSED(size);
+#endif
 }
 
 }  // namespace
@@ -255,15 +274,26 @@ QCoro::Task<std::optional<QByteArray>> SqlitePreferences::readUtf8(QString key) 
   auto read = QtConcurrent::run(&writer_, [this, key]() -> std::optional<QByteArray> {
     if (!writerDb_->isOpen() && writerDb_->open(path_, true) != SQLITE_OK)
       return std::nullopt;
-    Statement q(*writerDb_, "SELECT kind, value FROM prefs WHERE key = ?");
+    Statement q(*writerDb_, "SELECT kind, rowid FROM prefs WHERE key = ?");
     q.bind(1, key.toUtf8());
     if (q.step() != SQLITE_ROW || q.integer(0) != kText)
       return std::nullopt;
-    const QByteArrayView v = q.view(1);
-    // Room behind the text for parsers that read ahead in blocks.
+    // Read straight into the text, without SQLite's own copy of the value;
+    // with room behind it for parsers that read ahead in blocks.
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(writerDb_->handle(), "main", "prefs", "value", q.integer(1), 0, &blob) != SQLITE_OK) {
+      sqlite3_blob_close(blob);
+      return std::nullopt;
+    }
+    const int size = sqlite3_blob_bytes(blob);
     QByteArray text;
-    text.reserve(v.size() + 64);
-    text.append(v);
+    text.reserve(qsizetype(size) + 64);
+    adviseHugePages(text.data(), size_t(size));
+    text.resize(size);
+    const bool read = sqlite3_blob_read(blob, text.data(), size, 0) == SQLITE_OK;
+    sqlite3_blob_close(blob);
+    if (!read)
+      return std::nullopt;
     return text;
   });
   co_return co_await std::move(read);

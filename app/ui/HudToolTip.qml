@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tillora
 
 // A tool tip in the theme that shows its text as plain text (the style's own reads
-// markup).
+// markup); its text is its accessible name.
 ToolTip {
     id: tip
     contentItem: Text {
@@ -12,6 +12,8 @@ ToolTip {
         font.pixelSize: 12
         wrapMode: Text.Wrap
         color: Theme.snackText
+        Accessible.role: Accessible.ToolTip
+        Accessible.name: text
     }
     background: Rectangle {
         color: Theme.snackBackground

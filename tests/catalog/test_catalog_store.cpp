@@ -154,6 +154,45 @@ private Q_SLOTS:
              QJsonDocument::fromJson(QJsonDocument(list).toJson(QJsonDocument::Compact)).array());
   }
 
+  // A large cache as the app writes it is read in groups side by side: the same
+  // products in the same order, keys first met late included; one broken product
+  // anywhere makes it unreadable, as for QJsonDocument.
+  void largeCacheReadInGroups() {
+    QRandomGenerator rng(31);
+    ProductStore store;
+    for (int i = 0; i < 20000; ++i) {
+      QJsonObject o{{QStringLiteral("id"), i + 1},
+                    {QStringLiteral("name"), QStringLiteral("Item %1 ").arg(i) + randomText(rng)},
+                    {QStringLiteral("barcode"), QString::number(8900000000000LL + i)},
+                    {QStringLiteral("qty_prices"), QJsonArray{QJsonObject{{QStringLiteral("min_qty"), 5}, {QStringLiteral("price"), 9.5}}}},
+                    {QStringLiteral("stock"), double(i % 97) / 4}};
+      if (i == 17000 || i == 19999)
+        o.insert(QStringLiteral("late_key_%1").arg(i), QStringLiteral("late"));
+      store.append(o);
+    }
+    const QByteArray text = catalog_file::write(QStringLiteral("s"), QDateTime(QDate(2026, 1, 2), QTime(3, 4)), store.snapshot());
+    QVERIFY(text.size() > 4 * 256 * 1024);
+    const auto parsed = catalog_file::parse(text);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->store.size(), 20000);
+    QCOMPARE(int(parsed->keys.size()), 20000);
+    for (int i : {0, 1, 8191, 16999, 17000, 19999}) {
+      QCOMPARE(parsed->store.json(i), store.json(i));
+      QCOMPARE(parsed->keys[size_t(i)].id, qint64(i + 1));
+      QCOMPARE(parsed->keys[size_t(i)].barcode, QByteArray::number(8900000000000LL + i));
+    }
+    QCOMPARE(described(text), reference(text));
+
+    QByteArray broken = text;
+    broken.replace("{\"barcode\":\"8900000018000\",", "{\"barcode\":\"8900000018000\",,");
+    QVERIFY(broken != text);
+    QVERIFY(!catalog_file::parse(broken));
+    QByteArray notObject = text;
+    notObject.replace("{\"barcode\":\"8900000015000\",", "7,{\"barcode\":\"8900000015000\",");
+    QVERIFY(notObject != text);
+    QCOMPARE(described(notObject), reference(notObject));
+  }
+
   // A snapshot stays as it was while the store goes on changing.
   void snapshotsStayPut() {
     ProductStore store;
@@ -218,6 +257,8 @@ private Q_SLOTS:
     QTest::newRow("repeated scope") << QByteArray(R"({"scope":"a","scope":"b","products":[]})");
     QTest::newRow("unterminated string") << QByteArray("{\"scope\":\"s\",\"products\":[{\"id\":\"1}]}");
     QTest::newRow("unterminated list") << QByteArray(R"({"scope":"s","products":[{"id":1})");
+    QTest::newRow("repeated scope swallowing a key") << QByteArray(R"({"scope":"a","scope":"at":1,"products":[]})");
+    QTest::newRow("members in another order") << QByteArray(R"({"products":[{"id":1}],"at":null,"scope":"s"})");
     QTest::newRow("deep nesting") << "{\"scope\":\"s\",\"products\":[{\"a\":" + QByteArray(200, '[') + QByteArray(200, ']') + "}]}";
   }
   void readerAcceptsWhatQJsonDocumentAccepts() {

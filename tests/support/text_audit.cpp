@@ -12,13 +12,30 @@ namespace {
 
 QString flat(const QString& s) { return s.simplified(); }
 
-// Every object in the window's accessible tree with its name and description.
+// The words of a text without its symbols (emoji, arrows, ticks): what a name holds.
+QString words(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size()) {
+      ++i;  // an emoji outside the basic plane
+      continue;
+    }
+    if (c.category() == QChar::Symbol_Other || c.category() == QChar::Symbol_Math ||
+        c.category() == QChar::Other_Format || (c.category() == QChar::Mark_NonSpacing && out.isEmpty()))
+      continue;
+    out += c;
+  }
+  return out.simplified();
+}
+
+// Every object in the window's accessible tree with the words of its name and description.
 void collectNames(QAccessibleInterface* node, QHash<const QObject*, QString>& names, int depth = 0) {
   if (!node || !node->isValid() || depth > 200)
     return;
   if (node->object())
-    names.insert(node->object(),
-                 flat(node->text(QAccessible::Name) + QLatin1Char('\n') + node->text(QAccessible::Description)));
+    names.insert(node->object(), words(node->text(QAccessible::Name) + QLatin1Char('\n') +
+                                       node->text(QAccessible::Description)));
   for (int i = 0; i < node->childCount(); ++i)
     collectNames(node->child(i), names, depth + 1);
 }
@@ -30,9 +47,15 @@ bool decoration(const QString& text) {
   return true;
 }
 
+// Named by the text; a title drawn in capitals is read in its own case.
 bool named(const QQuickItem* item, const QString& shown, const QHash<const QObject*, QString>& names) {
   const auto name = names.constFind(item);
-  return name != names.constEnd() && name->contains(shown);
+  return name != names.constEnd() && name->contains(shown, Qt::CaseInsensitive);
+}
+
+// An icon of the icon font: its text is the icon's name, never read.
+bool icon(const QQuickItem* item) {
+  return item->property("font").value<QFont>().family().startsWith(QLatin1String("Material Icons"));
 }
 
 // A control inside `item` whose name or description holds the text.
@@ -97,7 +120,7 @@ QStringList unreadTexts(QQuickWindow* window) {
   collectNames(QAccessible::queryAccessibleInterface(window), names);
   QStringList unread;
   eachText(window->contentItem(), [&](QQuickItem* item, const QString& shown) {
-    if (!decoration(shown) && !readOut(item, shown, names))
+    if (!decoration(shown) && !icon(item) && !readOut(item, words(shown), names))
       unread << describe(item, shown);
   });
   return unread;

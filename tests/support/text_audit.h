@@ -11,9 +11,10 @@ namespace test_support {
 
 // The shown texts of the window (its popups included) that the accessible tree does
 // not read: a text counts as read when it is itself in the tree with a name that
-// holds it, when a control around it is in the tree with such a name (a button
-// named by its label), or when it labels a control beside it that is named or
-// described by it (a field's label or hint). Texts without a letter or digit (icons, emoji, separators)
+// holds it (in any case: a title drawn in capitals), when a control around it is in
+// the tree with such a name (a button named by its label), or when it labels a
+// control beside it that is named or described by it (a field's label or hint).
+// Icons of the icon font and texts without a letter or digit (emoji, separators)
 // are decoration and left out. One line per text: its text, its type and its key.
 QStringList unreadTexts(QQuickWindow* window);
 

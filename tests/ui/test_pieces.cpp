@@ -477,6 +477,22 @@ private Q_SLOTS:
     }
   }
 
+  // The check the screen tests run: of the texts shown, only the plain text that is
+  // not in the accessible tree is reported; icons and separators are decoration.
+  void unreadTextsAreFound() {
+    QQuickView view;
+    view.resize(400, 600);
+    view.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/ui/TextsHost.qml")));
+    QVERIFY2(view.status() == QQuickView::Ready, qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QStringList unread = test_support::unreadTexts(&view);
+    QCOMPARE(unread.size(), 1);
+    QVERIFY2(unread.first().contains(QStringLiteral("Scan an item to start the bill")) &&
+                 unread.first().contains(QStringLiteral("nameless")),
+             qPrintable(unread.first()));
+  }
+
   void piecesLoadCleanly() {
     test_support::failOnQmlWarnings();
     QQmlEngine engine;

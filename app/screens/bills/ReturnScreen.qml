@@ -51,6 +51,8 @@ Page {
                 font: Theme.appBarTitle
                 color: Theme.onSurface
                 elide: Text.ElideRight
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
         }
     }

@@ -87,9 +87,9 @@ Item {
             Flow {
                 Layout.fillWidth: true
                 spacing: 4
-                Button { flat: true; text: qsTr("Open") + " →"; onClicked: ins.openPath(card.finding.url) }
-                Button { objectName: "ins-done-" + card.finding.key; flat: true; text: "✓ " + qsTr("Done"); onClicked: ins.tapAct(card.finding.key, "done") }
-                Button { objectName: "ins-hide-" + card.finding.key; flat: true; text: qsTr("Hide for 7 days"); onClicked: ins.tapAct(card.finding.key, "hide") }
+                HudButton { kind: "text"; tone: Theme.onSurface; iconName: "arrow_forward"; text: qsTr("Open"); onClicked: ins.openPath(card.finding.url) }
+                HudButton { objectName: "ins-done-" + card.finding.key; kind: "text"; tone: Theme.onSurface; iconName: "check"; text: qsTr("Done"); onClicked: ins.tapAct(card.finding.key, "done") }
+                HudButton { objectName: "ins-hide-" + card.finding.key; kind: "text"; tone: Theme.onSurface; iconName: "visibility_off"; text: qsTr("Hide for 7 days"); onClicked: ins.tapAct(card.finding.key, "hide") }
             }
         }
     }
@@ -415,11 +415,11 @@ Item {
                                     delegate: Finding { required property var row; finding: row; width: enhFindings.width }
                                 }
                             }
-                            Button {
+                            HudButton {
                                 Layout.alignment: Qt.AlignRight
                                 visible: enh.expanded
-                                flat: true
-                                icon.name: "open_in_new"
+                                kind: "text"
+                                iconName: "open_in_new"
                                 text: qsTr("Lists and targets on the website")
                                 onClicked: ins.openEnhancer(enh.row.key)
                             }
@@ -428,13 +428,13 @@ Item {
                 }
             }
 
-            Button {
+            HudButton {
                 objectName: "ins-website"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 16
                 visible: ins.loaded
-                flat: true
-                icon.name: "open_in_new"
+                kind: "text"
+                iconName: "open_in_new"
                 text: qsTr("Open on the website")
                 onClicked: ins.openWebsite()
             }

@@ -38,11 +38,12 @@ TillSheet {
     }
 
     // The bill and how it is paid, with the scan-to-pay code beside it when the sheet
-    // is wide enough: everything fits a 1280 x 720 window without scrolling.
+    // has its full width: everything fits a 1280 x 720 window without scrolling. In a
+    // smaller window the code goes below and the sheet scrolls; no text is cut.
     GridLayout {
         id: body
         Layout.fillWidth: true
-        columns: sheet.width >= 640 && ctl.showUpi ? 2 : 1
+        columns: sheet.availableWidth >= 680 && ctl.showUpi ? 2 : 1
         columnSpacing: 20
         rowSpacing: 10
 
@@ -86,7 +87,7 @@ TillSheet {
                         text: ctl.customerName
                         color: Theme.onSurface
                         font: Theme.bodyLarge
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                     }
                     HudText {
                         visible: ctl.customerLine !== ""
@@ -94,7 +95,7 @@ TillSheet {
                         text: ctl.customerLine
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                     }
                 }
                 HudButton {

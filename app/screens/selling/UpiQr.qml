@@ -65,7 +65,8 @@ Item {
             HudText {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: column.width
-                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
                 color: "#1f1f1f"
                 font.pixelSize: 12
                 text: ctl.payee

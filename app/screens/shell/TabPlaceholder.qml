@@ -15,5 +15,7 @@ Item {
         anchors.centerIn: parent
         text: root.shell.labels[root.tabIndex] ?? ""
         font.pixelSize: 20
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

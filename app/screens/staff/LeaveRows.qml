@@ -71,19 +71,20 @@ ColumnLayout {
                 objectName: "leave-" + row.id
                 title: row.title
                 subtitle: row.subtitle
-                Button {
+                HudButton {
                     objectName: "leave-cancel-" + ownRow.row.id
                     visible: ownRow.row.pending
-                    flat: true
+                    kind: "text"
                     text: qsTr("Cancel")
                     onClicked: rows.cancel(ownRow.row.id)
                 }
             }
         }
     }
-    Button {
+    HudButton {
         objectName: "me-leave"
-        icon.name: "event_available"
+        kind: "tonal"
+        iconName: "event_available"
         text: qsTr("Apply for leave")
         onClicked: rows.tapApply()
     }

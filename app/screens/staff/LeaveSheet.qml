@@ -29,6 +29,8 @@ BottomSheet {
         Label {
             text: qsTr("Type")
             color: Theme.onSurfaceVariant
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         HudComboBox {
             objectName: "leave-type"
@@ -67,13 +69,13 @@ BottomSheet {
             objectName: "leave-reason"
             Layout.fillWidth: true
             placeholderText: qsTr("Reason (optional)")
+            Accessible.name: placeholderText
             text: view.sheet ? view.sheet.reason : ""
             onTextEdited: view.sheet.reason = text
         }
-        Button {
+        HudButton {
             objectName: "leave-send"
             Layout.fillWidth: true
-            highlighted: true
             text: qsTr("Apply")
             onClicked: {
                 view.sheet.send()

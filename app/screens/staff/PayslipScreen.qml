@@ -39,6 +39,8 @@ Page {
                 font: Theme.appBarTitle
                 color: Theme.onSurface
                 elide: Text.ElideRight
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
         }
     }

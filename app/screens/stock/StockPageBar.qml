@@ -43,6 +43,8 @@ ToolBar {
             font: Theme.appBarTitle
             color: Theme.onSurface
             elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         RowLayout {
             id: actionRow
