@@ -493,8 +493,8 @@ QList<int> CatalogIndex::search(QStringView query, int limit) const {
     lists.erase(std::unique(lists.begin(), lists.end(),
                             [](const PackedLists::Cursor& a, const PackedLists::Cursor& b) { return a.sameList(b); }),
                 lists.end());
-    if (lists.size() > 4)
-      lists.resize(4);
+    if (lists.size() > 8)
+      lists.resize(8);
 
     const auto consider = [&](uint32_t d) {
       if (dead_[d])
