@@ -275,7 +275,15 @@ private Q_SLOTS:
     nothingCut(QStringLiteral("customer-pick"));
     QVERIFY(click(QStringLiteral("customer-cancel")));
     QVERIFY(gone(QStringLiteral("customer-cancel")));
-    QVERIFY(click(QStringLiteral("pay-cash")));
+    // A tap may still meet the closing dialog: tap cash until the sheet is in cash.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          if (v().item(QStringLiteral("pay-received")))
+            return true;
+          click(QStringLiteral("pay-cash"));
+          return false;
+        },
+        30000));
     QVERIFY(v().type(QStringLiteral("pay-received"), QStringLiteral("600")));
     QVERIFY(click(QStringLiteral("pay-confirm")));
     QVERIFY(shown(QStringLiteral("done-next")));
