@@ -380,7 +380,8 @@ QCoro::Task<bool> SqlitePreferences::apply(QList<PrefChange> changes) {
   QList<Row> rows;
   rows.reserve(changes.size());
   for (PrefChange& c : changes) {
-    rows.append(Row{std::move(c.key), kText, c.text.value_or(QByteArray()), !c.text});
+    const bool removal = !c.text;
+    rows.append(Row{std::move(c.key), kText, std::move(c.text).value_or(QByteArray()), removal});
     remember(rows.last());
   }
   for (const Row& r : rows)
@@ -393,7 +394,12 @@ QCoro::Task<bool> SqlitePreferences::write(QList<Row> rows) {
   if (!writable_)
     co_return false;
   QPointer<SqlitePreferences> self(this);
-  auto done = QtConcurrent::run(&writer_, [this, rows]() -> bool {
+  QStringList keys;
+  for (const Row& r : rows)
+    keys.append(r.key);
+  // The rows go to the writer and end there: giving back the pages of a text
+  // of tens of megabytes would keep the UI thread from its next frame.
+  auto done = QtConcurrent::run(&writer_, [this, rows = std::move(rows)]() -> bool {
     Connection& db = *writerDb_;
     if (!db.isOpen()) {
       const int rc = db.open(path_, true);
@@ -437,8 +443,12 @@ QCoro::Task<bool> SqlitePreferences::write(QList<Row> rows) {
   const bool ok = co_await std::move(done);
   // A large text is read from the file once its write is there.
   if (self && ok)
-    for (const Row& r : rows)
-      if (const auto p = self->pending_.constFind(r.key); p != self->pending_.constEnd() && p->second == seq)
-        self->pending_.remove(r.key);
+    for (const QString& key : keys)
+      if (const auto p = self->pending_.find(key); p != self->pending_.end() && p->second == seq) {
+        QByteArray text = std::move(p->first);
+        self->pending_.erase(p);
+        if (text.size() > kKeptInMemory)
+          self->writer_.start([text = std::move(text)]() mutable { text = QByteArray(); });
+      }
   co_return ok;
 }

@@ -397,9 +397,9 @@ int main(int argc, char** argv) {
               g_load.residentMB, g_load.perProductB, g_load.catalogMB, g_load.indexMB, g_load.peakMB,
               double(loadWorld().cacheBytes) / 1e6);
   std::printf("Pay to catalogue saved at %d products, %d sales: p50 %.1f ms, p99 %.1f ms (coalescing %d ms included); "
-              "longest UI-thread gap p50 %.2f ms, max %.2f ms; %.0f kB written per sale (%d whole rewrites); "
+              "longest UI-thread gap p50 %.2f ms, p99 %.2f ms, max %.2f ms; %.0f kB written per sale (%d whole rewrites); "
               "%.1f ms CPU per sale\n",
               kLoadProducts, kSales, g_sale.payToSavedMs.p50, g_sale.payToSavedMs.p99, Catalog::kCoalesceMs,
-              g_sale.gapMs.p50, g_sale.gapMs.max, g_sale.bytesPerSale / 1024, int(g_sale.wholeSaves), g_sale.cpuMsPerSale);
+              g_sale.gapMs.p50, g_sale.gapMs.p99, g_sale.gapMs.max, g_sale.bytesPerSale / 1024, int(g_sale.wholeSaves), g_sale.cpuMsPerSale);
   return 0;
 }
