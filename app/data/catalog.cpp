@@ -305,30 +305,32 @@ QCoro::Task<> Catalog::runSaves() {
       }
       return {catalog_file::write(job->scope, job->at, job->snapshot), true};
     });
-    const auto text = co_await writing;
+    auto text = co_await writing;
     if (!self)
       co_return;
     Preferences* prefs = prefs_;
+    const bool whole = text.second;
     bool ok = false;
-    if (!text.second) {
-      ok = co_await prefs->setUtf8(kChangesKey, text.first);
+    // The text is handed over, not copied: the store lets go of it off the UI thread.
+    if (!whole) {
+      ok = co_await prefs->setUtf8(kChangesKey, std::move(text.first));
     } else if (prefs->contains(kChangesKey)) {
       // The whole cache and the end of the changes beside it, together.
       QList<PrefChange> both;
-      both.append(PrefChange{kCacheKey, text.first});
+      both.append(PrefChange{kCacheKey, std::move(text.first)});
       both.append(PrefChange{kChangesKey, std::nullopt});
       ok = co_await prefs->apply(std::move(both));
     } else {
-      ok = co_await prefs->setUtf8(kCacheKey, text.first);
+      ok = co_await prefs->setUtf8(kCacheKey, std::move(text.first));
     }
     if (!self)
       co_return;
-    if (ok && text.second && job->contents == contentsSeq_) {
+    if (ok && whole && job->contents == contentsSeq_) {
       cacheIsCurrent_ = true;
       for (auto it = changedSince_.begin(); it != changedSince_.end();)
         it = it.value() <= job->mark ? changedSince_.erase(it) : std::next(it);
     }
-    Q_EMIT saved(text.second);
+    Q_EMIT saved(whole);
     for (auto& d : job->done)
       d->finish();
   }

@@ -1,5 +1,6 @@
 #include "data/catalog_file.h"
 
+#include "utils/huge_pages.h"
 #include "utils/json_writer.h"
 
 #include <QJsonArray>
@@ -232,7 +233,7 @@ std::optional<Parsed> parseWritten(const QByteArray& text) {
       return std::nullopt;
     *into = scalar(element);
   }
-  out.keys.reserve(total);
+  huge_pages::reserve(out.keys, total);
   if (groups.empty())
     return out;
   // The first group names the keys; the rest are read into parts side by side.

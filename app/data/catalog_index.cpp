@@ -1,6 +1,7 @@
 #include "data/catalog_index.h"
 
 #include "data/utf8_order.h"
+#include "utils/huge_pages.h"
 
 #include <QHashFunctions>
 #include <QString>
@@ -244,6 +245,8 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
   // Number the products in name order (UTF-16 code units, ties by position).
   const std::vector<uint32_t> order =
       sortedBy(n, [&keys](uint32_t i) { return QByteArrayView(keys[i].name); }, true);
+  docs_.clear();
+  huge_pages::reserve(docs_, size_t(n));
   docs_.assign(size_t(n), Doc());
   docOfPos_.assign(size_t(n), -1);
   dead_.assign(size_t(n), 0);
@@ -269,7 +272,7 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
     total += parts[size_t(c)].size();
   text_.clear();
   text_.squeeze();
-  text_.reserve(total);
+  huge_pages::reserve(text_, size_t(total));
   for (int c = 0; c < chunks; ++c) {
     const uint32_t base = uint32_t(text_.size());
     for (int d = ranges[size_t(c)].first; d < ranges[size_t(c)].second; ++d)
@@ -310,29 +313,30 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
     else
       QtConcurrent::blockingMap(ids, f);
   };
+  // Each doc's grams once: sorted and made unique in a small buffer.
+  const auto gramsOf = [this](uint32_t d, std::vector<uint32_t>& tris, std::vector<uint32_t>& bis) {
+    tris.clear();
+    bis.clear();
+    forGrams(
+        hay(docs_[d]), [&](uint32_t k) { tris.push_back(k); }, [&](uint32_t k) { bis.push_back(k); });
+    std::sort(tris.begin(), tris.end());
+    tris.erase(std::unique(tris.begin(), tris.end()), tris.end());
+    std::sort(bis.begin(), bis.end());
+    bis.erase(std::unique(bis.begin(), bis.end()), bis.end());
+  };
   run([&](int c) {
     std::vector<uint32_t>& tc = tri[size_t(c)];
     std::vector<uint32_t>& bc = bi[size_t(c)];
     tc.assign(kTriKeys, 0);
     bc.assign(kBiKeys, 0);
-    std::vector<uint32_t> lastTri(kTriKeys, 0), lastBi(kBiKeys, 0);
+    std::vector<uint32_t> tris, bis;
     const auto [begin, end] = chunkRange(c);
     for (int d = begin; d < end; ++d) {
-      const uint32_t mark = uint32_t(d) + 1;
-      forGrams(
-          hay(docs_[size_t(d)]),
-          [&](uint32_t k) {
-            if (lastTri[k] != mark) {
-              lastTri[k] = mark;
-              ++tc[k];
-            }
-          },
-          [&](uint32_t k) {
-            if (lastBi[k] != mark) {
-              lastBi[k] = mark;
-              ++bc[k];
-            }
-          });
+      gramsOf(uint32_t(d), tris, bis);
+      for (uint32_t k : tris)
+        ++tc[k];
+      for (uint32_t k : bis)
+        ++bc[k];
     }
   });
   // Counts become each chunk's write cursor.
@@ -349,7 +353,8 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
       }
     }
     start[keyCount] = sum;
-    post.assign(sum, 0);
+    huge_pages::reserve(post, sum);
+    post.resize(sum);
   };
   std::vector<uint32_t> triStart, triPost, biStart, biPost;
   offsets(tri, triStart, triPost, kTriKeys);
@@ -357,24 +362,14 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
   run([&](int c) {
     std::vector<uint32_t>& tc = tri[size_t(c)];
     std::vector<uint32_t>& bc = bi[size_t(c)];
-    std::vector<uint32_t> lastTri(kTriKeys, 0), lastBi(kBiKeys, 0);
+    std::vector<uint32_t> tris, bis;
     const auto [begin, end] = chunkRange(c);
     for (int d = begin; d < end; ++d) {
-      const uint32_t mark = uint32_t(d) + 1;
-      forGrams(
-          hay(docs_[size_t(d)]),
-          [&](uint32_t k) {
-            if (lastTri[k] != mark) {
-              lastTri[k] = mark;
-              triPost[tc[k]++] = uint32_t(d);
-            }
-          },
-          [&](uint32_t k) {
-            if (lastBi[k] != mark) {
-              lastBi[k] = mark;
-              biPost[bc[k]++] = uint32_t(d);
-            }
-          });
+      gramsOf(uint32_t(d), tris, bis);
+      for (uint32_t k : tris)
+        triPost[tc[k]++] = uint32_t(d);
+      for (uint32_t k : bis)
+        biPost[bc[k]++] = uint32_t(d);
     }
   });
   tri.clear();

@@ -1,5 +1,7 @@
 #include "data/packed_lists.h"
 
+#include "utils/huge_pages.h"
+
 #include <QThread>
 #include <QtConcurrent>
 
@@ -120,8 +122,10 @@ void PackedLists::build(const std::vector<uint32_t>& start, const std::vector<ui
     total += sizes[k];
   }
   offsets_[keys] = total;
-  bytes_.assign(total, 0);
+  bytes_.clear();
   bytes_.shrink_to_fit();
+  huge_pages::reserve(bytes_, total);
+  bytes_.assign(total, 0);
   ranges([&](uint32_t from, uint32_t to) {
     for (uint32_t k = from; k < to; ++k)
       if (start[k + 1] > start[k])

@@ -1,6 +1,7 @@
 #include "platform/sqlite_preferences.h"
 
 #include "platform/sqlite_preferences_db.h"
+#include "utils/huge_pages.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -13,11 +14,7 @@
 
 #include <sqlite3.h>
 
-#include <cstdint>
 #include <cstdio>
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 #include <set>
 
 using prefs_db::Connection;
@@ -58,21 +55,6 @@ QList<std::tuple<QByteArray, qint64, QByteArray>> salvage(const QString& path, c
       out.append({row.text(0), row.integer(1), row.text(2)});
   }
   return out;
-}
-
-// Faulting in a large fresh buffer page by page costs more than reading into
-// it; huge pages (where the system grants them on request) take a few faults.
-void adviseHugePages(char* data, size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHuge = 2 * 1024 * 1024;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (to > from)
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-  Q_UNUSED(data);
-  Q_UNUSED(size);
-#endif
 }
 
 }  // namespace
@@ -288,7 +270,7 @@ QCoro::Task<std::optional<QByteArray>> SqlitePreferences::readUtf8(QString key) 
     const int size = sqlite3_blob_bytes(blob);
     QByteArray text;
     text.reserve(qsizetype(size) + 64);
-    adviseHugePages(text.data(), size_t(size));
+    huge_pages::advise(text.data(), size_t(size));
     text.resize(size);
     const bool read = sqlite3_blob_read(blob, text.data(), size, 0) == SQLITE_OK;
     sqlite3_blob_close(blob);
@@ -398,7 +380,8 @@ QCoro::Task<bool> SqlitePreferences::apply(QList<PrefChange> changes) {
   QList<Row> rows;
   rows.reserve(changes.size());
   for (PrefChange& c : changes) {
-    rows.append(Row{std::move(c.key), kText, c.text.value_or(QByteArray()), !c.text});
+    const bool removal = !c.text;
+    rows.append(Row{std::move(c.key), kText, std::move(c.text).value_or(QByteArray()), removal});
     remember(rows.last());
   }
   for (const Row& r : rows)
@@ -411,7 +394,12 @@ QCoro::Task<bool> SqlitePreferences::write(QList<Row> rows) {
   if (!writable_)
     co_return false;
   QPointer<SqlitePreferences> self(this);
-  auto done = QtConcurrent::run(&writer_, [this, rows]() -> bool {
+  QStringList keys;
+  for (const Row& r : rows)
+    keys.append(r.key);
+  // The rows go to the writer and end there: giving back the pages of a text
+  // of tens of megabytes would keep the UI thread from its next frame.
+  auto done = QtConcurrent::run(&writer_, [this, rows = std::move(rows)]() -> bool {
     Connection& db = *writerDb_;
     if (!db.isOpen()) {
       const int rc = db.open(path_, true);
@@ -455,8 +443,12 @@ QCoro::Task<bool> SqlitePreferences::write(QList<Row> rows) {
   const bool ok = co_await std::move(done);
   // A large text is read from the file once its write is there.
   if (self && ok)
-    for (const Row& r : rows)
-      if (const auto p = self->pending_.constFind(r.key); p != self->pending_.constEnd() && p->second == seq)
-        self->pending_.remove(r.key);
+    for (const QString& key : keys)
+      if (const auto p = self->pending_.find(key); p != self->pending_.end() && p->second == seq) {
+        QByteArray text = std::move(p->first);
+        self->pending_.erase(p);
+        if (text.size() > kKeptInMemory)
+          self->writer_.start([text = std::move(text)]() mutable { text = QByteArray(); });
+      }
   co_return ok;
 }

@@ -215,7 +215,19 @@ LoadWorld& loadWorld() {
 struct LoadReport {
   double residentMB = 0, perProductB = 0, peakMB = 0, indexMB = 0, catalogMB = 0;
   Percentiles loadMs;
+  double cpuMs = 0, faults = 0;  // per load, every thread
 } g_load;
+
+struct Usage {
+  double cpuMs;
+  long faults;
+};
+Usage usage() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return {(double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) / 1000,
+          u.ru_minflt + u.ru_majflt};
+}
 
 void BM_Load50k(benchmark::State& state) {
   LoadWorld& w = loadWorld();
@@ -223,12 +235,18 @@ void BM_Load50k(benchmark::State& state) {
   for (auto _ : state) {
     SqlitePreferences prefs(w.path);
     Catalog catalog(&prefs);
+    const Usage before = usage();
     const double us = timeUs([&] { QCoro::waitFor(catalog.load(kScope)); });
+    const Usage after = usage();
+    g_load.cpuMs += after.cpuMs - before.cpuMs;
+    g_load.faults += double(after.faults - before.faults);
     if (catalog.count() != kLoadProducts)
       state.SkipWithError("catalogue not loaded");
     ms.push_back(us / 1000);
   }
   g_load.loadMs = percentiles(ms);
+  g_load.cpuMs /= double(ms.size());
+  g_load.faults /= double(ms.size());
   state.counters["p50_ms"] = g_load.loadMs.p50;
 }
 
@@ -371,16 +389,17 @@ int main(int argc, char** argv) {
       std::printf(" \"%s\" %.0f us;", qPrintable(q), us);
     std::printf("\n");
   }
-  std::printf("load of %d products from the store: p50 %.1f ms, max %.1f ms\n", kLoadProducts, g_load.loadMs.p50,
-              g_load.loadMs.max);
+  std::printf("load of %d products from the store: p50 %.1f ms, max %.1f ms; per load %.0f ms CPU on all threads, %.0f page "
+              "faults\n",
+              kLoadProducts, g_load.loadMs.p50, g_load.loadMs.max, g_load.cpuMs, g_load.faults);
   std::printf("resident after the load, store included: +%.1f MB = %.0f B per product (catalogue %.1f MB, search index "
               "%.1f MB); peak during the load +%.1f MB; the cache holds %.1f MB\n",
               g_load.residentMB, g_load.perProductB, g_load.catalogMB, g_load.indexMB, g_load.peakMB,
               double(loadWorld().cacheBytes) / 1e6);
   std::printf("Pay to catalogue saved at %d products, %d sales: p50 %.1f ms, p99 %.1f ms (coalescing %d ms included); "
-              "longest UI-thread gap p50 %.2f ms, max %.2f ms; %.0f kB written per sale (%d whole rewrites); "
+              "longest UI-thread gap p50 %.2f ms, p99 %.2f ms, max %.2f ms; %.0f kB written per sale (%d whole rewrites); "
               "%.1f ms CPU per sale\n",
               kLoadProducts, kSales, g_sale.payToSavedMs.p50, g_sale.payToSavedMs.p99, Catalog::kCoalesceMs,
-              g_sale.gapMs.p50, g_sale.gapMs.max, g_sale.bytesPerSale / 1024, int(g_sale.wholeSaves), g_sale.cpuMsPerSale);
+              g_sale.gapMs.p50, g_sale.gapMs.p99, g_sale.gapMs.max, g_sale.bytesPerSale / 1024, int(g_sale.wholeSaves), g_sale.cpuMsPerSale);
   return 0;
 }

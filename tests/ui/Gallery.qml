@@ -34,7 +34,7 @@ Item {
                             model: 5
                             HudCard {
                                 implicitHeight: 56 + (index % 2) * 16
-                                Text { text: "Cell " + (index + 1); color: Theme.onSurface }
+                                HudText { text: "Cell " + (index + 1) }
                             }
                         }
                     }

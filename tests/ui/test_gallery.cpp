@@ -1,6 +1,8 @@
 // A screenshot of the shared pieces under a real X server, kept in the build folder.
 #include "support/test_support.h"
+#include "support/text_audit.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickView>
@@ -18,7 +20,11 @@ bool near(QRgb a, QRgb b, int tolerance) {
 class TestGallery : public QObject {
   Q_OBJECT
 private Q_SLOTS:
-  void initTestCase() { test_support::registerQml(); }
+  void initTestCase() {
+    // As with a screen reader attached.
+    QAccessible::setActive(true);
+    test_support::registerQml();
+  }
 
   void screenshot() {
     QQuickView view;
@@ -35,6 +41,9 @@ private Q_SLOTS:
     const QString path = QDir(test_support::buildDir()).filePath(QStringLiteral("ui-gallery.png"));
     QVERIFY(shot.save(path));
     qInfo("screenshot: %s", qPrintable(path));
+    // Every text of the pieces is read out by the accessible tree and shown as written.
+    QCOMPARE(test_support::unreadTexts(&view), QStringList());
+    QCOMPARE(test_support::upperCasedTexts(&view), QStringList());
 
     const QImage img = shot.convertToFormat(QImage::Format_RGB32).scaled(1280, 800);
     // The backdrop: dark navy below the panels, a grid line a little lighter.

@@ -8,23 +8,18 @@
 #include "data/product.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
-#include "screens/bills/bills_screen.h"
+#include "screens/bills/customer_return_fields.h"
 #include "screens/bills/refund_view.h"
+#include "screens/bills/return_bodies.h"
 #include "ui/snack_bar.h"
-#include "utils/json_writer.h"
 
-#include <QDateTime>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 
 namespace {
 
 const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
-const QString kGood = QStringLiteral("good");
-const QString kDamaged = QStringLiteral("damaged");
-const QString kOther = QStringLiteral("other");
 
 Clock* systemClock() {
   static SystemClock clock;
@@ -33,12 +28,12 @@ Clock* systemClock() {
 
 Query lookupQuery(const QString& code) { return Query{{QStringLiteral("code"), code}}; }
 
-QJsonValue field(const std::optional<QJsonObject>& object, const char* key) {
-  return object ? object->value(QLatin1String(key)) : QJsonValue();
-}
-
-
 }  // namespace
+
+using customer_return::field;
+using customer_return::kDamaged;
+using customer_return::kGood;
+using customer_return::kOther;
 
 ReturnScreen::ReturnScreen(QObject* parent) : QObject(parent) {
   if (BusinessApp* app = BusinessApp::instance()) {
@@ -299,38 +294,12 @@ void ReturnScreen::stopQuoteTimer() {
   timer_.reset();
 }
 
-namespace {
-
-// The return items in the order the lines first got a quantity, keys in order,
-// each quantity a decimal (one unit goes as 1.0).
-OrderedJsonArray orderedItems(const QJsonArray& items) {
-  OrderedJsonArray out;
-  for (const QJsonValue& v : items) {
-    const QJsonObject item = v.toObject();
-    OrderedJsonObject o;
-    o.add("key", item.value(QLatin1String("key")));
-    o.add("qty", json_writer::decimal(item.value(QLatin1String("qty")).toDouble()));
-    o.add("condition", item.value(QLatin1String("condition")));
-    out.append(o);
-  }
-  return out;
-}
-
-OrderedJsonObject quoteBody(const QJsonValue& saleId, const QJsonArray& items) {
-  OrderedJsonObject body;
-  body.add("sale_id", saleId);
-  body.add("items", orderedItems(items));
-  return body;
-}
-
-}  // namespace
-
 QCoro::Task<> ReturnScreen::askQuote() {
   const auto b = bill();
   if (!b)
     co_return;
   const quint64 seq = ++quoteSeq_;
-  const OrderedJsonObject body = quoteBody(b->value(QLatin1String("id")), items());
+  const OrderedJsonObject body = return_bodies::quote(b->value(QLatin1String("id")), items());
   QPointer<ReturnScreen> self(this);
   Api* api = api_;
   std::optional<QJsonObject> answer;
@@ -365,23 +334,6 @@ bool ReturnScreen::canSend() const {
   return hasBill() && chosen() && reasonOk() && quote_.has_value() && (!late() || lateOk_) && !sending_;
 }
 
-namespace {
-
-OrderedJsonObject requestBody(const QString& uid, const QJsonValue& saleId, const QJsonArray& items,
-                              const QString& mode, const QString& reasonPick, const QString& reason, bool lateOk) {
-  OrderedJsonObject body;
-  body.add("client_uid", uid);
-  body.add("sale_id", saleId);
-  body.add("items", orderedItems(items));
-  body.add("refund_mode", mode);
-  body.add("reason_pick", reasonPick);
-  body.add("reason", reason);
-  body.add("late_ok", lateOk);
-  return body;
-}
-
-}  // namespace
-
 void ReturnScreen::sendNow() { auto run = send(); }
 
 QCoro::Task<> ReturnScreen::send() {
@@ -390,7 +342,7 @@ QCoro::Task<> ReturnScreen::send() {
   sending_ = true;
   Q_EMIT stateChanged();
   const QString pick = reasonPick_.value_or(QString());
-  const OrderedJsonObject body = requestBody(clientUid_, bill()->value(QLatin1String("id")), items(), refundMode_,
+  const OrderedJsonObject body = return_bodies::request(clientUid_, bill()->value(QLatin1String("id")), items(), refundMode_,
                                        pick == kOther ? QString() : pick, note_.trimmed(), lateOk_);
   QPointer<ReturnScreen> self(this);
   Api* api = api_;
@@ -417,27 +369,13 @@ QCoro::Task<> ReturnScreen::send() {
   Q_EMIT stateChanged();
 }
 
-namespace {
-
-// The request's id as one path segment: a whole number as such, anything else
-// percent-encoded so that it can never add a segment, a query or a fragment.
-QString requestPath(const QJsonValue& id) {
-  const auto whole = Product::asWhole(id);
-  const QString segment = whole && double(*whole) == id.toDouble()
-                              ? QString::number(*whole)
-                              : QString::fromLatin1(QUrl::toPercentEncoding(Product::asText(id)));
-  return QStringLiteral("/api/v1/store/returns/requests/") + segment;
-}
-
-}  // namespace
-
 void ReturnScreen::checkAgainNow() { auto run = checkAgain(); }
 
 QCoro::Task<> ReturnScreen::checkAgain() {
   if (!request_)
     co_return;
   const QJsonValue id = request_->value(QLatin1String("id"));
-  const QString path = requestPath(id);
+  const QString path = return_bodies::requestPath(id);
   QPointer<ReturnScreen> self(this);
   Api* api = api_;
   std::optional<QJsonObject> request;
@@ -469,165 +407,3 @@ void ReturnScreen::another() {
 }
 
 QString ReturnScreen::billViewPage() const { return refund_view::billViewFile(); }
-
-// ---- Texts and rows ----
-
-bool ReturnScreen::showHint() const { return !hasBill() && !loading_ && !error_; }
-
-QString ReturnScreen::billTitle() const {
-  const auto b = bill();
-  if (!b)
-    return QString();
-  return Product::asText(b->value(QLatin1String("bill_no"))) + QStringLiteral(" · ") +
-         money::money(money::toD(b->value(QLatin1String("total"))));
-}
-
-QString ReturnScreen::billSubtitle() const {
-  const auto b = bill();
-  if (!b)
-    return QString();
-  QStringList parts;
-  const QDateTime at = refund_view::momentOf(b->value(QLatin1String("at")));
-  if (at.isValid())
-    parts << bills_screen::dayLabel(at);
-  const QJsonValue customer = b->value(QLatin1String("customer"));
-  if (customer.isObject())
-    parts << Product::asText(customer.toObject().value(QLatin1String("name")));
-  const QJsonValue cashier = b->value(QLatin1String("cashier"));
-  if (cashier.isString() && !cashier.toString().isEmpty())
-    parts << cashier.toString();
-  return parts.join(QStringLiteral(" · "));
-}
-
-QVariantList ReturnScreen::waitingCards() const {
-  QVariantList out;
-  if (!hasBill())
-    return out;
-  for (const QJsonValue& v : field(preview_, "waiting").toArray()) {
-    const QJsonObject w = v.toObject();
-    QStringList items;
-    for (const QJsonValue& i : w.value(QLatin1String("items")).toArray())
-      items << Product::asText(i.toObject().value(QLatin1String("name"))) + QStringLiteral(" × ") +
-                   money::qtyText(money::toD(i.toObject().value(QLatin1String("qty"))));
-    QString subtitle = Product::asText(w.value(QLatin1String("requested_by")));
-    if (!items.isEmpty())
-      subtitle += QStringLiteral(" · ") + items.join(QStringLiteral(", "));
-    QVariantMap card;
-    card.insert(QStringLiteral("title"), i18n::t("Already waiting for the owner") + QStringLiteral(": ") +
-                                             money::money(money::toD(w.value(QLatin1String("total")))));
-    card.insert(QStringLiteral("subtitle"), subtitle);
-    out.append(card);
-  }
-  return out;
-}
-
-bool ReturnScreen::fullyReturned() const { return field(preview_, "fully_returned") == QJsonValue(true); }
-bool ReturnScreen::late() const { return field(preview_, "late") == QJsonValue(true); }
-
-QString ReturnScreen::lateSubtitle() const {
-  return i18n::t("Days since the bill") + QStringLiteral(": ") + Product::asText(field(preview_, "days")) +
-         QStringLiteral(" · ") + i18n::t("Return window (days)") + QStringLiteral(": ") +
-         Product::asText(field(preview_, "window"));
-}
-
-QString ReturnScreen::lateLabel() const {
-  return field(preview_, "owner") == QJsonValue(true) ? i18n::t("Accept a late return")
-                                                       : i18n::t("Accept a late return (the owner approves it)");
-}
-
-QVariantList ReturnScreen::lineRows() const {
-  QVariantList out;
-  if (!hasBill())
-    return out;
-  for (const QJsonValue& v : lines()) {
-    const QJsonObject line = v.toObject();
-    const QString key = Product::asText(line.value(QLatin1String("key")));
-    const bool free = line.value(QLatin1String("free")) == QJsonValue(true);
-    const QString name = Product::asText(line.value(QLatin1String("name")));
-    const double left = money::toD(line.value(QLatin1String("left")));
-    const double returned = money::toD(line.value(QLatin1String("returned")));
-    const double q = qtys_.value(key);
-    QString subtitle = i18n::t("Bought") + QLatin1Char(' ') + money::qtyText(money::toD(line.value(QLatin1String("sold"))));
-    if (returned > 0)
-      subtitle += QStringLiteral(" · ") + i18n::t("returned") + QLatin1Char(' ') + money::qtyText(returned);
-    subtitle += free ? QStringLiteral(" · ") + i18n::t("Free")
-                     : QStringLiteral(" · ") + money::money(money::toD(line.value(QLatin1String("unit_refund")))) +
-                           QLatin1Char(' ') + i18n::t("each");
-    QVariantMap row;
-    row.insert(QStringLiteral("key"), key);
-    row.insert(QStringLiteral("title"), free ? QStringLiteral("🎁 ") + name : name);
-    row.insert(QStringLiteral("subtitle"), subtitle);
-    row.insert(QStringLiteral("returnable"), left > 0);
-    row.insert(QStringLiteral("qtyText"), money::qtyText(q));
-    row.insert(QStringLiteral("canMinus"), q > 0);
-    row.insert(QStringLiteral("canPlus"), q < left);
-    row.insert(QStringLiteral("chosen"), q > 0);
-    row.insert(QStringLiteral("condition"), conditions_.value(key, kGood));
-    out.append(row);
-  }
-  return out;
-}
-
-QVariantList ReturnScreen::reasonOptions() const {
-  QVariantList out;
-  for (const QJsonValue& v : reasons()) {
-    const QJsonObject r = v.toObject();
-    QVariantMap option;
-    option.insert(QStringLiteral("value"), Product::asText(r.value(QLatin1String("key"))));
-    option.insert(QStringLiteral("text"), i18n::t(Product::asText(r.value(QLatin1String("label")))));
-    out.append(option);
-  }
-  QVariantMap other;
-  other.insert(QStringLiteral("value"), kOther);
-  other.insert(QStringLiteral("text"), i18n::t("Other (write it below)"));
-  out.append(other);
-  return out;
-}
-
-int ReturnScreen::reasonIndex() const {
-  if (!reasonPick_)
-    return -1;
-  const QVariantList options = reasonOptions();
-  for (int i = 0; i < options.size(); ++i)
-    if (options[i].toMap().value(QStringLiteral("value")).toString() == *reasonPick_)
-      return i;
-  return -1;
-}
-
-QString ReturnScreen::noteLabel() const {
-  return reasonPick_ == kOther ? i18n::t("Write the reason") : i18n::t("Note (optional)");
-}
-
-QVariantList ReturnScreen::modeRows() const {
-  QVariantList out;
-  const bool customer = !noCustomer();
-  for (const QJsonValue& v : field(preview_, "modes").toArray()) {
-    const QString key = Product::asText(v);
-    if (key == QLatin1String("store_credit") && !customer)
-      continue;
-    QVariantMap row;
-    row.insert(QStringLiteral("key"), key);
-    row.insert(QStringLiteral("label"), mode(key));
-    out.append(row);
-  }
-  return out;
-}
-
-bool ReturnScreen::noCustomer() const {
-  const auto b = bill();
-  return b && !b->value(QLatin1String("customer")).isObject();
-}
-
-QVariantMap ReturnScreen::summary(const QJsonObject& quote, bool needsOwner) const {
-  return refund_view::summary(quote, needsOwner, limit());
-}
-
-QVariantMap ReturnScreen::summaryMap() const { return quote_ ? summary(*quote_, needsOwner()) : QVariantMap(); }
-
-QString ReturnScreen::sendLabel() const { return refund_view::sendLabel(needsOwner()); }
-
-QString ReturnScreen::sendIcon() const {
-  return needsOwner() ? QStringLiteral("send") : QStringLiteral("assignment_return");
-}
-
-QVariantMap ReturnScreen::done() const { return request_ ? refund_view::result(*request_) : QVariantMap(); }
