@@ -15,6 +15,26 @@ const QString kOffline = QString::fromUtf8("Could not reach TALVEX — check you
 // An answer that is no JSON object (a redirect, a web page): nobody can be signed in from it.
 const QString kUnreadable = QString::fromUtf8(QT_TR_NOOP("TALVEX sent an answer this app cannot read. Try again later."));
 
+// The answer of a sign-in step, or what to show when there is none: no answer
+// (offline), the backend's refusal, or an answer this app cannot read.
+struct AuthAnswer {
+  std::optional<QJsonObject> answer;
+  LoginResult failed{false, kOffline, std::nullopt};
+};
+
+QCoro::Task<AuthAnswer> postAuth(Api* api, QString path, QJsonObject body) {
+  AuthAnswer out;
+  try {
+    out.answer = co_await api->postJson(path, body);
+  } catch (const ApiException& e) {
+    out.failed.error = e.message;
+  } catch (const BadAnswer&) {
+    out.failed.error = kUnreadable;
+  } catch (const std::exception&) {
+  }
+  co_return out;
+}
+
 }  // namespace
 
 Session::Session(Api* api, Preferences* prefs, CredentialStore* credentials, QObject* parent)
@@ -44,49 +64,27 @@ QCoro::Task<LoginResult> Session::login(QString username, QString password) {
   QJsonObject body;
   body.insert(QLatin1String("username"), username.trimmed());
   body.insert(QLatin1String("password"), password);
-  QJsonObject answer;
-  LoginResult failed{false, kOffline, std::nullopt};
-  bool answered = false;
-  try {
-    answer = co_await api_->postJson(QString::fromUtf8("/api/v1/auth/login"), body);
-    answered = true;
-  } catch (const ApiException& e) {
-    failed.error = e.message;
-  } catch (const BadAnswer&) {
-    failed.error = kUnreadable;
-  } catch (const std::exception&) {
-  }
-  if (!answered)
-    co_return failed;
-  if (answer.value(QLatin1String("mfa_required")) == QJsonValue(true)) {
+  const AuthAnswer reply = co_await postAuth(api_, QString::fromUtf8("/api/v1/auth/login"), body);
+  if (!reply.answer)
+    co_return reply.failed;
+  if (reply.answer->value(QLatin1String("mfa_required")) == QJsonValue(true)) {
     // The second step is needed; nothing is stored yet.
-    const QJsonValue token = answer.value(QLatin1String("mfa_token"));
+    const QJsonValue token = reply.answer->value(QLatin1String("mfa_token"));
     if (!token.isString())
-      co_return failed;
+      co_return reply.failed;
     co_return LoginResult{false, std::nullopt, token.toString()};
   }
-  co_return co_await accept(answer);
+  co_return co_await accept(*reply.answer);
 }
 
 QCoro::Task<LoginResult> Session::verifyMfa(QString mfaToken, QString code) {
   QJsonObject body;
   body.insert(QLatin1String("mfa_token"), mfaToken);
   body.insert(QLatin1String("code"), code.trimmed());
-  QJsonObject answer;
-  LoginResult failed{false, kOffline, std::nullopt};
-  bool answered = false;
-  try {
-    answer = co_await api_->postJson(QString::fromUtf8("/api/v1/auth/mfa"), body);
-    answered = true;
-  } catch (const ApiException& e) {
-    failed.error = e.message;
-  } catch (const BadAnswer&) {
-    failed.error = kUnreadable;
-  } catch (const std::exception&) {
-  }
-  if (!answered)
-    co_return failed;
-  co_return co_await accept(answer);
+  const AuthAnswer reply = co_await postAuth(api_, QString::fromUtf8("/api/v1/auth/mfa"), body);
+  if (!reply.answer)
+    co_return reply.failed;
+  co_return co_await accept(*reply.answer);
 }
 
 QCoro::Task<LoginResult> Session::accept(QJsonObject answer) {

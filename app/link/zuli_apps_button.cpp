@@ -23,31 +23,6 @@ QString ZuliAppsButtonState::tip() const {
 }
 
 void ZuliAppsButtonState::setView(QQuickItem* view) {
-  if (view == view_)
-    return;
-  if (view_)
-    disconnect(view_, nullptr, this, nullptr);
-  view_ = view;
-  if (view_) {
-    connect(view_, &QQuickItem::windowChanged, this, &ZuliAppsButtonState::watchWindow);
-    watchWindow(view_->window());
-  }
-  Q_EMIT viewChanged();
-}
-
-void ZuliAppsButtonState::watchWindow(QQuickWindow* window) {
-  disconnect(frameWatch_);
-  if (!window || checkAsked_)
-    return;
-  // frameSwapped comes from the render thread; the check runs on this thread.
-  frameWatch_ = connect(
-      window, &QQuickWindow::frameSwapped, this,
-      [this] {
-        if (checkAsked_)
-          return;
-        checkAsked_ = true;
-        disconnect(frameWatch_);
-        auto run = zuli_update::zuliCheckForUpdates(QPointer<ZuliUpdatePlace>(&place_));  // runs on by itself
-      },
-      Qt::QueuedConnection);
+  if (firstFrame_.setItem(view))
+    Q_EMIT viewChanged();
 }

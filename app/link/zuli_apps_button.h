@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/zuli_update.h"
+#include "ui/first_frame.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -28,7 +29,7 @@ public:
   // "TALVEX apps", with " · Update available" while an update is on offer.
   QString tip() const;
   ZuliUpdatePlace* place() { return &place_; }
-  QQuickItem* view() const { return view_; }
+  QQuickItem* view() const { return firstFrame_.item(); }
   void setView(QQuickItem* view);
 
 Q_SIGNALS:
@@ -36,10 +37,7 @@ Q_SIGNALS:
   void viewChanged();
 
 private:
-  void watchWindow(QQuickWindow* window);
-
   ZuliUpdatePlace place_;
-  QPointer<QQuickItem> view_;
-  QMetaObject::Connection frameWatch_;
-  bool checkAsked_ = false;
+  // The once-per-run update check, after the button's first frame.
+  FirstFrame firstFrame_{[this] { auto run = zuli_update::zuliCheckForUpdates(QPointer<ZuliUpdatePlace>(&place_)); }};
 };

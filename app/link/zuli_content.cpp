@@ -154,9 +154,10 @@ QMap<QString, qint64> versions() {
     return {};
   const QJsonObject stored = doc.object();
   for (auto it = stored.begin(); it != stored.end(); ++it) {
-    if (!it.value().isDouble() || !std::isfinite(it.value().toDouble()))
+    const std::optional<qint64> version = json_text::whole(it.value());
+    if (!version)
       return {};
-    out.insert(it.key(), qint64(it.value().toDouble()));
+    out.insert(it.key(), *version);
   }
   return out;
 }
@@ -200,8 +201,8 @@ QCoro::Task<int> refresh(ZuliHttp* client) {
     const auto file = co_await client->get(kFolder + zuli_apps::text(entry.value(QLatin1String("path"))), kFileLimitMs);
     if (!file || file->status != 200)
       continue;
-    const QJsonValue bytes = entry.value(QLatin1String("bytes"));
-    if (!bytes.isDouble() || qint64(file->body.size()) != qint64(bytes.toDouble()))
+    const std::optional<qint64> bytes = json_text::whole(entry.value(QLatin1String("bytes")));
+    if (!bytes || qint64(file->body.size()) != *bytes)
       continue;
     const auto body = utf8(file->body);
     if (!body || !isJson(*body))
@@ -209,7 +210,7 @@ QCoro::Task<int> refresh(ZuliHttp* client) {
     if (!folderInside(folder, *target) || !replace(*target, file->body))
       continue;
     // The version goes up only once the new copy is in place.
-    stored.insert(name, qint64(entry.value(QLatin1String("v")).toDouble()));
+    stored.insert(name, json_text::whole(entry.value(QLatin1String("v"))).value_or(0));
     if (!co_await saveVersions(stored))
       continue;
     ++count;

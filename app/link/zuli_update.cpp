@@ -7,6 +7,7 @@
 #include "link/zuli_package_fetch.h"
 #include "link/zuli_registry.h"
 #include "link/zuli_shared.h"
+#include "utils/json_text.h"
 #include "platform/preferences.h"
 #include "ui/snack_bar.h"
 
@@ -75,9 +76,7 @@ std::optional<qint64> wholeOr0(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() || v.isNull())
     return 0;
-  if (!v.isDouble() || !std::isfinite(v.toDouble()))
-    return std::nullopt;
-  return qint64(std::trunc(v.toDouble()));
+  return json_text::whole(v);
 }
 
 QByteArray fileDigest(const QString& path) {

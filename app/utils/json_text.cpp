@@ -48,4 +48,15 @@ std::optional<double> finite(const QJsonValue& value) {
   return value.toDouble();
 }
 
+std::optional<qint64> whole(const QJsonValue& value) {
+  const std::optional<double> number = finite(value);
+  if (!number)
+    return std::nullopt;
+  const double cut = std::trunc(*number);
+  // 2^63 itself is out of range; every double below it converts exactly.
+  if (cut < -9223372036854775808.0 || cut >= 9223372036854775808.0)
+    return std::nullopt;
+  return qint64(cut);
+}
+
 }  // namespace json_text

@@ -25,4 +25,8 @@ QString ofAny(const QJsonValue& value);
 // A number from outside is finite or it is not a number: none for anything else.
 std::optional<double> finite(const QJsonValue& value);
 
+// A finite number cut to its whole part, when that fits a 64-bit integer; none for
+// anything else (converting a larger one would be undefined).
+std::optional<qint64> whole(const QJsonValue& value);
+
 }  // namespace json_text

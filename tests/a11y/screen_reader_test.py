@@ -443,6 +443,20 @@ def start_x_server():
     return server
 
 
+def private_runtime_dir():
+    """A runtime folder of this run's own, for this session and the services it starts.
+    Without one, the accessibility bus launcher puts its socket in ~/.cache under a name
+    made from the display number alone, and another session on this machine that ends
+    removes it: the program then finds no accessibility bus to register with."""
+    runtime = tempfile.mkdtemp(prefix="tillora-a11y-run-")
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": runtime},)),
+                  None, Gio.DBusCallFlags.NONE, -1, None)
+    return runtime
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -455,6 +469,7 @@ def main():
         os.makedirs(args.shots, exist_ok=True)
         SHOTS["dir"] = args.shots
 
+    runtime = private_runtime_dir()
     x_server = start_x_server()
     backend = subprocess.Popen([args.backend, "--port", args.port], stdout=subprocess.PIPE, text=True)
     started = time.monotonic()
@@ -477,6 +492,7 @@ def main():
         stop_keyring()
         x_server.terminate()
         x_server.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
     log("%d starts in %.1f s" % (args.starts, time.monotonic() - started))
     return 0
 

@@ -23,6 +23,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTest>
 
 #include <algorithm>
@@ -77,10 +79,14 @@ class TestScreenGallery : public QObject {
     return stack && !stack->property("busy").toBool();
   }
 
-  // The window once two pictures in a row agree: nothing is still sliding in.
+  // The window once it has stopped changing: two pictures in a row agree with a new
+  // frame drawn between them, or no new frame comes at all.
   QImage still() {
     QImage last = v().view().grabWindow();
     for (int i = 0; i < 40; ++i) {
+      QSignalSpy frame(&v().view(), &QQuickWindow::frameSwapped);
+      if (!frame.wait(1000))
+        break;  // nothing more was drawn
       const QImage now = v().view().grabWindow();
       if (now == last)
         break;
@@ -175,6 +181,11 @@ private Q_SLOTS:
 
   void everyScreen() {
     backend_ = std::make_unique<TestBackend>();
+    // Pictures the screens load themselves (the placements') come from the test
+    // backend too: its certificate is trusted as a public server's would be.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(backend_->caCertificates());
+    QSslConfiguration::setDefaultConfiguration(tls);
     device_ = std::make_unique<FakePlatform>();
     // The owner's store shows the team's check-ins of the demo store.
     QJsonObject& dashboard = backend_->data(QStringLiteral("dashboard"));
@@ -238,6 +249,12 @@ private Q_SLOTS:
     QVERIFY(ringUp());
     QVERIFY(shot(QStringLiteral("till-lines")));
     nothingCut(QStringLiteral("till-lines"));
+    QVERIFY(click(QStringLiteral("line-501")));
+    QVERIFY(shown(QStringLiteral("line-done")));
+    QVERIFY(shot(QStringLiteral("line-sheet")));
+    nothingCut(QStringLiteral("line-sheet"));
+    QVERIFY(click(QStringLiteral("line-done")));
+    QVERIFY(gone(QStringLiteral("line-done")));
     QVERIFY(click(QStringLiteral("till-pay")));
     QVERIFY(shown(QStringLiteral("pay-confirm")));
     QVERIFY(v().type(QStringLiteral("pay-received"), QStringLiteral("600")));
@@ -252,7 +269,21 @@ private Q_SLOTS:
     QTRY_VERIFY(v().item(QStringLiteral("split-cash")));
     QVERIFY(shot(QStringLiteral("pay-split")));
     nothingCut(QStringLiteral("pay-split"));
-    QVERIFY(click(QStringLiteral("pay-cash")));
+    QVERIFY(click(QStringLiteral("pay-customer-choose")));
+    QVERIFY(shown(QStringLiteral("customer-cancel")));
+    QVERIFY(shot(QStringLiteral("customer-pick")));
+    nothingCut(QStringLiteral("customer-pick"));
+    QVERIFY(click(QStringLiteral("customer-cancel")));
+    QVERIFY(gone(QStringLiteral("customer-cancel")));
+    // A tap may still meet the closing dialog: tap cash until the sheet is in cash.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          if (v().item(QStringLiteral("pay-received")))
+            return true;
+          click(QStringLiteral("pay-cash"));
+          return false;
+        },
+        30000));
     QVERIFY(v().type(QStringLiteral("pay-received"), QStringLiteral("600")));
     QVERIFY(click(QStringLiteral("pay-confirm")));
     QVERIFY(shown(QStringLiteral("done-next")));

@@ -85,6 +85,32 @@ private slots:
     if (present)
       QCOMPARE(*got, number);
   }
+
+  // Whole numbers are cut toward zero and must fit 64 bits: a larger one is no number
+  // rather than an undefined conversion.
+  void whole_data() {
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<qint64>("number");
+    QTest::newRow("whole") << parsed("491600") << true << qint64(491600);
+    QTest::newRow("cut") << parsed("12.9") << true << qint64(12);
+    QTest::newRow("negative cut") << parsed("-12.9") << true << qint64(-12);
+    QTest::newRow("largest below 2^63") << parsed("9223372036854774784") << true << qint64(9223372036854774784LL);
+    QTest::newRow("2^63") << parsed("9223372036854775808") << false << qint64(0);
+    QTest::newRow("-2^63") << parsed("-9223372036854775808") << true << std::numeric_limits<qint64>::min();
+    QTest::newRow("huge") << parsed("1e300") << false << qint64(0);
+    QTest::newRow("text") << parsed(R"("5")") << false << qint64(0);
+    QTest::newRow("null") << parsed("null") << false << qint64(0);
+  }
+  void whole() {
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, present);
+    QFETCH(qint64, number);
+    const std::optional<qint64> got = json_text::whole(value);
+    QCOMPARE(got.has_value(), present);
+    if (present)
+      QCOMPARE(*got, number);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestJsonText)

@@ -182,12 +182,19 @@ private Q_SLOTS:
     test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 2400));
     QVERIFY(view.ready());
     QVERIFY(view.click("zuli-apps-open"));
+    // The built-in list shows first; the registry's answer replaces it.
+    const auto keys = [&] {
+      QList<QString> out;
+      ZuliAppsPageState* page = pageOf(view);
+      if (!page)
+        return out;
+      for (const QVariantMap& row : page->apps()->rows())
+        out << row.value("key").toString();
+      return out;
+    };
+    QTRY_COMPARE(keys(), (QList<QString>{"section-social", "chat", "section-business", "credit", "section-occult",
+                                         "astro", "section-vaastu", "vaastu"}));
     QTRY_VERIFY(view.item("zuli-apps-app-credit"));
-    QList<QString> keys;
-    for (const QVariantMap& row : pageOf(view)->apps()->rows())
-      keys << row.value("key").toString();
-    QCOMPARE(keys, (QList<QString>{"section-social", "chat", "section-business", "credit", "section-occult", "astro",
-                                   "section-vaastu", "vaastu"}));
     QVERIFY(view.item("zuli-apps-section-section-business"));
     QCOMPARE(view.text("zuli-apps-section-count-section-business"), QStringLiteral("1"));
     QVERIFY(!view.item("zuli-apps-section-section-general"));

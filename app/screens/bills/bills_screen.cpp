@@ -1,6 +1,7 @@
 #include "screens/bills/bills_screen.h"
 
 #include "api/api.h"
+#include "api/fetched.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
@@ -229,27 +230,14 @@ QCoro::Task<> BillsScreen::load() {
   error_.reset();
   Q_EMIT changed();
   QPointer<BillsScreen> self(this);
-  Api* api = api_;
-  const Query query = dayQuery(day_);
-
-  std::optional<QJsonObject> answer;
-  QString failure;
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->get(salesPath(), query);
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-    failure = i18n::t(kOffline);
-  }
+  Fetched got = co_await fetched::get(api_, salesPath(), dayQuery(day_), i18n::t(kOffline));
   // Only the newest load of a screen still shown applies its outcome.
   if (!self || seq != self->loadSeq_)
     co_return;
-  if (answer)
-    data_ = std::move(answer);
+  if (got.answer)
+    data_ = std::move(got.answer);
   else
-    error_ = failure;
+    error_ = got.failure;
   loading_ = false;
   Q_EMIT changed();
 }

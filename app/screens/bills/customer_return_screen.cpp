@@ -1,6 +1,7 @@
 #include "screens/bills/customer_return_screen.h"
 
 #include "api/api.h"
+#include "api/fetched.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/pending_bill.h"
@@ -209,23 +210,14 @@ QCoro::Task<> ReturnScreen::open(QString text) {
   Q_EMIT stateChanged();
 
   QPointer<ReturnScreen> self(this);
-  Api* api = api_;
-  std::optional<QJsonObject> answer;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->get(QString::fromUtf8("/api/v1/store/returns/bill"), lookupQuery(text));
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  Fetched got = co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/returns/bill"),
+                                       lookupQuery(text), i18n::t(kOffline));
   if (!self || seq != lookupSeq_)
     co_return;  // closed, or a newer lookup took over
-  if (answer)
-    preview_ = std::move(answer);
+  if (got.answer)
+    preview_ = std::move(got.answer);
   else
-    error_ = failure;
+    error_ = got.failure;
   loading_ = false;
   Q_EMIT stateChanged();
 }

@@ -1,6 +1,7 @@
 #include "screens/bills/return_requests_screen.h"
 
 #include "api/api.h"
+#include "api/fetched.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -187,24 +188,15 @@ QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
 QCoro::Task<> ReturnsScreen::load() {
   const quint64 seq = ++loadSeq_;
   QPointer<ReturnsScreen> self(this);
-  Api* api = api_;
-  std::optional<QJsonObject> answer;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->get(QString::fromUtf8("/api/v1/store/returns/requests"));
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  Fetched got =
+      co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/returns/requests"), {}, i18n::t(kOffline));
   if (!self || seq != loadSeq_)
     co_return;
-  if (answer) {
-    data_ = std::move(answer);
+  if (got.answer) {
+    data_ = std::move(got.answer);
     error_.reset();
   } else {
-    error_ = failure;  // the last lists stay under it
+    error_ = got.failure;  // the last lists stay under it
   }
   Q_EMIT changed();
 }

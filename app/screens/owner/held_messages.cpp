@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/api_exception.h"
+#include "api/fetched.h"
 #include "business_app.h"
 #include "data/product.h"
 #include "i18n/i18n.h"
@@ -140,24 +141,14 @@ std::optional<QJsonObject> HeldScreen::byId(qint64 id) const {
 QCoro::Task<> HeldScreen::load() {
   QPointer<HeldScreen> self(this);
   const quint64 seq = ++seq_;
-  Api* api = api_;
-  std::optional<QJsonObject> answer;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->get(QString::fromUtf8("/api/v1/store/held"));
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  Fetched got = co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/held"), {}, i18n::t(kOffline));
   // Only the newest load's outcome is applied.
   if (!self || seq != seq_)
     co_return;
-  if (answer) {
+  if (got.answer) {
     QList<QJsonObject> list;
     QSet<qint64> ids;
-    for (const QJsonValue& v : answer->value(QLatin1String("messages")).toArray()) {
+    for (const QJsonValue& v : got.answer->value(QLatin1String("messages")).toArray()) {
       list.append(v.toObject());
       ids.insert(idOf(v.toObject()));
     }
@@ -165,7 +156,7 @@ QCoro::Task<> HeldScreen::load() {
     error_.reset();
     selected_.removeIf([&ids](qint64 id) { return !ids.contains(id); });
   } else {
-    error_ = failure;
+    error_ = got.failure;
   }
   Q_EMIT changed();
 }

@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/api_exception.h"
+#include "api/fetched.h"
 #include "business_app.h"
 #include "data/product.h"
 #include "i18n/i18n.h"
@@ -187,23 +188,14 @@ QCoro::Task<> TeamScreen::load() {
   data_.reset();
   error_.reset();
   Q_EMIT changed();
-  Api* api = api_;
-  std::optional<QJsonObject> answer;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->get(QString::fromUtf8("/api/v1/store/staff/checkins"), dayQuery(day_));
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  Fetched got = co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/staff/checkins"),
+                                       dayQuery(day_), i18n::t(kOffline));
   if (!self || seq != seq_)
     co_return;
-  if (answer)
-    data_ = std::move(answer);
+  if (got.answer)
+    data_ = std::move(got.answer);
   else
-    error_ = failure;
+    error_ = got.failure;
   Q_EMIT changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/api_exception.h"
+#include "api/fetched.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -210,25 +211,16 @@ QCoro::Task<> TodayScreen::load() {
   QPointer<TodayScreen> self(this);
   const quint64 seq = ++seq_;
   auto team = loadTeam();  // not awaited: lands on its own
-  Api* api = api_;
-  std::optional<QJsonObject> answer;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->get(QString::fromUtf8("/api/v1/store/dashboard"));
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  Fetched got =
+      co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/dashboard"), {}, i18n::t(kOffline));
   // Only the newest load's outcome is applied.
   if (!self || seq != seq_)
     co_return;
-  if (answer) {
-    data_ = std::move(answer);
+  if (got.answer) {
+    data_ = std::move(got.answer);
     error_.reset();
   } else {
-    error_ = failure;
+    error_ = got.failure;
   }
   Q_EMIT changed();
 }

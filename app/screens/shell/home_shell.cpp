@@ -144,33 +144,8 @@ int HomeShell::waiting() const { return app_ ? app_->queue()->waitingFor(app_->s
 bool HomeShell::sending() const { return app_ && app_->queue()->sending(); }
 
 void HomeShell::setView(QQuickItem* view) {
-  if (view == view_)
-    return;
-  if (view_)
-    disconnect(view_, nullptr, this, nullptr);
-  view_ = view;
-  if (view_) {
-    connect(view_, &QQuickItem::windowChanged, this, &HomeShell::watchWindow);
-    watchWindow(view_->window());
-  }
-  Q_EMIT viewChanged();
-}
-
-void HomeShell::watchWindow(QQuickWindow* window) {
-  disconnect(frameWatch_);
-  if (!window || startAsked_)
-    return;
-  // frameSwapped comes from the render thread; the start runs on this thread.
-  frameWatch_ = connect(
-      window, &QQuickWindow::frameSwapped, this,
-      [this] {
-        if (startAsked_)
-          return;
-        startAsked_ = true;
-        disconnect(frameWatch_);
-        auto run = start();  // runs on by itself
-      },
-      Qt::QueuedConnection);
+  if (firstFrame_.setItem(view))
+    Q_EMIT viewChanged();
 }
 
 void HomeShell::onTab(const QString& key) { setIndex(qMax(0, int(tabs_.indexOf(key)))); }

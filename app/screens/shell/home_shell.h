@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/first_frame.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -39,10 +41,10 @@ public:
   QString title() const;
   int waiting() const;
   bool sending() const;
-  QQuickItem* view() const { return view_; }
+  QQuickItem* view() const { return firstFrame_.item(); }
   // The shell's item: the start sequence runs after its window's first frame.
   void setView(QQuickItem* view);
-  QObject* viewObject() const { return view_; }
+  QObject* viewObject() const { return firstFrame_.item(); }
   void setViewObject(QObject* view) { setView(qobject_cast<QQuickItem*>(view)); }
   bool started() const { return started_; }
 
@@ -77,13 +79,10 @@ Q_SIGNALS:
   void startedChanged();
 
 private:
-  void watchWindow(QQuickWindow* window);
-
   QPointer<BusinessApp> app_;
   QStringList tabs_;
   int index_ = 0;
   bool started_ = false;
-  bool startAsked_ = false;
-  QPointer<QQuickItem> view_;
-  QMetaObject::Connection frameWatch_;
+  // The start sequence, after the shell's first frame.
+  FirstFrame firstFrame_{[this] { auto run = start(); }};
 };
