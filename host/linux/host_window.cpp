@@ -7,6 +7,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace runner {
 
 void registerPlugins(TlEngine* engine) {
@@ -84,11 +86,19 @@ bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr
   return QWindow::nativeEvent(eventType, message, result);
 }
 
-void HostWindow::passFocusToView() {
+void HostWindow::passFocusToView(int tries) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   const TlNativeWindow child = view_ ? tl_view_get_native_window(view_) : 0;
   if (!x11 || !child)
     return;
-  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(child), XCB_CURRENT_TIME);
-  xcb_flush(x11->connection());
+  xcb_generic_error_t* error = xcb_request_check(
+      x11->connection(),
+      xcb_set_input_focus_checked(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(child), XCB_CURRENT_TIME));
+  if (!error)
+    return;
+  std::free(error);
+  // Right after the window is shown the view's window can still be on its way to the
+  // screen: the focus is given again once the events before it have been handled.
+  if (tries > 0)
+    QMetaObject::invokeMethod(this, [this, tries] { passFocusToView(tries - 1); }, Qt::QueuedConnection);
 }

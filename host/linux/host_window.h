@@ -22,7 +22,9 @@ protected:
 
 private:
   static void onFirstFrame(void* self);
-  void passFocusToView();
+  // Gives the view the input focus; `tries` more attempts, one per event-loop turn,
+  // while the X server refuses it (the view's window not viewable yet).
+  void passFocusToView(int tries = 50);
 
   TlProject* project_;
   TlViewController* controller_ = nullptr;
