@@ -83,9 +83,11 @@ private Q_SLOTS:
     x.resize(w, 900, 600);
     QVERIFY(waitUntil([&] { return x.geometry(kids.first()).size() == QSize(900, 600); }, 5000));
 
-    // Closing the window ends the program with exit code 0.
+    // Closing the window ends the program with exit code 0. Before it ends, the store
+    // writes what it was asked to keep (each write synced to disk, which a machine busy
+    // writing elsewhere can slow down a lot): the limit only catches a program that hangs.
     x.requestClose(w);
-    QVERIFY(app.waitForFinished(15000));
+    QVERIFY(app.waitForFinished(120000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
   }
