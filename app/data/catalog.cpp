@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include "data/catalog.h"
 
 #include "api/api.h"
@@ -144,9 +145,11 @@ Catalog::~Catalog() = default;
 std::unique_ptr<Catalog::Contents> Catalog::build(ProductStore store, std::vector<ProductKeys> keys) {
   auto c = std::make_unique<Contents>();
   c->store = std::move(store);
-  c->codes.build(keys);
+  // The code lookup and the name search are made side by side.
+  QFuture<void> codes = QtConcurrent::run([&c, &keys] { c->codes.build(keys); });
   const ProductStore* s = &c->store;
   c->index.build(keys, [s](int pos) { return s->name(pos); });
+  codes.waitForFinished();
   return c;
 }
 

@@ -171,7 +171,7 @@ const char* pastValue(const char* p, const char* end) {
 // the parser, so the whole text is valid JSON exactly when they all are; any
 // other layout is left to the general readers.
 std::optional<Parsed> parseWritten(const QByteArray& text) {
-  constexpr size_t kGroupBytes = 256 * 1024;
+  constexpr size_t kGroupBytes = 64 * 1024;
   const char* p = text.constData();
   const char* const end = p + text.size();
   std::optional<std::string_view> scopeText, atText;
@@ -249,9 +249,14 @@ std::optional<Parsed> parseWritten(const QByteArray& text) {
   };
   std::vector<Part> parts(rest == 0 ? 0 : threads);
   for (size_t t = 0; t < parts.size(); ++t) {
-    parts[t].from = 1 + rest * t / parts.size();
-    parts[t].to = 1 + rest * (t + 1) / parts.size();
-    parts[t].store = out.store.part();
+    Part& part = parts[t];
+    part.from = 1 + rest * t / parts.size();
+    part.to = 1 + rest * (t + 1) / parts.size();
+    part.store = out.store.part();
+    size_t count = 0;
+    for (size_t g = part.from; g < part.to; ++g)
+      count += groups[g].count;
+    part.keys.reserve(count);
   }
   QtConcurrent::blockingMap(parts, [&groups](Part& part) {
     part.ok = parseGroups(groups, part.from, part.to, part.store, part.keys);

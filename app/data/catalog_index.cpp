@@ -91,6 +91,40 @@ void forGrams(QByteArrayView h, Tri&& tri, Bi&& bi) {
   });
 }
 
+// The distinct gram keys of one text: a small open-addressed set, emptied per text
+// by clearing only the slots it used.
+class KeySet {
+public:
+  // Empties the set, with room for the grams of a text of `bytes` bytes.
+  void reset(size_t bytes) {
+    for (uint32_t i : used_)
+      slots_[i] = 0;
+    used_.clear();
+    size_t want = 64;
+    while (want < bytes * 2)
+      want <<= 1;
+    if (slots_.size() < want)
+      slots_.assign(want, 0);
+  }
+  // True when the key was not in the set; it is from then on.
+  bool insert(uint32_t key) {
+    const uint32_t mask = uint32_t(slots_.size() - 1);
+    for (uint32_t i = ((key * 2654435761u) >> 11) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == key + 1)
+        return false;
+      if (slots_[i] == 0) {
+        slots_[i] = key + 1;
+        used_.push_back(i);
+        return true;
+      }
+    }
+  }
+
+private:
+  std::vector<uint32_t> slots_;
+  std::vector<uint32_t> used_;
+};
+
 // Whether `word` occurs in `hay`.
 inline bool contains(QByteArrayView hay, QByteArrayView word) {
   if (word.size() > hay.size())
@@ -119,6 +153,7 @@ struct SortKey {
   quint64 part[3];
   uint32_t index;
 
+  SortKey() = default;
   SortKey(QByteArrayView s, uint32_t i, bool utf16Order) : index(i) {
     for (int w = 0; w < 3; ++w) {
       quint64 k = 0;
@@ -142,6 +177,57 @@ struct SortKey {
   }
 };
 
+// Runs f(chunk, begin, end) over [0, n) in chunks on the thread pool.
+template <typename F>
+int parallelChunks(int n, int minPerChunk, F&& f) {
+  const int threads = std::max(1, QThread::idealThreadCount());
+  const int chunks = std::clamp(n / std::max(1, minPerChunk), 1, threads);
+  if (chunks == 1) {
+    f(0, 0, n);
+    return 1;
+  }
+  std::vector<int> ids(static_cast<size_t>(chunks));
+  std::iota(ids.begin(), ids.end(), 0);
+  QtConcurrent::blockingMap(ids, [&](int c) { f(c, int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks)); });
+  return chunks;
+}
+
+// Sorts on the thread pool: pieces side by side, then merged in pairs.
+template <typename T, typename Less>
+void parallelSort(std::vector<T>& v, Less less) {
+  const int threads = std::max(1, QThread::idealThreadCount());
+  const size_t pieces = size_t(std::clamp(int(v.size() / 8192), 1, threads));
+  if (pieces == 1) {
+    std::sort(v.begin(), v.end(), less);
+    return;
+  }
+  std::vector<size_t> bounds;
+  for (size_t i = 0; i <= pieces; ++i)
+    bounds.push_back(v.size() * i / pieces);
+  std::vector<size_t> ids(pieces);
+  std::iota(ids.begin(), ids.end(), size_t(0));
+  QtConcurrent::blockingMap(ids, [&](size_t i) { std::sort(v.begin() + qsizetype(bounds[i]), v.begin() + qsizetype(bounds[i + 1]), less); });
+  std::vector<T> other(v.size());
+  while (bounds.size() > 2) {
+    std::vector<size_t> merged;
+    std::vector<size_t> pairs;
+    for (size_t i = 0; i + 1 < bounds.size(); i += 2) {
+      merged.push_back(bounds[i]);
+      pairs.push_back(i);
+    }
+    merged.push_back(bounds.back());
+    QtConcurrent::blockingMap(pairs, [&](size_t i) {
+      const auto at = [](std::vector<T>& x, size_t k) { return x.begin() + qsizetype(k); };
+      if (i + 2 < bounds.size())
+        std::merge(at(v, bounds[i]), at(v, bounds[i + 1]), at(v, bounds[i + 1]), at(v, bounds[i + 2]), at(other, bounds[i]), less);
+      else
+        std::copy(at(v, bounds[i]), at(v, bounds[i + 1]), at(other, bounds[i]));
+    });
+    v.swap(other);
+    bounds = std::move(merged);
+  }
+}
+
 // Sorts indices by text, ties by index; `utf16Order` orders as QString does, else by bytes.
 template <typename Text>
 std::vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
@@ -149,7 +235,7 @@ std::vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
   keys.reserve(size_t(n));
   for (int i = 0; i < n; ++i)
     keys.emplace_back(text(uint32_t(i)), uint32_t(i), utf16Order);
-  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+  parallelSort(keys, [&](const SortKey& a, const SortKey& b) {
     int c = a.compareStart(b);
     if (c == 0) {
       const QByteArrayView x = text(a.index), y = text(b.index);
@@ -164,21 +250,6 @@ std::vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
   for (const SortKey& k : keys)
     out.push_back(k.index);
   return out;
-}
-
-// Runs f(chunk, begin, end) over [0, n) in chunks on the thread pool.
-template <typename F>
-int parallelChunks(int n, int minPerChunk, F&& f) {
-  const int threads = std::max(1, QThread::idealThreadCount());
-  const int chunks = std::clamp(n / std::max(1, minPerChunk), 1, threads);
-  if (chunks == 1) {
-    f(0, 0, n);
-    return 1;
-  }
-  std::vector<int> ids(static_cast<size_t>(chunks));
-  std::iota(ids.begin(), ids.end(), 0);
-  QtConcurrent::blockingMap(ids, [&](int c) { f(c, int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks)); });
-  return chunks;
 }
 
 // Appends the text in lower case, as QString::toLower gives it; most product
@@ -245,9 +316,7 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
   // Number the products in name order (UTF-16 code units, ties by position).
   const std::vector<uint32_t> order =
       sortedBy(n, [&keys](uint32_t i) { return QByteArrayView(keys[i].name); }, true);
-  docs_.clear();
-  huge_pages::reserve(docs_, size_t(n));
-  docs_.assign(size_t(n), Doc());
+  docs_ = huge_pages::vector<Doc>(size_t(n));
   docOfPos_.assign(size_t(n), -1);
   dead_.assign(size_t(n), 0);
   for (int d = 0; d < n; ++d) {
@@ -286,6 +355,7 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
 
   // Barcodes and SKUs that a whole query can equal.
   exact_.clear();
+  exact_.reserve(size_t(n) * 2);
   for (int d = 0; d < n; ++d) {
     const Doc& doc = docs_[size_t(d)];
     const QByteArrayView h = hay(doc);
@@ -294,14 +364,15 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
     if (doc.barcodeLower())
       exact_.push_back({hashOf(h.sliced(doc.skuStart + doc.skuSize() + 1)), uint32_t(d)});
   }
-  std::sort(exact_.begin(), exact_.end());
+  parallelSort(exact_, std::less<>());
   exact_.shrink_to_fit();
 
   // Gram lists: counted per chunk, then filled per chunk into its own slice of
   // every list, so each list stays in doc (name) order; then packed.
   const int threads = std::max(1, QThread::idealThreadCount());
   const int gramChunks = std::clamp(n / 4096, 1, threads);
-  std::vector<std::vector<uint32_t>> tri(static_cast<size_t>(gramChunks)), bi(static_cast<size_t>(gramChunks));
+  // Each chunk's counts of every key, side by side in one block.
+  huge_pages::vector<uint32_t> tri(size_t(gramChunks) * kTriKeys), bi(size_t(gramChunks) * kBiKeys);
   const auto chunkRange = [&](int c) {
     return std::pair<int, int>(int(qint64(n) * c / gramChunks), int(qint64(n) * (c + 1) / gramChunks));
   };
@@ -313,67 +384,55 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
     else
       QtConcurrent::blockingMap(ids, f);
   };
-  // Each doc's grams once: sorted and made unique in a small buffer.
-  const auto gramsOf = [this](uint32_t d, std::vector<uint32_t>& tris, std::vector<uint32_t>& bis) {
-    tris.clear();
-    bis.clear();
-    forGrams(
-        hay(docs_[d]), [&](uint32_t k) { tris.push_back(k); }, [&](uint32_t k) { bis.push_back(k); });
-    std::sort(tris.begin(), tris.end());
-    tris.erase(std::unique(tris.begin(), tris.end()), tris.end());
-    std::sort(bis.begin(), bis.end());
-    bis.erase(std::unique(bis.begin(), bis.end()), bis.end());
-  };
-  run([&](int c) {
-    std::vector<uint32_t>& tc = tri[size_t(c)];
-    std::vector<uint32_t>& bc = bi[size_t(c)];
-    tc.assign(kTriKeys, 0);
-    bc.assign(kBiKeys, 0);
-    std::vector<uint32_t> tris, bis;
+  // Calls onTri(key, doc) and onBi(key, doc) once for each distinct gram of every doc of chunk c.
+  const auto forDistinctGrams = [&](int c, auto&& onTri, auto&& onBi) {
+    KeySet tris, bis;
     const auto [begin, end] = chunkRange(c);
     for (int d = begin; d < end; ++d) {
-      gramsOf(uint32_t(d), tris, bis);
-      for (uint32_t k : tris)
-        ++tc[k];
-      for (uint32_t k : bis)
-        ++bc[k];
+      const QByteArrayView h = hay(docs_[size_t(d)]);
+      tris.reset(size_t(h.size()));
+      bis.reset(size_t(h.size()));
+      forGrams(
+          h,
+          [&](uint32_t k) {
+            if (tris.insert(k))
+              onTri(k, uint32_t(d));
+          },
+          [&](uint32_t k) {
+            if (bis.insert(k))
+              onBi(k, uint32_t(d));
+          });
     }
+  };
+  run([&](int c) {
+    forDistinctGrams(
+        c, [tc = tri.data() + size_t(c) * kTriKeys](uint32_t k, uint32_t) { ++tc[k]; },
+        [bc = bi.data() + size_t(c) * kBiKeys](uint32_t k, uint32_t) { ++bc[k]; });
   });
   // Counts become each chunk's write cursor.
-  const auto offsets = [&](std::vector<std::vector<uint32_t>>& counts, std::vector<uint32_t>& start,
-                           std::vector<uint32_t>& post, uint32_t keyCount) {
+  const auto offsets = [&](huge_pages::vector<uint32_t>& counts, huge_pages::vector<uint32_t>& start,
+                           huge_pages::vector<uint32_t>& post, uint32_t keyCount) {
     start.assign(keyCount + 1, 0);
     uint32_t sum = 0;
     for (uint32_t k = 0; k < keyCount; ++k) {
       start[k] = sum;
-      for (int c = 0; c < gramChunks; ++c) {
-        const uint32_t count = counts[size_t(c)][k];
-        counts[size_t(c)][k] = sum;
-        sum += count;
-      }
+      for (int c = 0; c < gramChunks; ++c)
+        sum += std::exchange(counts[size_t(c) * keyCount + k], sum);
     }
     start[keyCount] = sum;
-    huge_pages::reserve(post, sum);
     post.resize(sum);
   };
-  std::vector<uint32_t> triStart, triPost, biStart, biPost;
+  huge_pages::vector<uint32_t> triStart, triPost, biStart, biPost;
   offsets(tri, triStart, triPost, kTriKeys);
   offsets(bi, biStart, biPost, kBiKeys);
   run([&](int c) {
-    std::vector<uint32_t>& tc = tri[size_t(c)];
-    std::vector<uint32_t>& bc = bi[size_t(c)];
-    std::vector<uint32_t> tris, bis;
-    const auto [begin, end] = chunkRange(c);
-    for (int d = begin; d < end; ++d) {
-      gramsOf(uint32_t(d), tris, bis);
-      for (uint32_t k : tris)
-        triPost[tc[k]++] = uint32_t(d);
-      for (uint32_t k : bis)
-        biPost[bc[k]++] = uint32_t(d);
-    }
+    forDistinctGrams(
+        c,
+        [&, tc = tri.data() + size_t(c) * kTriKeys](uint32_t k, uint32_t d) { triPost[tc[k]++] = d; },
+        [&, bc = bi.data() + size_t(c) * kBiKeys](uint32_t k, uint32_t d) { biPost[bc[k]++] = d; });
   });
-  tri.clear();
-  bi.clear();
+  tri = {};
+  bi = {};
   tri_.build(triStart, triPost);
   bi_.build(biStart, biPost);
 }

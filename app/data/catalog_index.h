@@ -2,6 +2,7 @@
 
 #include "data/packed_lists.h"
 #include "data/product_store.h"
+#include "utils/huge_pages.h"
 
 #include <QByteArray>
 #include <QList>
@@ -71,7 +72,7 @@ private:
   NameOf nameOf_;
   // Indexed products; a doc is the number of a product in name order.
   QByteArray text_;
-  std::vector<Doc> docs_;
+  huge_pages::vector<Doc> docs_;
   std::vector<uint8_t> dead_;       // replaced since the build
   std::vector<int> docOfPos_;       // position -> doc, -1 when not indexed
   std::vector<uint32_t> byLowerName_;                // docs by lower-cased name, for prefix ranges

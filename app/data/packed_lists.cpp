@@ -95,7 +95,7 @@ void writeList(uint8_t* out, const uint32_t* begin, const uint32_t* end) {
 
 }  // namespace
 
-void PackedLists::build(const std::vector<uint32_t>& start, const std::vector<uint32_t>& numbers) {
+void PackedLists::build(std::span<const uint32_t> start, std::span<const uint32_t> numbers) {
   const uint32_t keys = start.empty() ? 0 : uint32_t(start.size() - 1);
   offsets_.assign(size_t(keys) + 1, 0);
   // Sizes in ranges of keys side by side, then the lists written the same way.
@@ -110,7 +110,7 @@ void PackedLists::build(const std::vector<uint32_t>& start, const std::vector<ui
     else
       QtConcurrent::blockingMap(ids, run);
   };
-  std::vector<uint32_t> sizes(keys, 0);
+  huge_pages::vector<uint32_t> sizes(keys, 0);
   ranges([&](uint32_t from, uint32_t to) {
     for (uint32_t k = from; k < to; ++k)
       if (start[k + 1] > start[k])
@@ -122,10 +122,8 @@ void PackedLists::build(const std::vector<uint32_t>& start, const std::vector<ui
     total += sizes[k];
   }
   offsets_[keys] = total;
-  bytes_.clear();
-  bytes_.shrink_to_fit();
-  huge_pages::reserve(bytes_, total);
-  bytes_.assign(total, 0);
+  bytes_ = huge_pages::vector<uint8_t>();
+  bytes_.resize(total);
   ranges([&](uint32_t from, uint32_t to) {
     for (uint32_t k = from; k < to; ++k)
       if (start[k + 1] > start[k])

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
+
+#include "utils/huge_pages.h"
 
 // Sorted lists of numbers, one per key, packed as variable-length gaps. A long
 // list carries a skip entry every kSkipEvery numbers so a cursor can jump ahead.
@@ -11,7 +13,7 @@ public:
   static constexpr uint32_t kSkipEvery = 64;
 
   // From lists laid end to end: key k's numbers are numbers[start[k] .. start[k + 1]).
-  void build(const std::vector<uint32_t>& start, const std::vector<uint32_t>& numbers);
+  void build(std::span<const uint32_t> start, std::span<const uint32_t> numbers);
 
   class Cursor {
   public:
@@ -40,6 +42,6 @@ public:
   size_t memoryBytes() const { return offsets_.capacity() * 4 + bytes_.capacity(); }
 
 private:
-  std::vector<uint32_t> offsets_;  // key -> its list in bytes_
-  std::vector<uint8_t> bytes_;
+  huge_pages::vector<uint32_t> offsets_;  // key -> its list in bytes_
+  huge_pages::vector<uint8_t> bytes_;
 };

@@ -1,6 +1,7 @@
 #include "data/product_store.h"
 
 #include "data/utf8_order.h"
+#include "utils/huge_pages.h"
 #include "utils/json_writer.h"
 
 #include <QJsonArray>
@@ -19,9 +20,15 @@ namespace {
 // has no UTF-8 form and is kept as UTF-16 code units.
 enum Tag : uint8_t { kNull, kFalse, kTrue, kInt, kDouble, kString, kArray, kObject, kString16 };
 
-// Records are laid into chunks of this size; a larger record gets a chunk of its own.
-constexpr uint32_t kChunkBits = 20;
+// Records are laid into chunks of this size, one huge page each; a larger
+// record gets a chunk of its own.
+constexpr uint32_t kChunkBits = 21;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
+
+std::shared_ptr<char[]> newChunk(uint32_t size) {
+  return std::shared_ptr<char[]>(static_cast<char*>(huge_pages::allocate(size)),
+                                 [size](char* p) { huge_pages::deallocate(p, size); });
+}
 
 void putVarint(QByteArray& out, quint64 v) {
   while (v >= 0x80) {
@@ -418,6 +425,12 @@ ProductStore::ProductStore(const ProductStore& keysOf, bool closed)
       brandKey_(keysOf.brandKey_), skuKey_(keysOf.skuKey_), barcodeKey_(keysOf.barcodeKey_) {}
 
 void ProductStore::absorb(ProductStore&& part) {
+  // The chunk filled so far takes no more records: its unused room goes back.
+  if (!chunks_.empty() && !part.chunks_.empty()) {
+    Chunk& last = chunks_.back();
+    huge_pages::release(last.data.get() + last.used, last.capacity - last.used);
+    last.capacity = last.used;
+  }
   const uint32_t base = uint32_t(chunks_.size());
   locs_.reserve(locs_.size() + part.locs_.size());
   for (uint32_t loc : part.locs_)
@@ -482,13 +495,13 @@ uint32_t ProductStore::commit(const QByteArray& record) {
   const uint32_t size = uint32_t(record.size());
   if (size > kChunkSize) {
     // A record of its own size, alone in its chunk.
-    std::shared_ptr<char[]> data(new char[size]);
+    std::shared_ptr<char[]> data = newChunk(size);
     std::memcpy(data.get(), record.constData(), size);
     chunks_.push_back({std::move(data), size, size});
     return uint32_t(chunks_.size() - 1) << kChunkBits;
   }
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < size) {
-    chunks_.push_back({std::shared_ptr<char[]>(new char[kChunkSize]), kChunkSize, 0});
+    chunks_.push_back({newChunk(kChunkSize), kChunkSize, 0});
   }
   Chunk& c = chunks_.back();
   std::memcpy(c.data.get() + c.used, record.constData(), size);

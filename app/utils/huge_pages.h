@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <vector>
 
 // Large fresh buffers (a stored catalogue text, the catalogue's arrays).
 // Faulting in fresh memory page by page costs more than filling it (tens of
@@ -18,5 +20,36 @@ void reserve(Container& c, size_t n) {
   c.reserve(decltype(c.size())(n));
   advise(c.data(), n * sizeof(*c.data()));
 }
+
+// A block of `bytes`: from 2 MiB on, a mapping of its own that starts on a huge
+// page and asks to be backed by them; below that, from the heap. Never null
+// (throws std::bad_alloc). Given back with the same size.
+void* allocate(size_t bytes);
+void deallocate(void* data, size_t bytes) noexcept;
+
+// Gives the whole pages inside [data, data + bytes) back to the system; they
+// read as zeros when touched again. For the unused tail of a block.
+void release(void* data, size_t bytes) noexcept;
+
+template <typename T>
+struct Allocator {
+  using value_type = T;
+  Allocator() = default;
+  template <typename U>
+  Allocator(const Allocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    return static_cast<T*>(huge_pages::allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept { huge_pages::deallocate(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const Allocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+// A vector whose large buffers lie on huge pages.
+template <typename T>
+using vector = std::vector<T, Allocator<T>>;
 
 }  // namespace huge_pages

@@ -147,8 +147,9 @@ private slots:
       return w.join(QLatin1Char(' '));
     };
     QList<Product> products;
-    // Enough products that the index is built in several parallel chunks.
-    for (int i = 0; i < 9000; ++i)
+    // Enough products that the index is built in several parallel chunks and
+    // its orders are sorted in pieces merged together (an odd number of them).
+    for (int i = 0; i < 25000; ++i)
       products.append(item(i + 1, phrase(4) + QStringLiteral(" #%1").arg(i), rng.bounded(3) ? phrase(1) : QString(),
                            rng.bounded(2) ? QStringLiteral("SK-%1").arg(rng.bounded(500)) : QString(),
                            rng.bounded(2) ? QString::number(8900000000000LL + rng.bounded(100000)) : QString()));
