@@ -205,8 +205,10 @@ private slots:
     const QString path = R::kRequests + QStringLiteral("/501");
     if (kind == 0)  // decided on another device meanwhile
       rig.postAs(QStringLiteral("asha"), path, QJsonObject{{"action", "reject"}});
-    if (kind == 1)
+    if (kind == 1) {
+      rig.api.setStallTimeout(2000);
       rig.backend.setFault(path, BackendFault::stall(), 1);
+    }
     if (kind == 2)
       rig.backend.setFault(path, BackendFault::answer(200, QJsonObject{{"ok", true}}), 1);
     l.decide(501, QStringLiteral("approve"));

@@ -20,7 +20,6 @@ struct TodayRig {
       : api(backend.baseUrl(), backend.caCertificates()), session(&api, &device.prefs, &device.credentials),
         catalog(&device.prefs), queue(&device.prefs, &device.clock, &device.random) {
     api.setToken(backend.issueToken(user));
-    api.setStallTimeout(2000);
     app = std::make_unique<BusinessApp>(device.platform(), &api, &session, &catalog, &queue);
   }
 
