@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/resource.h>
 #include "data/catalog.h"
 
 #include "api/api.h"

@@ -91,38 +91,39 @@ void forGrams(QByteArrayView h, Tri&& tri, Bi&& bi) {
   });
 }
 
-// The distinct gram keys of one text: a small open-addressed set, emptied per text
-// by clearing only the slots it used.
+// The distinct gram keys of one text: a small open-addressed set. Each slot holds
+// the text's number beside the key, so emptying the set for the next text is
+// taking the next number.
 class KeySet {
 public:
   // Empties the set, with room for the grams of a text of `bytes` bytes.
   void reset(size_t bytes) {
-    for (uint32_t i : used_)
-      slots_[i] = 0;
-    used_.clear();
+    ++text_;
     size_t want = 64;
     while (want < bytes * 2)
       want <<= 1;
-    if (slots_.size() < want)
-      slots_.assign(want, 0);
+    if (slots_.size() < want || text_ == 0) {
+      slots_.assign(std::max(want, slots_.size()), 0);
+      text_ = 1;
+    }
   }
   // True when the key was not in the set; it is from then on.
   bool insert(uint32_t key) {
+    const uint64_t entry = (uint64_t(text_) << 32) | key;
     const uint32_t mask = uint32_t(slots_.size() - 1);
     for (uint32_t i = ((key * 2654435761u) >> 11) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == key + 1)
+      if (slots_[i] == entry)
         return false;
-      if (slots_[i] == 0) {
-        slots_[i] = key + 1;
-        used_.push_back(i);
+      if (uint32_t(slots_[i] >> 32) != text_) {
+        slots_[i] = entry;
         return true;
       }
     }
   }
 
 private:
-  std::vector<uint32_t> slots_;
-  std::vector<uint32_t> used_;
+  std::vector<uint64_t> slots_;
+  uint32_t text_ = 0;
 };
 
 // Whether `word` occurs in `hay`.
