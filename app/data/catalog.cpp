@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-#include <sys/resource.h>
 #include "data/catalog.h"
 
 #include "api/api.h"
