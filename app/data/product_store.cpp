@@ -316,6 +316,13 @@ public:
     for (const auto field : o)
       if (count < n)
         members[count++] = {field.key, field.value};
+    // A product's keys are most often those of the product before, in the same
+    // order: then they are known to be in order, distinct, and their ids known.
+    std::vector<uint32_t>& last = store_.lastKeys_;
+    const bool top = keys != nullptr;
+    bool asBefore = top && count == last.size();
+    for (size_t i = 0; i < count && asBefore; ++i)
+      asBefore = QByteArrayView(store_.names_[last[i]]) == QByteArrayView(members[i].key.data(), qsizetype(members[i].key.size()));
     const auto before = [](const Member& a, const Member& b) {
       return utf8_order::compare(QByteArrayView(a.key.data(), qsizetype(a.key.size())),
                                  QByteArrayView(b.key.data(), qsizetype(b.key.size()))) < 0;
@@ -323,20 +330,27 @@ public:
     // Key order; among equal keys the last one written is kept. Objects written
     // by QJsonDocument are in that order already, without repeats.
     bool ordered = true;
-    for (size_t i = 1; i < count && ordered; ++i)
+    for (size_t i = 1; i < count && ordered && !asBefore; ++i)
       ordered = before(members[i - 1], members[i]);
     if (!ordered)
       std::stable_sort(members, members + count, before);
-    size_t distinct = 0;
-    for (size_t i = 0; i < count; ++i)
+    size_t distinct = asBefore ? count : 0;
+    for (size_t i = 0; i < count && !asBefore; ++i)
       distinct += (i + 1 == count || members[i].key != members[i + 1].key) ? 1 : 0;
+    // Keys in order and distinct are remembered for the next product.
+    const bool remember = top && !asBefore && ordered && distinct == count;
+    if (top && !asBefore)
+      last.clear();
     putVarint(out, quint64(distinct));
     for (size_t i = 0; i < count; ++i) {
       if (i + 1 < count && members[i].key == members[i + 1].key)
         continue;
-      const uint32_t id = store_.keyId(QByteArrayView(members[i].key.data(), qsizetype(members[i].key.size())));
+      const uint32_t id =
+          asBefore ? last[i] : store_.keyId(QByteArrayView(members[i].key.data(), qsizetype(members[i].key.size())));
       if (id == kUnknownKey)
         return false;
+      if (remember)
+        last.push_back(id);
       putVarint(out, id);
       const qsizetype at = out.size();
       if (!value(members[i].value, out))
@@ -519,7 +533,7 @@ std::optional<ProductKeys> ProductStore::append(const simdjson::dom::element& el
   if (element.get_object().get(o) != simdjson::SUCCESS)
     return std::nullopt;
   ProductKeys keys;
-  scratch_.clear();
+  scratch_.resize(0);  // keeps its room for the next record
   if (!Writer(*this).object(o, scratch_, &keys))
     return std::nullopt;
   locs_.push_back(commit(scratch_));
@@ -528,7 +542,7 @@ std::optional<ProductKeys> ProductStore::append(const simdjson::dom::element& el
 
 ProductKeys ProductStore::append(const QJsonObject& json) {
   ProductKeys keys;
-  scratch_.clear();
+  scratch_.resize(0);  // keeps its room for the next record
   Writer(*this).object(json, scratch_, &keys);
   locs_.push_back(commit(scratch_));
   return keys;
@@ -536,7 +550,7 @@ ProductKeys ProductStore::append(const QJsonObject& json) {
 
 ProductKeys ProductStore::replace(int index, const QJsonObject& json) {
   ProductKeys keys;
-  scratch_.clear();
+  scratch_.resize(0);  // keeps its room for the next record
   Writer(*this).object(json, scratch_, &keys);
   locs_[size_t(index)] = commit(scratch_);
   return keys;

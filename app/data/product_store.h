@@ -102,4 +102,5 @@ private:
   bool closed_ = false;                    // no new keys (a part)
   uint32_t idKey_, nameKey_, brandKey_, skuKey_, barcodeKey_;
   QByteArray scratch_;
+  std::vector<uint32_t> lastKeys_;  // the last product's key ids, when in order and distinct
 };

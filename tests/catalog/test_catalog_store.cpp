@@ -260,6 +260,10 @@ private Q_SLOTS:
     QTest::newRow("repeated scope swallowing a key") << QByteArray(R"({"scope":"a","scope":"at":1,"products":[]})");
     QTest::newRow("members in another order") << QByteArray(R"({"products":[{"id":1}],"at":null,"scope":"s"})");
     QTest::newRow("deep nesting") << "{\"scope\":\"s\",\"products\":[{\"a\":" + QByteArray(200, '[') + QByteArray(200, ']') + "}]}";
+    // Products whose keys follow or break those of the product before.
+    QTest::newRow("keys like the product before, then not") << QByteArray(
+        R"({"scope":"s","products":[{"a":1,"b":2},{"a":3,"b":4},{"b":5,"a":6},{"a":7,"a":8},{"a":9,"c":0},{"a":1,"b":2,"c":3},)"
+        R"({"a":4,"b":5},{"a":{"a":1,"b":2},"b":[{"b":1,"a":2}]},{"a":6,"b":7}]})");
   }
   void readerAcceptsWhatQJsonDocumentAccepts() {
     QFETCH(QByteArray, text);
