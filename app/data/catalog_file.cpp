@@ -124,10 +124,9 @@ struct Group {
   size_t count;
 };
 
-// Parses groups [from, to) into `store`; false when one is no list of that many
-// objects, or holds a key a part does not know.
-bool parseGroups(const std::vector<Group>& groups, size_t from, size_t to, ProductStore& store,
-                 std::vector<ProductKeys>& keys) {
+// Parses groups [from, to) into `store`, their products' keys into `keys` onwards;
+// false when one is no list of that many objects, or holds a key a part does not know.
+bool parseGroups(const std::vector<Group>& groups, size_t from, size_t to, ProductStore& store, ProductKeys* keys) {
   simdjson::dom::parser parser;
   std::vector<char> buffer;
   for (size_t g = from; g < to; ++g) {
@@ -144,7 +143,7 @@ bool parseGroups(const std::vector<Group>& groups, size_t from, size_t to, Produ
       auto k = store.append(item);
       if (!k)
         return false;
-      keys.push_back(std::move(*k));
+      *keys++ = std::move(*k);
     }
   }
   return true;
@@ -233,44 +232,44 @@ std::optional<Parsed> parseWritten(const QByteArray& text) {
       return std::nullopt;
     *into = scalar(element);
   }
+  // Every group's keys have their place in the list from the start.
   huge_pages::reserve(out.keys, total);
+  out.keys.resize(total);
   if (groups.empty())
     return out;
+  std::vector<size_t> firstKey(groups.size() + 1, 0);
+  for (size_t g = 0; g < groups.size(); ++g)
+    firstKey[g + 1] = firstKey[g] + groups[g].count;
   // The first group names the keys; the rest are read into parts side by side.
-  if (!parseGroups(groups, 0, 1, out.store, out.keys))
+  if (!parseGroups(groups, 0, 1, out.store, out.keys.data()))
     return std::nullopt;
   const size_t rest = groups.size() - 1;
   const size_t threads = std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, std::max<size_t>(1, rest));
   struct Part {
     size_t from = 0, to = 0;
     ProductStore store;
-    std::vector<ProductKeys> keys;
     bool ok = false;
   };
   std::vector<Part> parts(rest == 0 ? 0 : threads);
   for (size_t t = 0; t < parts.size(); ++t) {
-    Part& part = parts[t];
-    part.from = 1 + rest * t / parts.size();
-    part.to = 1 + rest * (t + 1) / parts.size();
-    part.store = out.store.part();
-    size_t count = 0;
-    for (size_t g = part.from; g < part.to; ++g)
-      count += groups[g].count;
-    part.keys.reserve(count);
+    parts[t].from = 1 + rest * t / parts.size();
+    parts[t].to = 1 + rest * (t + 1) / parts.size();
+    parts[t].store = out.store.part();
   }
-  QtConcurrent::blockingMap(parts, [&groups](Part& part) {
-    part.ok = parseGroups(groups, part.from, part.to, part.store, part.keys);
+  ProductKeys* const keys = out.keys.data();
+  QtConcurrent::blockingMap(parts, [&groups, &firstKey, keys](Part& part) {
+    part.ok = parseGroups(groups, part.from, part.to, part.store, keys + firstKey[part.from]);
   });
   for (Part& part : parts) {
     if (part.ok) {
       out.store.absorb(std::move(part.store));
-      for (ProductKeys& k : part.keys)
-        out.keys.push_back(std::move(k));
-    } else if (!parseGroups(groups, part.from, part.to, out.store, out.keys)) {
-      // A part stops at a key the first group lacks; its run is read again here, where keys are added.
-      return std::nullopt;
+    } else {
+      // A part stops at a key the first group lacks; its run is read again here,
+      // where keys are added (its keys so far pointed into its own records).
+      part.store = ProductStore();
+      if (!parseGroups(groups, part.from, part.to, out.store, keys + firstKey[part.from]))
+        return std::nullopt;
     }
-    part = Part();
   }
   return out;
 }

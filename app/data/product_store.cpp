@@ -225,7 +225,8 @@ public:
   }
 
   // A top-level member's text as Product::asText reads it.
-  static QByteArray text(const char* p) {
+  // `borrow`: a text stored as UTF-8 is given without a copy, pointing into the record.
+  static QByteArray text(const char* p, bool borrow = false) {
     switch (uint8_t(*p++)) {
     case kFalse: return "false";
     case kTrue: return "true";
@@ -233,7 +234,7 @@ public:
     case kDouble: return numberText(getDouble(p));
     case kString: {
       const quint64 n = getVarint(p);
-      return QByteArray(p, qsizetype(n));
+      return borrow ? QByteArray::fromRawData(p, qsizetype(n)) : QByteArray(p, qsizetype(n));
     }
     case kString16: return getString16(p).toUtf8();
     default: return QByteArray();
@@ -295,7 +296,8 @@ public:
 
   // The members of an object, without a tag (a record is one); false when a
   // key is unknown to a closed key table.
-  bool object(const simdjson::dom::object& o, QByteArray& out, ProductKeys* keys = nullptr) {
+  // `top`: a product's record, whose keys are tried against the product before.
+  bool object(const simdjson::dom::object& o, QByteArray& out, bool top = false) {
     struct Member {
       std::string_view key;
       simdjson::dom::element value;
@@ -319,7 +321,6 @@ public:
     // A product's keys are most often those of the product before, in the same
     // order: then they are known to be in order, distinct, and their ids known.
     std::vector<uint32_t>& last = store_.lastKeys_;
-    const bool top = keys != nullptr;
     bool asBefore = top && count == last.size();
     for (size_t i = 0; i < count && asBefore; ++i)
       asBefore = QByteArrayView(store_.names_[last[i]]) == QByteArrayView(members[i].key.data(), qsizetype(members[i].key.size()));
@@ -352,11 +353,8 @@ public:
       if (remember)
         last.push_back(id);
       putVarint(out, id);
-      const qsizetype at = out.size();
       if (!value(members[i].value, out))
         return false;
-      if (keys)
-        store_.noteKey(id, out.constData() + at, *keys);
     }
     return true;
   }
@@ -492,17 +490,17 @@ void ProductStore::rehashKeys() {
       }
 }
 
-void ProductStore::noteKey(uint32_t id, const char* value, ProductKeys& keys) const {
+void ProductStore::noteKey(uint32_t id, const char* value, ProductKeys& keys, bool borrow) const {
   if (id == idKey_)
     keys.id = Reader::whole(value).value_or(0);
   else if (id == nameKey_)
-    keys.name = Reader::text(value);
+    keys.name = Reader::text(value, borrow);
   else if (id == brandKey_)
-    keys.brand = Reader::text(value);
+    keys.brand = Reader::text(value, borrow);
   else if (id == skuKey_)
-    keys.sku = Reader::text(value);
+    keys.sku = Reader::text(value, borrow);
   else if (id == barcodeKey_)
-    keys.barcode = Reader::text(value);
+    keys.barcode = Reader::text(value, borrow);
 }
 
 uint32_t ProductStore::commit(const QByteArray& record) {
@@ -532,12 +530,12 @@ std::optional<ProductKeys> ProductStore::append(const simdjson::dom::element& el
   simdjson::dom::object o;
   if (element.get_object().get(o) != simdjson::SUCCESS)
     return std::nullopt;
-  ProductKeys keys;
   scratch_.resize(0);  // keeps its room for the next record
-  if (!Writer(*this).object(o, scratch_, &keys))
+  if (!Writer(*this).object(o, scratch_, true))
     return std::nullopt;
-  locs_.push_back(commit(scratch_));
-  return keys;
+  const uint32_t loc = commit(scratch_);
+  locs_.push_back(loc);
+  return keysAt(at(loc), true);
 }
 
 ProductKeys ProductStore::append(const QJsonObject& json) {
@@ -566,12 +564,13 @@ void ProductStore::writeJson(int index, QByteArray& out) const {
   Reader(names_).writeObject(p, out);
 }
 
-ProductKeys ProductStore::keys(int index) const {
+ProductKeys ProductStore::keys(int index) const { return keysAt(at(locs_[size_t(index)]), false); }
+
+ProductKeys ProductStore::keysAt(const char* p, bool borrow) const {
   ProductKeys keys;
-  const char* p = at(locs_[size_t(index)]);
   for (quint64 n = getVarint(p); n > 0; --n) {
     const uint32_t id = uint32_t(getVarint(p));
-    noteKey(id, p, keys);
+    noteKey(id, p, keys, borrow);
     Reader::skip(p);
   }
   return keys;

@@ -61,7 +61,9 @@ public:
   void absorb(ProductStore&& part);
 
   // Appends a product and gives its keys; none when the element is not an object
-  // (or, in a part, has a key the part does not know).
+  // (or, in a part, has a key the part does not know). The keys' texts stored as
+  // UTF-8 are not copied: they point into the product's record, and are only
+  // valid while the record is kept (by this store, or one that absorbs it).
   std::optional<ProductKeys> append(const simdjson::dom::element& element);
   ProductKeys append(const QJsonObject& json);
   ProductKeys replace(int index, const QJsonObject& json);
@@ -91,7 +93,8 @@ private:
   // The key's id; a new key gets the next id, or kUnknownKey when the key table is closed.
   uint32_t keyId(QByteArrayView name);
   void rehashKeys();
-  void noteKey(uint32_t id, const char* value, ProductKeys& keys) const;
+  void noteKey(uint32_t id, const char* value, ProductKeys& keys, bool borrow = false) const;
+  ProductKeys keysAt(const char* record, bool borrow) const;
   uint32_t commit(const QByteArray& record);
   const char* at(uint32_t loc) const;
 
