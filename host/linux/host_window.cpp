@@ -23,9 +23,12 @@ int scaled(int logical, unsigned dpi) { return int(double(logical) * double(dpi)
 
 }  // namespace runner
 
-HostWindow::HostWindow(const TlProject* project) : project_(tl_project_copy(project)) {}
+HostWindow::HostWindow(const TlProject* project) : project_(tl_project_copy(project)) {
+  qGuiApp->installNativeEventFilter(this);
+}
 
 HostWindow::~HostWindow() {
+  qGuiApp->removeNativeEventFilter(this);
   if (controller_)
     tl_view_controller_destroy(controller_);
   tl_project_destroy(project_);
@@ -94,6 +97,7 @@ void HostWindow::passFocusToView(int tries) {
   xcb_generic_error_t* error = xcb_request_check(
       x11->connection(),
       xcb_set_input_focus_checked(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(child), XCB_CURRENT_TIME));
+  focusRefused_ = error != nullptr;
   if (!error)
     return;
   std::free(error);
@@ -101,4 +105,14 @@ void HostWindow::passFocusToView(int tries) {
   // screen: the focus is given again once the events before it have been handled.
   if (tries > 0)
     QMetaObject::invokeMethod(this, [this, tries] { passFocusToView(tries - 1); }, Qt::QueuedConnection);
+}
+
+bool HostWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (!focusRefused_ || eventType != "xcb_generic_event_t" || !view_)
+    return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+      static_cast<const xcb_map_notify_event_t*>(message)->window == xcb_window_t(tl_view_get_native_window(view_)))
+    QMetaObject::invokeMethod(this, [this] { passFocusToView(); }, Qt::QueuedConnection);
+  return false;
 }

@@ -2,12 +2,13 @@
 
 #include "tillora_engine.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QWindow>
 
 // The Linux program's top-level window: it makes the engine's view controller at
 // its size, registers the plug-ins, embeds the view as its only child and shows
 // itself when the app has drawn its first frame.
-class HostWindow : public QWindow {
+class HostWindow : public QWindow, private QAbstractNativeEventFilter {
 public:
   explicit HostWindow(const TlProject* project);
   ~HostWindow() override;
@@ -23,12 +24,16 @@ protected:
 private:
   static void onFirstFrame(void* self);
   // Gives the view the input focus; `tries` more attempts, one per event-loop turn,
-  // while the X server refuses it (the view's window not viewable yet).
+  // while the X server refuses it (the view's window not viewable yet). A focus
+  // still refused is given again when the view's window is mapped.
   void passFocusToView(int tries = 50);
+  // Sees the X events of every window of the program, the view's among them.
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   TlProject* project_;
   TlViewController* controller_ = nullptr;
   TlView* view_ = nullptr;
+  bool focusRefused_ = false;  // the view could not take the focus yet
 };
 
 namespace runner {
