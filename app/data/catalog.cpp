@@ -72,7 +72,7 @@ void returnLargeBlocksToTheSystem() {
 // What a load found, made on a worker thread.
 struct Loaded {
   ProductStore store;
-  std::vector<ProductKeys> keys;
+  ProductKeyList keys;
   std::optional<QDateTime> at;
   bool fromCache = false;
   std::vector<int> changed;
@@ -141,7 +141,7 @@ Catalog::Catalog(Preferences* prefs, QObject* parent)
 
 Catalog::~Catalog() = default;
 
-std::unique_ptr<Catalog::Contents> Catalog::build(ProductStore store, std::vector<ProductKeys> keys) {
+std::unique_ptr<Catalog::Contents> Catalog::build(ProductStore store, ProductKeyList keys) {
   auto c = std::make_unique<Contents>();
   c->store = std::move(store);
   // The code lookup and the name search are made side by side.
@@ -226,7 +226,7 @@ QCoro::Task<> Catalog::refresh(Api* api) {
         throw CatalogFormatError();
     auto building = QtConcurrent::run([array] {
       ProductStore store;
-      std::vector<ProductKeys> keys;
+      ProductKeyList keys;
       keys.reserve(size_t(array.size()));
       for (const QJsonValue& item : array)
         keys.push_back(store.append(item.toObject()));
@@ -397,7 +397,7 @@ void Catalog::upsert(const Product& product) {
   c_->codes.enterBarcode(keys.barcode, pos);
   c_->index.update(pos, keys);
   if (c_->index.wantsRebuild()) {
-    std::vector<ProductKeys> all;
+    ProductKeyList all;
     all.reserve(size_t(c_->store.size()));
     for (int i = 0; i < c_->store.size(); ++i)
       all.push_back(c_->store.keys(i));

@@ -103,7 +103,7 @@ private:
   struct Job;
 
   void set(std::unique_ptr<Contents> contents, std::optional<QDateTime> at, QString scope, bool fromCache);
-  static std::unique_ptr<Contents> build(ProductStore store, std::vector<ProductKeys> keys);
+  static std::unique_ptr<Contents> build(ProductStore store, ProductKeyList keys);
   QDateTime atOrInvalid() const { return at_.value_or(QDateTime()); }
   void markChanged(int pos);
   void scheduleSave();

@@ -10,7 +10,7 @@ inline uint32_t hashOf(QByteArrayView s) { return uint32_t(qHash(s, 0)); }
 
 }  // namespace
 
-void CatalogCodes::build(const std::vector<ProductKeys>& keys) {
+void CatalogCodes::build(const ProductKeyList& keys) {
   enteredCodes_.clear();
   enteredIds_.clear();
   struct Entry {
@@ -18,7 +18,7 @@ void CatalogCodes::build(const std::vector<ProductKeys>& keys) {
     uint32_t pos;
     bool sku;
   };
-  std::vector<Entry> all;
+  huge_pages::scratch_vector<Entry> all;
   all.reserve(keys.size() * 2);
   for (uint32_t pos = 0; pos < keys.size(); ++pos) {
     if (!keys[pos].barcode.isEmpty())

@@ -16,7 +16,7 @@ class CatalogCodes {
 public:
   // Barcodes win over SKUs, a later barcode over an earlier one, an earlier SKU
   // over a later one; an id leads to its first product.
-  void build(const std::vector<ProductKeys>& keys);
+  void build(const ProductKeyList& keys);
   // An upserted product: its barcode replaces any entry; a new position is found by its id.
   void enterBarcode(const QByteArray& barcode, int pos);
   void enterId(qint64 id, int pos);

@@ -1,6 +1,5 @@
 #include "data/catalog_file.h"
 
-#include "utils/huge_pages.h"
 #include "utils/json_writer.h"
 
 #include <QJsonArray>
@@ -233,7 +232,7 @@ std::optional<Parsed> parseWritten(const QByteArray& text) {
     *into = scalar(element);
   }
   // Every group's keys have their place in the list from the start.
-  huge_pages::reserve(out.keys, total);
+  out.keys.reserve(total);
   out.keys.resize(total);
   if (groups.empty())
     return out;

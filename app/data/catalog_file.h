@@ -19,7 +19,7 @@ struct Parsed {
   QJsonValue scope;  // undefined when missing
   QJsonValue at;
   ProductStore store;
-  std::vector<ProductKeys> keys;
+  ProductKeyList keys;
 };
 
 // None when the text is not one JSON object, or its "products" is missing, not a

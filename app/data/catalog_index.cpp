@@ -194,8 +194,8 @@ int parallelChunks(int n, int minPerChunk, F&& f) {
 }
 
 // Sorts on the thread pool: pieces side by side, then merged in pairs.
-template <typename T, typename Less>
-void parallelSort(std::vector<T>& v, Less less) {
+template <typename Vector, typename Less>
+void parallelSort(Vector& v, Less less) {
   const int threads = std::max(1, QThread::idealThreadCount());
   const size_t pieces = size_t(std::clamp(int(v.size() / 8192), 1, threads));
   if (pieces == 1) {
@@ -208,7 +208,7 @@ void parallelSort(std::vector<T>& v, Less less) {
   std::vector<size_t> ids(pieces);
   std::iota(ids.begin(), ids.end(), size_t(0));
   QtConcurrent::blockingMap(ids, [&](size_t i) { std::sort(v.begin() + qsizetype(bounds[i]), v.begin() + qsizetype(bounds[i + 1]), less); });
-  std::vector<T> other(v.size());
+  Vector other(v.size());
   while (bounds.size() > 2) {
     std::vector<size_t> merged;
     std::vector<size_t> pairs;
@@ -218,7 +218,7 @@ void parallelSort(std::vector<T>& v, Less less) {
     }
     merged.push_back(bounds.back());
     QtConcurrent::blockingMap(pairs, [&](size_t i) {
-      const auto at = [](std::vector<T>& x, size_t k) { return x.begin() + qsizetype(k); };
+      const auto at = [](Vector& x, size_t k) { return x.begin() + qsizetype(k); };
       if (i + 2 < bounds.size())
         std::merge(at(v, bounds[i]), at(v, bounds[i + 1]), at(v, bounds[i + 1]), at(v, bounds[i + 2]), at(other, bounds[i]), less);
       else
@@ -231,8 +231,8 @@ void parallelSort(std::vector<T>& v, Less less) {
 
 // Sorts indices by text, ties by index; `utf16Order` orders as QString does, else by bytes.
 template <typename Text>
-std::vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
-  std::vector<SortKey> keys;
+huge_pages::scratch_vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
+  huge_pages::scratch_vector<SortKey> keys;
   keys.reserve(size_t(n));
   for (int i = 0; i < n; ++i)
     keys.emplace_back(text(uint32_t(i)), uint32_t(i), utf16Order);
@@ -246,7 +246,7 @@ std::vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
     }
     return c != 0 ? c < 0 : a.index < b.index;
   });
-  std::vector<uint32_t> out;
+  huge_pages::scratch_vector<uint32_t> out;
   out.reserve(size_t(n));
   for (const SortKey& k : keys)
     out.push_back(k.index);
@@ -296,7 +296,7 @@ bool CatalogIndex::isRank0(QByteArrayView h, const Doc& d, QByteArrayView q) {
   return d.barcodeLower() && h.sliced(d.skuStart + d.skuSize() + 1) == q;
 }
 
-void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
+void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
   const int n = int(keys.size());
   size_ = n;
   nameOf_ = std::move(nameOf);
@@ -315,7 +315,7 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
   }
 
   // Number the products in name order (UTF-16 code units, ties by position).
-  const std::vector<uint32_t> order =
+  const huge_pages::scratch_vector<uint32_t> order =
       sortedBy(n, [&keys](uint32_t i) { return QByteArrayView(keys[i].name); }, true);
   docs_ = huge_pages::vector<Doc>(size_t(n));
   docOfPos_.assign(size_t(n), -1);
@@ -352,7 +352,8 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
   }
 
   // Docs by lower-cased name, for the ranges of names that start with a query.
-  byLowerName_ = sortedBy(n, [this](uint32_t d) { return hay(docs_[d]).first(docs_[d].nameLength); }, false);
+  const auto byLowerName = sortedBy(n, [this](uint32_t d) { return hay(docs_[d]).first(docs_[d].nameLength); }, false);
+  byLowerName_.assign(byLowerName.begin(), byLowerName.end());
 
   // Barcodes and SKUs that a whole query can equal.
   exact_.clear();
@@ -373,7 +374,7 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
   const int threads = std::max(1, QThread::idealThreadCount());
   const int gramChunks = std::clamp(n / 4096, 1, threads);
   // Each chunk's counts of every key, side by side in one block.
-  huge_pages::vector<uint32_t> tri(size_t(gramChunks) * kTriKeys), bi(size_t(gramChunks) * kBiKeys);
+  huge_pages::scratch_vector<uint32_t> tri(size_t(gramChunks) * kTriKeys), bi(size_t(gramChunks) * kBiKeys);
   const auto chunkRange = [&](int c) {
     return std::pair<int, int>(int(qint64(n) * c / gramChunks), int(qint64(n) * (c + 1) / gramChunks));
   };
@@ -411,8 +412,8 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
         [bc = bi.data() + size_t(c) * kBiKeys](uint32_t k, uint32_t) { ++bc[k]; });
   });
   // Counts become each chunk's write cursor.
-  const auto offsets = [&](huge_pages::vector<uint32_t>& counts, huge_pages::vector<uint32_t>& start,
-                           huge_pages::vector<uint32_t>& post, uint32_t keyCount) {
+  const auto offsets = [&](huge_pages::scratch_vector<uint32_t>& counts, huge_pages::scratch_vector<uint32_t>& start,
+                           huge_pages::scratch_vector<uint32_t>& post, uint32_t keyCount) {
     start.assign(keyCount + 1, 0);
     uint32_t sum = 0;
     for (uint32_t k = 0; k < keyCount; ++k) {
@@ -423,7 +424,7 @@ void CatalogIndex::build(const std::vector<ProductKeys>& keys, NameOf nameOf) {
     start[keyCount] = sum;
     post.resize(sum);
   };
-  huge_pages::vector<uint32_t> triStart, triPost, biStart, biPost;
+  huge_pages::scratch_vector<uint32_t> triStart, triPost, biStart, biPost;
   offsets(tri, triStart, triPost, kTriKeys);
   offsets(bi, biStart, biPost, kBiKeys);
   run([&](int c) {

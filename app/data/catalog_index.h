@@ -24,7 +24,7 @@ public:
   // The name of the product at a position, as stored (for ordering changed products).
   using NameOf = std::function<QByteArray(int pos)>;
 
-  void build(const std::vector<ProductKeys>& keys, NameOf nameOf);
+  void build(const ProductKeyList& keys, NameOf nameOf);
   // The product at `pos` was replaced, or appended when pos equals size().
   void update(int pos, const ProductKeys& keys);
   // So many products changed since the build that a new build pays off.

@@ -110,7 +110,7 @@ void PackedLists::build(std::span<const uint32_t> start, std::span<const uint32_
     else
       QtConcurrent::blockingMap(ids, run);
   };
-  huge_pages::vector<uint32_t> sizes(keys, 0);
+  huge_pages::scratch_vector<uint32_t> sizes(keys, 0);
   ranges([&](uint32_t from, uint32_t to) {
     for (uint32_t k = from; k < to; ++k)
       if (start[k + 1] > start[k])

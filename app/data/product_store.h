@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/huge_pages.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -25,6 +27,9 @@ struct ProductKeys {
   QByteArray sku;
   QByteArray barcode;
 };
+
+// The keys of a whole catalogue, kept while its lookups are made.
+using ProductKeyList = huge_pages::scratch_vector<ProductKeys>;
 
 // The catalogue's products as compact records: every key name is kept once in a
 // shared table and every value is typed (whole numbers, decimals, texts in

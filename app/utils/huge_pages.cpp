@@ -35,11 +35,22 @@ void advise(const void* data, size_t bytes) {
 #endif
 }
 
-void* allocate(size_t bytes) {
 #ifdef HAVE_MMAN
-  if (bytes >= kHuge) {
+namespace {
+constexpr size_t kScratchFrom = 256 * 1024;
+// The length of the mapping of a block; 0 when it comes from the heap.
+uintptr_t mappedLength(size_t bytes, bool scratch) {
+  if (scratch && bytes >= kScratchFrom)
+    return roundUp(bytes, kHuge);
+  return bytes >= kHuge ? roundUp(bytes, pageSize()) : 0;
+}
+}  // namespace
+#endif
+
+void* allocate(size_t bytes, bool scratch) {
+#ifdef HAVE_MMAN
+  if (const uintptr_t length = mappedLength(bytes, scratch)) {
     // Mapped with a huge page's room in front, then cut to start on one.
-    const uintptr_t length = roundUp(bytes, pageSize());
     void* raw = mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
       throw std::bad_alloc();
@@ -59,14 +70,16 @@ void* allocate(size_t bytes) {
   throw std::bad_alloc();
 }
 
-void deallocate(void* data, size_t bytes) noexcept {
+void deallocate(void* data, size_t bytes, bool scratch) noexcept {
   if (!data)
     return;
 #ifdef HAVE_MMAN
-  if (bytes >= kHuge) {
-    munmap(data, roundUp(bytes, pageSize()));
+  if (const uintptr_t length = mappedLength(bytes, scratch)) {
+    munmap(data, length);
     return;
   }
+#else
+  (void)scratch;
 #endif
   std::free(data);
 }
