@@ -232,10 +232,11 @@ void parallelSort(Vector& v, Less less) {
 // Sorts indices by text, ties by index; `utf16Order` orders as QString does, else by bytes.
 template <typename Text>
 huge_pages::scratch_vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
-  huge_pages::scratch_vector<SortKey> keys;
-  keys.reserve(size_t(n));
-  for (int i = 0; i < n; ++i)
-    keys.emplace_back(text(uint32_t(i)), uint32_t(i), utf16Order);
+  huge_pages::scratch_vector<SortKey> keys(static_cast<size_t>(n));
+  parallelChunks(n, 8192, [&](int, int begin, int end) {
+    for (int i = begin; i < end; ++i)
+      keys[size_t(i)] = SortKey(text(uint32_t(i)), uint32_t(i), utf16Order);
+  });
   parallelSort(keys, [&](const SortKey& a, const SortKey& b) {
     int c = a.compareStart(b);
     if (c == 0) {
@@ -246,10 +247,11 @@ huge_pages::scratch_vector<uint32_t> sortedBy(int n, Text text, bool utf16Order)
     }
     return c != 0 ? c < 0 : a.index < b.index;
   });
-  huge_pages::scratch_vector<uint32_t> out;
-  out.reserve(size_t(n));
-  for (const SortKey& k : keys)
-    out.push_back(k.index);
+  huge_pages::scratch_vector<uint32_t> out(static_cast<size_t>(n));
+  parallelChunks(n, 8192, [&](int, int begin, int end) {
+    for (int i = begin; i < end; ++i)
+      out[size_t(i)] = keys[size_t(i)].index;
+  });
   return out;
 }
 
@@ -337,19 +339,24 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
     }
     ranges[size_t(c)] = {begin, end};
   });
-  qsizetype total = 0;
+  std::vector<qsizetype> bases(size_t(chunks) + 1, 0);
   for (int c = 0; c < chunks; ++c)
-    total += parts[size_t(c)].size();
+    bases[size_t(c) + 1] = bases[size_t(c)] + parts[size_t(c)].size();
   text_.clear();
   text_.squeeze();
-  huge_pages::reserve(text_, size_t(total));
-  for (int c = 0; c < chunks; ++c) {
-    const uint32_t base = uint32_t(text_.size());
+  huge_pages::reserve(text_, size_t(bases.back()));
+  text_.resize(bases.back());
+  // Each chunk's haystacks are copied to their place side by side.
+  std::vector<int> chunkIds(static_cast<size_t>(chunks));
+  std::iota(chunkIds.begin(), chunkIds.end(), 0);
+  QtConcurrent::blockingMap(chunkIds, [&](int c) {
+    QByteArray& part = parts[size_t(c)];
+    const uint32_t base = uint32_t(bases[size_t(c)]);
     for (int d = ranges[size_t(c)].first; d < ranges[size_t(c)].second; ++d)
       docs_[size_t(d)].start += base;
-    text_ += parts[size_t(c)];
-    parts[size_t(c)] = QByteArray();
-  }
+    std::memcpy(text_.data() + base, part.constData(), size_t(part.size()));
+    part = QByteArray();
+  });
 
   // Docs by lower-cased name, for the ranges of names that start with a query.
   const auto byLowerName = sortedBy(n, [this](uint32_t d) { return hay(docs_[d]).first(docs_[d].nameLength); }, false);
@@ -414,15 +421,38 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
   // Counts become each chunk's write cursor.
   const auto offsets = [&](huge_pages::scratch_vector<uint32_t>& counts, huge_pages::scratch_vector<uint32_t>& start,
                            huge_pages::scratch_vector<uint32_t>& post, uint32_t keyCount) {
-    start.assign(keyCount + 1, 0);
-    uint32_t sum = 0;
-    for (uint32_t k = 0; k < keyCount; ++k) {
-      start[k] = sum;
-      for (int c = 0; c < gramChunks; ++c)
-        sum += std::exchange(counts[size_t(c) * keyCount + k], sum);
-    }
-    start[keyCount] = sum;
-    post.resize(sum);
+    // In ranges of keys side by side: each range's total, then its cursors from
+    // the totals of the ranges before it.
+    start.resize(keyCount + 1);
+    const int ranges = std::clamp(int(keyCount / 16384), 1, threads);
+    std::vector<uint32_t> rangeSum(size_t(ranges) + 1, 0);
+    std::vector<int> rangeIds(static_cast<size_t>(ranges));
+    std::iota(rangeIds.begin(), rangeIds.end(), 0);
+    const auto keysOf = [&](int r) {
+      return std::pair<uint32_t, uint32_t>(uint32_t(qint64(keyCount) * r / ranges), uint32_t(qint64(keyCount) * (r + 1) / ranges));
+    };
+    QtConcurrent::blockingMap(rangeIds, [&](int r) {
+      uint32_t sum = 0;
+      for (int c = 0; c < gramChunks; ++c) {
+        const uint32_t* count = counts.data() + size_t(c) * keyCount;
+        for (uint32_t k = keysOf(r).first; k < keysOf(r).second; ++k)
+          sum += count[k];
+      }
+      rangeSum[size_t(r) + 1] = sum;
+    });
+    for (int r = 0; r < ranges; ++r)
+      rangeSum[size_t(r) + 1] += rangeSum[size_t(r)];
+    QtConcurrent::blockingMap(rangeIds, [&](int r) {
+      uint32_t sum = rangeSum[size_t(r)];
+      const auto [from, to] = keysOf(r);
+      for (uint32_t k = from; k < to; ++k) {
+        start[k] = sum;
+        for (int c = 0; c < gramChunks; ++c)
+          sum += std::exchange(counts[size_t(c) * keyCount + k], sum);
+      }
+    });
+    start[keyCount] = rangeSum[size_t(ranges)];
+    post.resize(start[keyCount]);
   };
   huge_pages::scratch_vector<uint32_t> triStart, triPost, biStart, biPost;
   offsets(tri, triStart, triPost, kTriKeys);
