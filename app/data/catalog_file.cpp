@@ -232,7 +232,6 @@ std::optional<Parsed> parseWritten(const QByteArray& text) {
     *into = scalar(element);
   }
   // Every group's keys have their place in the list from the start.
-  out.keys.reserve(total);
   out.keys.resize(total);
   if (groups.empty())
     return out;

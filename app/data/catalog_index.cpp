@@ -2,15 +2,14 @@
 
 #include "data/utf8_order.h"
 #include "utils/huge_pages.h"
+#include "utils/on_pool.h"
 
 #include <QHashFunctions>
 #include <QString>
 #include <QThread>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace {
 
@@ -183,13 +182,7 @@ template <typename F>
 int parallelChunks(int n, int minPerChunk, F&& f) {
   const int threads = std::max(1, QThread::idealThreadCount());
   const int chunks = std::clamp(n / std::max(1, minPerChunk), 1, threads);
-  if (chunks == 1) {
-    f(0, 0, n);
-    return 1;
-  }
-  std::vector<int> ids(static_cast<size_t>(chunks));
-  std::iota(ids.begin(), ids.end(), 0);
-  QtConcurrent::blockingMap(ids, [&](int c) { f(c, int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks)); });
+  onPool(chunks, [&](int c) { f(c, int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks)); });
   return chunks;
 }
 
@@ -197,28 +190,25 @@ int parallelChunks(int n, int minPerChunk, F&& f) {
 template <typename Vector, typename Less>
 void parallelSort(Vector& v, Less less) {
   const int threads = std::max(1, QThread::idealThreadCount());
-  const size_t pieces = size_t(std::clamp(int(v.size() / 8192), 1, threads));
+  const int pieces = std::clamp(int(v.size() / 8192), 1, threads);
   if (pieces == 1) {
     std::sort(v.begin(), v.end(), less);
     return;
   }
+  const auto at = [](Vector& x, size_t k) { return x.begin() + qsizetype(k); };
   std::vector<size_t> bounds;
-  for (size_t i = 0; i <= pieces; ++i)
-    bounds.push_back(v.size() * i / pieces);
-  std::vector<size_t> ids(pieces);
-  std::iota(ids.begin(), ids.end(), size_t(0));
-  QtConcurrent::blockingMap(ids, [&](size_t i) { std::sort(v.begin() + qsizetype(bounds[i]), v.begin() + qsizetype(bounds[i + 1]), less); });
+  for (int i = 0; i <= pieces; ++i)
+    bounds.push_back(v.size() * size_t(i) / size_t(pieces));
+  onPool(pieces, [&](int i) { std::sort(at(v, bounds[size_t(i)]), at(v, bounds[size_t(i) + 1]), less); });
   Vector other(v.size());
   while (bounds.size() > 2) {
+    // Pair p merges pieces 2p and 2p + 1 (a last piece alone is copied).
     std::vector<size_t> merged;
-    std::vector<size_t> pairs;
-    for (size_t i = 0; i + 1 < bounds.size(); i += 2) {
+    for (size_t i = 0; i + 1 < bounds.size(); i += 2)
       merged.push_back(bounds[i]);
-      pairs.push_back(i);
-    }
     merged.push_back(bounds.back());
-    QtConcurrent::blockingMap(pairs, [&](size_t i) {
-      const auto at = [](Vector& x, size_t k) { return x.begin() + qsizetype(k); };
+    onPool(int(merged.size() - 1), [&](int pair) {
+      const size_t i = size_t(pair) * 2;
       if (i + 2 < bounds.size())
         std::merge(at(v, bounds[i]), at(v, bounds[i + 1]), at(v, bounds[i + 1]), at(v, bounds[i + 2]), at(other, bounds[i]), less);
       else
@@ -347,9 +337,7 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
   huge_pages::reserve(text_, size_t(bases.back()));
   text_.resize(bases.back());
   // Each chunk's haystacks are copied to their place side by side.
-  std::vector<int> chunkIds(static_cast<size_t>(chunks));
-  std::iota(chunkIds.begin(), chunkIds.end(), 0);
-  QtConcurrent::blockingMap(chunkIds, [&](int c) {
+  onPool(chunks, [&](int c) {
     QByteArray& part = parts[size_t(c)];
     const uint32_t base = uint32_t(bases[size_t(c)]);
     for (int d = ranges[size_t(c)].first; d < ranges[size_t(c)].second; ++d)
@@ -385,14 +373,6 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
   const auto chunkRange = [&](int c) {
     return std::pair<int, int>(int(qint64(n) * c / gramChunks), int(qint64(n) * (c + 1) / gramChunks));
   };
-  const auto run = [&](auto&& f) {
-    std::vector<int> ids(static_cast<size_t>(gramChunks));
-    std::iota(ids.begin(), ids.end(), 0);
-    if (gramChunks == 1)
-      f(0);
-    else
-      QtConcurrent::blockingMap(ids, f);
-  };
   // Calls onTri(key, doc) and onBi(key, doc) once for each distinct gram of every doc of chunk c.
   const auto forDistinctGrams = [&](int c, auto&& onTri, auto&& onBi) {
     KeySet tris, bis;
@@ -413,7 +393,7 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
           });
     }
   };
-  run([&](int c) {
+  onPool(gramChunks, [&](int c) {
     forDistinctGrams(
         c, [tc = tri.data() + size_t(c) * kTriKeys](uint32_t k, uint32_t) { ++tc[k]; },
         [bc = bi.data() + size_t(c) * kBiKeys](uint32_t k, uint32_t) { ++bc[k]; });
@@ -426,23 +406,22 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
     start.resize(keyCount + 1);
     const int ranges = std::clamp(int(keyCount / 16384), 1, threads);
     std::vector<uint32_t> rangeSum(size_t(ranges) + 1, 0);
-    std::vector<int> rangeIds(static_cast<size_t>(ranges));
-    std::iota(rangeIds.begin(), rangeIds.end(), 0);
     const auto keysOf = [&](int r) {
       return std::pair<uint32_t, uint32_t>(uint32_t(qint64(keyCount) * r / ranges), uint32_t(qint64(keyCount) * (r + 1) / ranges));
     };
-    QtConcurrent::blockingMap(rangeIds, [&](int r) {
+    onPool(ranges, [&](int r) {
+      const auto [from, to] = keysOf(r);
       uint32_t sum = 0;
       for (int c = 0; c < gramChunks; ++c) {
         const uint32_t* count = counts.data() + size_t(c) * keyCount;
-        for (uint32_t k = keysOf(r).first; k < keysOf(r).second; ++k)
+        for (uint32_t k = from; k < to; ++k)
           sum += count[k];
       }
       rangeSum[size_t(r) + 1] = sum;
     });
     for (int r = 0; r < ranges; ++r)
       rangeSum[size_t(r) + 1] += rangeSum[size_t(r)];
-    QtConcurrent::blockingMap(rangeIds, [&](int r) {
+    onPool(ranges, [&](int r) {
       uint32_t sum = rangeSum[size_t(r)];
       const auto [from, to] = keysOf(r);
       for (uint32_t k = from; k < to; ++k) {
@@ -457,7 +436,7 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
   huge_pages::scratch_vector<uint32_t> triStart, triPost, biStart, biPost;
   offsets(tri, triStart, triPost, kTriKeys);
   offsets(bi, biStart, biPost, kBiKeys);
-  run([&](int c) {
+  onPool(gramChunks, [&](int c) {
     forDistinctGrams(
         c,
         [&, tc = tri.data() + size_t(c) * kTriKeys](uint32_t k, uint32_t d) { triPost[tc[k]++] = d; },

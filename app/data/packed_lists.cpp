@@ -1,13 +1,12 @@
 #include "data/packed_lists.h"
 
 #include "utils/huge_pages.h"
+#include "utils/on_pool.h"
 
 #include <QThread>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 // A list: the count as a varint; when it is longer than kSkipEvery, the number of
 // skip entries as a varint and the entries (each 8 bytes: the number reached
@@ -102,13 +101,7 @@ void PackedLists::build(std::span<const uint32_t> start, std::span<const uint32_
   const int threads = std::max(1, QThread::idealThreadCount());
   const int parts = std::clamp(int(numbers.size() / 65536), 1, threads);
   const auto ranges = [&](auto&& f) {
-    std::vector<int> ids(static_cast<size_t>(parts));
-    std::iota(ids.begin(), ids.end(), 0);
-    const auto run = [&](int c) { f(uint32_t(qint64(keys) * c / parts), uint32_t(qint64(keys) * (c + 1) / parts)); };
-    if (parts == 1)
-      run(0);
-    else
-      QtConcurrent::blockingMap(ids, run);
+    onPool(parts, [&](int c) { f(uint32_t(qint64(keys) * c / parts), uint32_t(qint64(keys) * (c + 1) / parts)); });
   };
   huge_pages::scratch_vector<uint32_t> sizes(keys, 0);
   ranges([&](uint32_t from, uint32_t to) {
