@@ -1,18 +1,20 @@
 #include "data/catalog_file.h"
 
+#include "data/product_list_split.h"
+
 #include "utils/json_writer.h"
+#include "utils/on_pool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <QThread>
-#include <QtConcurrent>
-
 #include <simdjson.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace catalog_file {
@@ -116,20 +118,42 @@ bool take(const char*& p, const char* end, std::string_view s) {
   return true;
 }
 
-// A run of products in the text, parsed as one list.
-struct Group {
-  const char* begin;
-  const char* end;
-  size_t count;
+// A parser and its input buffer, kept for the next run of groups.
+struct GroupReader {
+  simdjson::dom::parser parser;
+  std::vector<char> buffer;
+};
+
+// Readers for the threads that read groups side by side: one is taken for a
+// run of groups and given back after it.
+class GroupReaders {
+public:
+  std::unique_ptr<GroupReader> take() {
+    std::lock_guard lock(m_);
+    if (free_.empty())
+      return std::make_unique<GroupReader>();
+    auto r = std::move(free_.back());
+    free_.pop_back();
+    return r;
+  }
+  void give(std::unique_ptr<GroupReader> r) {
+    std::lock_guard lock(m_);
+    free_.push_back(std::move(r));
+  }
+
+private:
+  std::mutex m_;
+  std::vector<std::unique_ptr<GroupReader>> free_;
 };
 
 // Parses groups [from, to) into `store`, their products' keys into `keys` onwards;
 // false when one is no list of that many objects, or holds a key a part does not know.
-bool parseGroups(const std::vector<Group>& groups, size_t from, size_t to, ProductStore& store, ProductKeys* keys) {
-  simdjson::dom::parser parser;
-  std::vector<char> buffer;
+bool parseGroups(GroupReader& reader, const std::vector<product_list::Group>& groups, size_t from, size_t to, ProductStore& store,
+                 ProductKeys* keys) {
+  simdjson::dom::parser& parser = reader.parser;
+  std::vector<char>& buffer = reader.buffer;
   for (size_t g = from; g < to; ++g) {
-    const Group& group = groups[g];
+    const product_list::Group& group = groups[g];
     const size_t length = size_t(group.end - group.begin) + 2;
     buffer.resize(length + simdjson::SIMDJSON_PADDING);
     buffer[0] = '[';
@@ -170,11 +194,12 @@ const char* pastValue(const char* p, const char* end) {
 // other layout is left to the general readers.
 std::optional<Parsed> parseWritten(const QByteArray& text) {
   constexpr size_t kGroupBytes = 64 * 1024;
+  constexpr qsizetype kSliceBytes = 256 * 1024;
   const char* p = text.constData();
   const char* const end = p + text.size();
   std::optional<std::string_view> scopeText, atText;
   bool products = false;
-  std::vector<Group> groups;
+  std::vector<product_list::Group> groups;
   size_t total = 0;
   if (!take(p, end, "{"))
     return std::nullopt;
@@ -191,25 +216,14 @@ std::optional<Parsed> parseWritten(const QByteArray& text) {
       atText = std::string_view(from, size_t(p - from));
     } else if (!products && take(p, end, "\"products\":[")) {
       products = true;
-      if (!take(p, end, "]")) {
-        Group group{p, p, 0};
-        while (true) {
-          if (p >= end || *p != '{' || !(p = pastContainer(p, end)))
-            return std::nullopt;
-          group.end = p;
-          ++group.count;
-          ++total;
-          if (take(p, end, "]"))
-            break;
-          if (!take(p, end, ","))
-            return std::nullopt;
-          if (size_t(group.end - group.begin) >= kGroupBytes) {
-            groups.push_back(group);
-            group = Group{p, p, 0};
-          }
-        }
-        groups.push_back(group);
-      }
+      // Large lists are outlined in slices side by side.
+      const int slices = poolJobs(end - p, kSliceBytes, 2);
+      auto list = product_list::split(p, end, kGroupBytes, slices);
+      if (!list)
+        return std::nullopt;
+      groups = std::move(list->groups);
+      total = list->total;
+      p = list->past;
     } else {
       return std::nullopt;  // another member, or one repeated
     }
@@ -239,24 +253,39 @@ std::optional<Parsed> parseWritten(const QByteArray& text) {
   for (size_t g = 0; g < groups.size(); ++g)
     firstKey[g + 1] = firstKey[g] + groups[g].count;
   // The first group names the keys; the rest are read into parts side by side.
-  if (!parseGroups(groups, 0, 1, out.store, out.keys.data()))
-    return std::nullopt;
+  GroupReaders readers;
+  {
+    auto reader = readers.take();
+    if (!parseGroups(*reader, groups, 0, 1, out.store, out.keys.data()))
+      return std::nullopt;
+    readers.give(std::move(reader));
+  }
   const size_t rest = groups.size() - 1;
-  const size_t threads = std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, std::max<size_t>(1, rest));
+  // Parts of a few groups each, taken by whichever thread is free.
+  const size_t partCount = size_t(poolJobs((long long)rest, 1));
   struct Part {
     size_t from = 0, to = 0;
     ProductStore store;
     bool ok = false;
   };
-  std::vector<Part> parts(rest == 0 ? 0 : threads);
+  std::vector<Part> parts(rest == 0 ? 0 : partCount);
+  // Each part's records get room for about its text, with some to spare.
+  std::vector<size_t> room(parts.size());
   for (size_t t = 0; t < parts.size(); ++t) {
     parts[t].from = 1 + rest * t / parts.size();
     parts[t].to = 1 + rest * (t + 1) / parts.size();
-    parts[t].store = out.store.part();
+    const size_t bytes = size_t(groups[parts[t].to - 1].end - groups[parts[t].from].begin);
+    room[t] = bytes + bytes / 8 + 4096;
   }
+  std::vector<ProductStore> stores = out.store.parts(room);
+  for (size_t t = 0; t < parts.size(); ++t)
+    parts[t].store = std::move(stores[t]);
   ProductKeys* const keys = out.keys.data();
-  QtConcurrent::blockingMap(parts, [&groups, &firstKey, keys](Part& part) {
-    part.ok = parseGroups(groups, part.from, part.to, part.store, keys + firstKey[part.from]);
+  onPool(int(parts.size()), [&](int t) {
+    Part& part = parts[size_t(t)];
+    auto reader = readers.take();
+    part.ok = parseGroups(*reader, groups, part.from, part.to, part.store, keys + firstKey[part.from]);
+    readers.give(std::move(reader));
   });
   for (Part& part : parts) {
     if (part.ok) {
@@ -265,8 +294,10 @@ std::optional<Parsed> parseWritten(const QByteArray& text) {
       // A part stops at a key the first group lacks; its run is read again here,
       // where keys are added (its keys so far pointed into its own records).
       part.store = ProductStore();
-      if (!parseGroups(groups, part.from, part.to, out.store, keys + firstKey[part.from]))
+      auto reader = readers.take();
+      if (!parseGroups(*reader, groups, part.from, part.to, out.store, keys + firstKey[part.from]))
         return std::nullopt;
+      readers.give(std::move(reader));
     }
   }
   return out;

@@ -6,7 +6,7 @@
 
 #include <QHashFunctions>
 #include <QString>
-#include <QThread>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
@@ -177,20 +177,32 @@ struct SortKey {
   }
 };
 
-// Runs f(chunk, begin, end) over [0, n) in chunks on the thread pool.
+// Runs f(chunk, begin, end) over [0, n) cut into `chunks` on the thread pool.
 template <typename F>
-int parallelChunks(int n, int minPerChunk, F&& f) {
-  const int threads = std::max(1, QThread::idealThreadCount());
-  const int chunks = std::clamp(n / std::max(1, minPerChunk), 1, threads);
+void parallelChunks(int n, int chunks, F&& f) {
   onPool(chunks, [&](int c) { f(c, int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks)); });
-  return chunks;
 }
 
-// Sorts on the thread pool: pieces side by side, then merged in pairs.
+// How many of the first k elements of the merge of sorted a and b come from a
+// (elements of a first among equals).
+template <typename It, typename Less>
+size_t takenFromFirst(It a, size_t na, It b, size_t nb, size_t k, Less& less) {
+  size_t lo = k > nb ? k - nb : 0, hi = std::min(k, na);
+  while (lo < hi) {
+    const size_t i = (lo + hi) / 2;
+    if (less(b[qsizetype(k - i - 1)], a[qsizetype(i)]))
+      hi = i;
+    else
+      lo = i + 1;
+  }
+  return lo;
+}
+
+// Sorts on the thread pool: pieces side by side, then merged in pairs, each
+// merge cut into runs of the output that are merged side by side.
 template <typename Vector, typename Less>
 void parallelSort(Vector& v, Less less) {
-  const int threads = std::max(1, QThread::idealThreadCount());
-  const int pieces = std::clamp(int(v.size() / 8192), 1, threads);
+  const int pieces = poolJobs(qint64(v.size()), 4096, 2);
   if (pieces == 1) {
     std::sort(v.begin(), v.end(), less);
     return;
@@ -207,12 +219,22 @@ void parallelSort(Vector& v, Less less) {
     for (size_t i = 0; i + 1 < bounds.size(); i += 2)
       merged.push_back(bounds[i]);
     merged.push_back(bounds.back());
-    onPool(int(merged.size() - 1), [&](int pair) {
-      const size_t i = size_t(pair) * 2;
-      if (i + 2 < bounds.size())
-        std::merge(at(v, bounds[i]), at(v, bounds[i + 1]), at(v, bounds[i + 1]), at(v, bounds[i + 2]), at(other, bounds[i]), less);
-      else
-        std::copy(at(v, bounds[i]), at(v, bounds[i + 1]), at(other, bounds[i]));
+    const int pairs = int(merged.size() - 1);
+    const int runs = std::max(1, pieces / pairs);
+    onPool(pairs * runs, [&](int job) {
+      const size_t i = size_t(job / runs) * 2;
+      const int run = job % runs;
+      if (i + 2 >= bounds.size()) {
+        if (run == 0)
+          std::copy(at(v, bounds[i]), at(v, bounds[i + 1]), at(other, bounds[i]));
+        return;
+      }
+      const auto a = at(v, bounds[i]), b = at(v, bounds[i + 1]);
+      const size_t na = bounds[i + 1] - bounds[i], nb = bounds[i + 2] - bounds[i + 1];
+      const size_t from = (na + nb) * size_t(run) / size_t(runs), to = (na + nb) * size_t(run + 1) / size_t(runs);
+      const size_t ia = takenFromFirst(a, na, b, nb, from, less), ib = takenFromFirst(a, na, b, nb, to, less);
+      std::merge(a + qsizetype(ia), a + qsizetype(ib), b + qsizetype(from - ia), b + qsizetype(to - ib),
+                 at(other, bounds[i] + from), less);
     });
     v.swap(other);
     bounds = std::move(merged);
@@ -223,7 +245,7 @@ void parallelSort(Vector& v, Less less) {
 template <typename Text>
 huge_pages::scratch_vector<uint32_t> sortedBy(int n, Text text, bool utf16Order) {
   huge_pages::scratch_vector<SortKey> keys(static_cast<size_t>(n));
-  parallelChunks(n, 8192, [&](int, int begin, int end) {
+  parallelChunks(n, poolJobs(n, 4096), [&](int, int begin, int end) {
     for (int i = begin; i < end; ++i)
       keys[size_t(i)] = SortKey(text(uint32_t(i)), uint32_t(i), utf16Order);
   });
@@ -238,22 +260,30 @@ huge_pages::scratch_vector<uint32_t> sortedBy(int n, Text text, bool utf16Order)
     return c != 0 ? c < 0 : a.index < b.index;
   });
   huge_pages::scratch_vector<uint32_t> out(static_cast<size_t>(n));
-  parallelChunks(n, 8192, [&](int, int begin, int end) {
+  parallelChunks(n, poolJobs(n, 8192), [&](int, int begin, int end) {
     for (int i = begin; i < end; ++i)
       out[size_t(i)] = keys[size_t(i)].index;
   });
   return out;
 }
 
+inline bool isAscii(QByteArrayView s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 128; });
+}
+
+inline char* lowerAscii(char* to, QByteArrayView s) {
+  for (char c : s)
+    *to++ = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+  return to;
+}
+
 // Appends the text in lower case, as QString::toLower gives it; most product
 // texts are plain ASCII and are lowered byte by byte.
 qsizetype appendLower(QByteArray& out, QByteArrayView s) {
   const qsizetype start = out.size();
-  if (std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 128; })) {
+  if (isAscii(s)) {
     out.resize(start + s.size());
-    char* to = out.data() + start;
-    for (char c : s)
-      *to++ = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    lowerAscii(out.data() + start, s);
   } else {
     out += QString::fromUtf8(s).toLower().toUtf8();
   }
@@ -264,14 +294,32 @@ qsizetype appendLower(QByteArray& out, QByteArrayView s) {
 
 void CatalogIndex::fill(Doc& d, QByteArray& hay, const ProductKeys& k) {
   d.start = uint32_t(hay.size());
-  const qsizetype nameLength = appendLower(hay, k.name);
-  hay += ' ';
-  const qsizetype brandLength = appendLower(hay, k.brand);
-  hay += ' ';
-  const qsizetype skuLength = appendLower(hay, k.sku);
-  hay += ' ';
-  const qsizetype barcodeStart = hay.size();
-  appendLower(hay, k.barcode);
+  qsizetype nameLength, brandLength, skuLength, barcodeStart;
+  const QByteArrayView fields[4] = {k.name, k.brand, k.sku, k.barcode};
+  const qsizetype plain = fields[0].size() + fields[1].size() + fields[2].size() + fields[3].size() + 3;
+  if (std::all_of(std::begin(fields), std::end(fields), [](QByteArrayView f) { return isAscii(f); })) {
+    // Written in place: the lower case of ASCII is as long as the text.
+    hay.resize(d.start + plain);
+    char* to = hay.data() + d.start;
+    for (int f = 0; f < 4; ++f) {
+      if (f > 0)
+        *to++ = ' ';
+      to = lowerAscii(to, fields[f]);
+    }
+    nameLength = fields[0].size();
+    brandLength = fields[1].size();
+    skuLength = fields[2].size();
+    barcodeStart = hay.size() - fields[3].size();
+  } else {
+    nameLength = appendLower(hay, k.name);
+    hay += ' ';
+    brandLength = appendLower(hay, k.brand);
+    hay += ' ';
+    skuLength = appendLower(hay, k.sku);
+    hay += ' ';
+    barcodeStart = hay.size();
+    appendLower(hay, k.barcode);
+  }
   d.length = uint32_t(hay.size() - d.start);
   d.nameLength = uint32_t(nameLength);
   d.skuStart = uint32_t(nameLength + 1 + brandLength + 1);
@@ -318,11 +366,17 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
   }
 
   // Haystacks in doc order, made in chunks side by side.
-  std::vector<QByteArray> parts(size_t(std::max(1, QThread::idealThreadCount())));
+  const int chunks = poolJobs(n, 1024);
+  std::vector<QByteArray> parts(static_cast<size_t>(chunks));
   std::vector<std::pair<int, int>> ranges(parts.size(), {0, 0});
-  const int chunks = parallelChunks(n, 2048, [&](int c, int begin, int end) {
+  parallelChunks(n, chunks, [&](int c, int begin, int end) {
     QByteArray& part = parts[size_t(c)];
-    part.reserve(qsizetype(end - begin) * 64);
+    qsizetype bytes = 0;
+    for (int d = begin; d < end; ++d) {
+      const ProductKeys& k = keys[docs_[size_t(d)].pos];
+      bytes += k.name.size() + k.brand.size() + k.sku.size() + k.barcode.size() + 3;
+    }
+    part.reserve(bytes + bytes / 16);
     for (int d = begin; d < end; ++d) {
       Doc& doc = docs_[size_t(d)];
       fill(doc, part, keys[doc.pos]);
@@ -346,10 +400,28 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
     part = QByteArray();
   });
 
+  // The name ranges and exact codes are made beside the gram lists.
+  QFuture<void> beside = QtConcurrent::run([this] {
+    buildNameRanges();
+    buildExactCodes();
+  });
+  // (Waited for however the gram lists end: it works on this index.)
+  const struct Wait {
+    QFuture<void>& f;
+    ~Wait() { f.waitForFinished(); }
+  } wait{beside};
+  buildGramLists();
+}
+
+void CatalogIndex::buildNameRanges() {
+  const int n = size_;
   // Docs by lower-cased name, for the ranges of names that start with a query.
   const auto byLowerName = sortedBy(n, [this](uint32_t d) { return hay(docs_[d]).first(docs_[d].nameLength); }, false);
   byLowerName_.assign(byLowerName.begin(), byLowerName.end());
+}
 
+void CatalogIndex::buildExactCodes() {
+  const int n = size_;
   // Barcodes and SKUs that a whole query can equal.
   exact_.clear();
   exact_.reserve(size_t(n) * 2);
@@ -363,11 +435,13 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
   }
   parallelSort(exact_, std::less<>());
   exact_.shrink_to_fit();
+}
 
+void CatalogIndex::buildGramLists() {
+  const int n = size_;
   // Gram lists: counted per chunk, then filled per chunk into its own slice of
   // every list, so each list stays in doc (name) order; then packed.
-  const int threads = std::max(1, QThread::idealThreadCount());
-  const int gramChunks = std::clamp(n / 4096, 1, threads);
+  const int gramChunks = poolJobs(n, 2048, 1);
   // Each chunk's counts of every key, side by side in one block.
   huge_pages::scratch_vector<uint32_t> tri(size_t(gramChunks) * kTriKeys), bi(size_t(gramChunks) * kBiKeys);
   const auto chunkRange = [&](int c) {
@@ -404,7 +478,7 @@ void CatalogIndex::build(const ProductKeyList& keys, NameOf nameOf) {
     // In ranges of keys side by side: each range's total, then its cursors from
     // the totals of the ranges before it.
     start.resize(keyCount + 1);
-    const int ranges = std::clamp(int(keyCount / 16384), 1, threads);
+    const int ranges = poolJobs(keyCount, 8192);
     std::vector<uint32_t> rangeSum(size_t(ranges) + 1, 0);
     const auto keysOf = [&](int r) {
       return std::pair<uint32_t, uint32_t>(uint32_t(qint64(keyCount) * r / ranges), uint32_t(qint64(keyCount) * (r + 1) / ranges));

@@ -64,6 +64,10 @@ private:
   };
 
   static void fill(Doc& d, QByteArray& hay, const ProductKeys& k);
+  // The parts of a build that follow the haystacks.
+  void buildNameRanges();
+  void buildExactCodes();
+  void buildGramLists();
   QByteArrayView hay(const Doc& d) const { return QByteArrayView(text_.constData() + d.start, d.length); }
   QByteArray name(const Hit& h) const;
   static bool isRank0(QByteArrayView hay, const Doc& d, QByteArrayView q);

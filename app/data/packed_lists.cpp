@@ -3,8 +3,6 @@
 #include "utils/huge_pages.h"
 #include "utils/on_pool.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <cstring>
 
@@ -97,12 +95,16 @@ void writeList(uint8_t* out, const uint32_t* begin, const uint32_t* end) {
 void PackedLists::build(std::span<const uint32_t> start, std::span<const uint32_t> numbers) {
   const uint32_t keys = start.empty() ? 0 : uint32_t(start.size() - 1);
   offsets_.assign(size_t(keys) + 1, 0);
-  // Sizes in ranges of keys side by side, then the lists written the same way.
-  const int threads = std::max(1, QThread::idealThreadCount());
-  const int parts = std::clamp(int(numbers.size() / 65536), 1, threads);
-  const auto ranges = [&](auto&& f) {
-    onPool(parts, [&](int c) { f(uint32_t(qint64(keys) * c / parts), uint32_t(qint64(keys) * (c + 1) / parts)); });
+  // Sizes in ranges of keys side by side, then the lists written the same way;
+  // the ranges hold about as many numbers each.
+  const int parts = poolJobs((long long)numbers.size(), 32768);
+  const auto firstKey = [&](int c) {
+    if (c >= parts)
+      return keys;
+    const uint32_t number = uint32_t((long long)numbers.size() * c / parts);
+    return uint32_t(std::lower_bound(start.begin(), start.begin() + keys, number) - start.begin());
   };
+  const auto ranges = [&](auto&& f) { onPool(parts, [&](int c) { f(firstKey(c), firstKey(c + 1)); }); };
   huge_pages::scratch_vector<uint32_t> sizes(keys, 0);
   ranges([&](uint32_t from, uint32_t to) {
     for (uint32_t k = from; k < to; ++k)

@@ -25,7 +25,7 @@ enum Tag : uint8_t { kNull, kFalse, kTrue, kInt, kDouble, kString, kArray, kObje
 constexpr uint32_t kChunkBits = 21;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
 
-std::shared_ptr<char[]> newChunk(uint32_t size) {
+std::shared_ptr<char[]> newChunk(size_t size) {
   return std::shared_ptr<char[]>(static_cast<char*>(huge_pages::allocate(size)),
                                  [size](char* p) { huge_pages::deallocate(p, size); });
 }
@@ -430,6 +430,25 @@ void ProductStore::clear() {
 ProductStore ProductStore::part() const {
   ProductStore p(*this, true);
   return p;
+}
+
+std::vector<ProductStore> ProductStore::parts(const std::vector<size_t>& room) const {
+  std::vector<ProductStore> out;
+  out.reserve(room.size());
+  size_t total = 0;
+  for (size_t r : room)
+    total += std::min<size_t>(r, kChunkSize);
+  // One block shared by every part's first chunk; it lives while any of them does.
+  std::shared_ptr<char[]> block = total ? newChunk(total) : nullptr;
+  size_t offset = 0;
+  for (size_t r : room) {
+    ProductStore& p = out.emplace_back(ProductStore(*this, true));
+    const uint32_t size = uint32_t(std::min<size_t>(r, kChunkSize));
+    if (size > 0)
+      p.chunks_.push_back({std::shared_ptr<char[]>(block, block.get() + offset), size, 0});
+    offset += size;
+  }
+  return out;
 }
 
 ProductStore::ProductStore(const ProductStore& keysOf, bool closed)

@@ -4,6 +4,7 @@
 #include "data/catalog_file.h"
 #include "data/packed_lists.h"
 #include "data/product.h"
+#include "data/product_list_split.h"
 #include "data/product_store.h"
 #include "data/utf8_order.h"
 
@@ -296,6 +297,73 @@ private Q_SLOTS:
       const int expected = a.compare(b);
       const int got = utf8_order::compare(a.toUtf8(), b.toUtf8());
       QVERIFY2((expected < 0) == (got < 0) && (expected == 0) == (got == 0), qPrintable(a + QStringLiteral(" | ") + b));
+    }
+  }
+
+  // The product list is outlined in slices side by side: on a list as the app
+  // writes it, every product is found whatever the slices cut through (escapes,
+  // quotes, brackets inside strings, nested lists); on a broken list, any number
+  // of slices answers as one does.
+  void productListOutlinedInAnySlices() {
+    QRandomGenerator rng(23);
+    QList<QByteArray> products;
+    for (int i = 0; i < 60; ++i)
+      products.append(QJsonDocument(randomProduct(rng, i)).toJson(QJsonDocument::Compact));
+    // Brackets, quotes and runs of back slashes inside strings; lists and objects inside products.
+    const auto compact = [](const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+    products.append(compact(QJsonObject{
+        {QStringLiteral("name"), QStringLiteral("a},{\"b\\\\\"")},
+        {QStringLiteral("tags"), QJsonArray{QStringLiteral("]"), QStringLiteral("}")}},
+        {QStringLiteral("x"), QJsonObject{{QStringLiteral("y"), QJsonArray{QJsonObject{{QStringLiteral("z"), QStringLiteral("\\")}}}}}}}));
+    products.append(compact(QJsonObject{{QStringLiteral("name"), QStringLiteral("\\\\\\\\")},
+                                        {QStringLiteral("n"), QJsonArray{QJsonArray(), QJsonObject(), QJsonArray{QJsonObject()}}}}));
+    const QByteArray list = '[' + products.join(',') + "],\"scope\":\"s\"}";
+    const auto outline = [](const QByteArray& text, int slices) {
+      const char* from = text.constData() + 1;
+      return product_list::split(from, text.constData() + text.size(), 1, slices);
+    };
+    for (int slices : {1, 2, 3, 5, 8, 13, 64, 700, int(list.size())}) {
+      const auto split = outline(list, slices);
+      QVERIFY2(split, qPrintable(QString::number(slices)));
+      QCOMPARE(split->total, size_t(products.size()));
+      QCOMPARE(split->groups.size(), size_t(products.size()));  // one product a group, at 1 byte a group
+      for (int i = 0; i < products.size(); ++i)
+        QCOMPARE(QByteArray(split->groups[size_t(i)].begin, split->groups[size_t(i)].end - split->groups[size_t(i)].begin),
+                 products[i]);
+      QCOMPARE(QByteArray(split->past), QByteArray(",\"scope\":\"s\"}"));
+    }
+    // Empty and broken lists.
+    for (const QByteArray& text : {QByteArray("[]}"), QByteArray("[}}"), QByteArray("[,]"), QByteArray("[{},]"),
+                                   QByteArray("[{}{}]"), QByteArray("[{},,{}]"), QByteArray("[{}"), QByteArray("[{]]"),
+                                   QByteArray("[[{}]]"), QByteArray("[{}}"), QByteArray("[7]"), QByteArray("[\"{}\"]")}) {
+      const auto one = outline(text, 1);
+      QCOMPARE(bool(one), text == "[]}");
+    }
+    const QByteArray alphabet = "{}[]\",\\ a";
+    for (int i = 0; i < 3000; ++i) {
+      QByteArray t = list;
+      for (int edits = 1 + int(rng.bounded(3)); edits > 0; --edits) {
+        const int at = 1 + int(rng.bounded(int(t.size()) - 1));
+        const char c = alphabet[int(rng.bounded(int(alphabet.size())))];
+        switch (rng.bounded(3)) {
+        case 0: t.remove(at, 1); break;
+        case 1: t.insert(at, c); break;
+        default: t[at] = c; break;
+        }
+      }
+      const auto one = outline(t, 1);
+      const int slices = 2 + int(rng.bounded(40));
+      const auto many = outline(t, slices);
+      QCOMPARE(bool(many), bool(one));
+      if (one) {
+        QCOMPARE(many->total, one->total);
+        QCOMPARE(many->past, one->past);
+        QCOMPARE(many->groups.size(), one->groups.size());
+        for (size_t g = 0; g < one->groups.size(); ++g) {
+          QCOMPARE(many->groups[g].begin, one->groups[g].begin);
+          QCOMPARE(many->groups[g].end, one->groups[g].end);
+        }
+      }
     }
   }
 
