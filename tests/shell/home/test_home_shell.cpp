@@ -55,7 +55,8 @@ struct Home {
     device.credentials.secrets.insert(kTokenKey, token);
     QCoro::waitFor(session.init());
     // The background refresh of the user reaches the backend before the log is cleared.
-    QTest::qWaitFor([&] { return backend.requests(QStringLiteral("/api/v1/store/me")).size() >= 2; }, 30000);
+    if (!QTest::qWaitFor([&] { return backend.requests(QStringLiteral("/api/v1/store/me")).size() >= 2; }, 30000))
+      qWarning("the background refresh of the user never reached the backend");
     backend.clearLog();
     app = std::make_unique<BusinessApp>(device.platform(), &api, &session, &catalog, &queue);
   }

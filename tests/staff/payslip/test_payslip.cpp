@@ -166,7 +166,8 @@ private Q_SLOTS:
     QFETCH(int, id);
     MeRig rig;
     QVERIFY(rig.signIn("ravi"));
-    if (QFETCH(bool, drop))
+    QFETCH(bool, drop);
+    if (drop)
       rig.backend.setFault("/api/v1/store/staff/payslip/" + QString::number(id), BackendFault::dropAfterCommit());
     PayslipScreen screen(rig.app.get(), nullptr);
     screen.setId(id);
