@@ -184,11 +184,11 @@ std::optional<QJsonObject> BackendRequest::json() const {
 // ---- BackendReply / BackendFault ----
 
 BackendReply BackendReply::json(const QJsonObject& body, int status) {
-  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false};
 }
 
 BackendReply BackendReply::json(const QJsonArray& body, int status) {
-  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false};
 }
 
 BackendReply BackendReply::error(int status, const QString& message, const QString& code) {
@@ -200,11 +200,11 @@ BackendReply BackendReply::error(int status, const QString& message, const QStri
 }
 
 BackendReply BackendReply::raw(int status, QByteArray body, QByteArray contentType) {
-  return {status, std::move(body), std::move(contentType), {}};
+  return {status, std::move(body), std::move(contentType), {}, std::nullopt, false};
 }
 
 BackendReply BackendReply::redirect(int status, QByteArray location) {
-  BackendReply reply{status, "<html><body><a href=\"" + location + "\">Moved</a></body></html>", "text/html", {}};
+  BackendReply reply{status, "<html><body><a href=\"" + location + "\">Moved</a></body></html>", "text/html", {}, std::nullopt, false};
   reply.headers.append({"Location", location});
   return reply;
 }

@@ -41,6 +41,11 @@ QByteArray nextLine(QProcess& p) {
   return p.readLine().trimmed();
 }
 
+// Whether the child has ended, waiting for it if need be. A child that ended while
+// events were handled (its last line read, a signal waited for) is already seen as
+// ended, and waitForFinished() answers false for it.
+bool ended(QProcess& p) { return p.state() == QProcess::NotRunning || p.waitForFinished(30000); }
+
 }  // namespace
 
 class TestSingleInstance : public QObject {
@@ -58,7 +63,7 @@ private Q_SLOTS:
     QProcess second;
     second.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copy"), folder});
     QCOMPARE(nextLine(second), QByteArray("second"));
-    QVERIFY(second.waitForFinished(30000));
+    QVERIFY(ended(second));
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(nextLine(first), QByteArray("raise"));
 
@@ -69,7 +74,7 @@ private Q_SLOTS:
 
     // Killed, the first copy keeps nobody out: the next start is the one that runs.
     ::kill(pid_t(first.processId()), SIGKILL);
-    QVERIFY(first.waitForFinished(30000));
+    QVERIFY(ended(first));
     SingleInstance next(folder);
     QVERIFY(next.claim());
     QSignalSpy raised(&next, &SingleInstance::raiseRequested);
@@ -77,7 +82,7 @@ private Q_SLOTS:
     third.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copy"), folder});
     QCOMPARE(nextLine(third), QByteArray("second"));
     QVERIFY(raised.wait(30000) || raised.size() == 1);
-    QVERIFY(third.waitForFinished(30000));
+    QVERIFY(ended(third));
 
     // A copy that is closing gives its claim up before its process has ended: the
     // next start runs at once.
@@ -86,7 +91,7 @@ private Q_SLOTS:
     fourth.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copy"), folder});
     QCOMPARE(nextLine(fourth), QByteArray("first"));
     fourth.kill();
-    QVERIFY(fourth.waitForFinished(30000));
+    QVERIFY(ended(fourth));
   }
 
   // Another folder (another user) is another copy.

@@ -42,7 +42,7 @@ bool ChildLines::waitForLines(int n) {
 bool ChildLines::waitForLine(const std::function<bool(const QString&)>& test) {
   qsizetype seen = 0;
   bool found = false;
-  QTest::qWaitFor(
+  const bool done = QTest::qWaitFor(
       [&] {
         read();
         for (; seen < lines_.size() && !found; ++seen)
@@ -51,7 +51,7 @@ bool ChildLines::waitForLine(const std::function<bool(const QString&)>& test) {
       },
       kPatience);
   read();
-  return found;
+  return done && found;
 }
 
 void ChildLines::killSoon(int ms) {

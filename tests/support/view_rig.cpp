@@ -93,7 +93,7 @@ QQuickItem* ViewRig::settled(const QString& key) {
   int still = 0;
   // Still means: at the same place over three looks in a row, with events run
   // between them (a page or a sheet that slides moves between two looks).
-  QTest::qWaitFor(
+  const bool isStill = QTest::qWaitFor(
       [&] {
         found = nullptr;
         if (stack && stack->property("busy").toBool()) {
@@ -116,7 +116,7 @@ QQuickItem* ViewRig::settled(const QString& key) {
         return true;
       },
       kPatience);
-  return still >= 2 ? found : nullptr;
+  return isStill ? found : nullptr;
 }
 
 bool ViewRig::click(const QString& key) {
