@@ -427,11 +427,6 @@ void ProductStore::clear() {
   locs_.shrink_to_fit();
 }
 
-ProductStore ProductStore::part() const {
-  ProductStore p(*this, true);
-  return p;
-}
-
 std::vector<ProductStore> ProductStore::parts(const std::vector<size_t>& room) const {
   std::vector<ProductStore> out;
   out.reserve(room.size());

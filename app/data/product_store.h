@@ -58,15 +58,13 @@ public:
   int size() const { return int(locs_.size()); }
   void clear();
 
-  // An empty store that names keys as this one does and knows no others: a
-  // product with a key this store has not met is refused (append gives none),
-  // so its records can be taken over by this store with absorb().
-  ProductStore part() const;
-  // Parts as part() makes them, each with room laid out for about `room[i]`
-  // bytes of records, all in one block: parts filled side by side then take
-  // little more memory than their records.
+  // Empty stores that name keys as this one does and know no others: a product
+  // with a key this store has not met is refused (append gives none), so their
+  // records can be taken over by this store with absorb(). Each has room laid
+  // out for about `room[i]` bytes of records, all in one block: parts filled
+  // side by side then take little more memory than their records.
   std::vector<ProductStore> parts(const std::vector<size_t>& room) const;
-  // Appends every product of a part made by part() or parts() of this store, emptying it.
+  // Appends every product of a part made by parts() of this store, emptying it.
   void absorb(ProductStore&& part);
 
   // Appends a product and gives its keys; none when the element is not an object

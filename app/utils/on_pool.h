@@ -1,6 +1,6 @@
 #pragma once
 
-#include <utility>
+#include <type_traits>
 
 namespace on_pool_detail {
 void run(int count, void (*call)(void*, int), void* f);
