@@ -210,11 +210,11 @@ std::optional<QJsonObject> BackendRequest::json() const {
 // ---- BackendReply / BackendFault ----
 
 BackendReply BackendReply::json(const QJsonObject& body, int status) {
-  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false, {}, 0};
 }
 
 BackendReply BackendReply::json(const QJsonArray& body, int status) {
-  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false, {}, 0};
 }
 
 BackendReply BackendReply::error(int status, const QString& message, const QString& code) {
@@ -226,11 +226,11 @@ BackendReply BackendReply::error(int status, const QString& message, const QStri
 }
 
 BackendReply BackendReply::raw(int status, QByteArray body, QByteArray contentType) {
-  return {status, std::move(body), std::move(contentType), {}, std::nullopt, false};
+  return {status, std::move(body), std::move(contentType), {}, std::nullopt, false, {}, 0};
 }
 
 BackendReply BackendReply::redirect(int status, QByteArray location) {
-  BackendReply reply{status, "<html><body><a href=\"" + location + "\">Moved</a></body></html>", "text/html", {}, std::nullopt, false};
+  BackendReply reply{status, "<html><body><a href=\"" + location + "\">Moved</a></body></html>", "text/html", {}, std::nullopt, false, {}, 0};
   reply.headers.append({"Location", location});
   return reply;
 }
