@@ -401,12 +401,17 @@ Page {
                 value: Math.max(0, appsState.place.progress)
                 Accessible.name: appsState.place.progressText
             }
-            HudButton {
-                objectName: "zuli-apps-progress-cancel"
-                anchors.right: parent.right
-                kind: "text"
-                text: ZuliText.rt("Cancel", I18n.appLang)
-                onClicked: appsState.place.cancelProgress()
+            Item {
+                width: parent.width
+                height: cancelButton.implicitHeight
+                HudButton {
+                    id: cancelButton
+                    objectName: "zuli-apps-progress-cancel"
+                    anchors.right: parent.right
+                    kind: "text"
+                    text: ZuliText.rt("Cancel", I18n.appLang)
+                    onClicked: appsState.place.cancelProgress()
+                }
             }
         }
     }

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -174,7 +175,9 @@ private Q_SLOTS:
     QVERIFY(view.ready());
     QVERIFY(view.click("zuli-apps-open"));
     QVERIFY(view.click("zuli-apps-update-button-business"));
-    QTRY_VERIFY(pageOf(view)->place()->progress() > 0);
+    // The download runs (the start-up check's, which the page's joins, or its own).
+    QTRY_VERIFY(view.opened("zuli-apps-progress"));
+    QTRY_VERIFY(QFileInfo::exists(zuli_update::dir() + QStringLiteral("/business-491600.zip.part")));
     QCOMPARE(view.text("zuli-apps-progress-cancel"), rt("Cancel"));
     QVERIFY(view.click("zuli-apps-progress-cancel"));
     QTRY_VERIFY(!pageOf(view)->place()->progressOpen());
