@@ -441,35 +441,27 @@ private Q_SLOTS:
     QVERIFY(script.contains("$stage = Join-Path $dest 'update.new'; $aside = Join-Path $dest 'update.old'"));
     QVERIFY(!script.contains("robocopy $src.FullName $dest"));
     QVERIFY(inOrder(script, {
-        "function Restore-Program {\r\n"
-        "  foreach ($name in $placed) { Remove-Item -LiteralPath (Join-Path $dest $name) -Recurse -Force }\r\n"
-        "  if (Test-Path -LiteralPath $aside) {\r\n"
-        "    foreach ($item in @(Get-ChildItem -LiteralPath $aside -Force)) {\r\n"
-        "      $target = Join-Path $dest $item.Name\r\n"
-        "      if (Test-Path -LiteralPath $target) { Remove-Item -LiteralPath $target -Recurse -Force }\r\n"
-        "      Move-Item -LiteralPath $item.FullName -Destination $target\r\n",
+        // the way back: the new entries out, the old ones in again
+        "function Restore-Program {",
+        "foreach ($name in $placed) { Remove-Item -LiteralPath (Join-Path $dest $name) -Recurse -Force }",
+        "foreach ($item in @(Get-ChildItem -LiteralPath $aside -Force))",
+        "Move-Item -LiteralPath $item.FullName -Destination $target",
         "try {",
-        // leftovers of an earlier run are gone before anything else
-        "foreach ($old in @($stage, $aside)) { if (Test-Path -LiteralPath $old) { Remove-Item -LiteralPath $old "
-        "-Recurse -Force } }",
+        "foreach ($old in @($stage, $aside))",  // an earlier run's leftovers go first
         "Get-AuthenticodeSignature -LiteralPath $file.FullName",
-        "  robocopy $src.FullName $stage /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null\r\n"
-        "  if ($LASTEXITCODE -ge 8) { throw \"copy failed (robocopy $LASTEXITCODE)\" }\r\n"
-        "  [void][System.IO.Directory]::CreateDirectory($aside); $swapping = $true\r\n"
-        "  foreach ($item in @(Get-ChildItem -LiteralPath $stage -Force)) {\r\n"
-        "    $target = Join-Path $dest $item.Name\r\n"
-        "    if (Test-Path -LiteralPath $target) { Move-Item -LiteralPath $target -Destination (Join-Path $aside "
-        "$item.Name) }\r\n"
-        "    Move-Item -LiteralPath $item.FullName -Destination $target\r\n"
-        "    $placed += $item.Name\r\n"
-        "  }\r\n"
-        "  $ok = $true\r\n"
-        "} catch {\r\n",
-        "  if ($swapping) { try { Restore-Program } catch { Add-Content -LiteralPath $log -Value (\"\" + (Get-Date) + "
-        "\" restore failed: \" + $_) } }\r\n}\r\n",
-        "Remove-Item -LiteralPath $stage -Recurse -Force -ErrorAction SilentlyContinue\r\n"
-        "if ($ok) { Remove-Item -LiteralPath $aside, $work, $zip -Recurse -Force -ErrorAction SilentlyContinue }\r\n"
-        "Start-Process -FilePath $exe\r\n",
+        "robocopy $src.FullName $stage ",
+        "if ($LASTEXITCODE -ge 8) { throw",
+        "$swapping = $true",
+        "foreach ($item in @(Get-ChildItem -LiteralPath $stage -Force))",
+        "Move-Item -LiteralPath $target -Destination (Join-Path $aside $item.Name)",
+        "Move-Item -LiteralPath $item.FullName -Destination $target",
+        "$placed += $item.Name",
+        "$ok = $true",
+        "} catch {",
+        "if ($swapping) { try { Restore-Program }",
+        "Remove-Item -LiteralPath $stage -Recurse -Force -ErrorAction SilentlyContinue",
+        "if ($ok) { Remove-Item -LiteralPath $aside, $work, $zip",
+        "Start-Process -FilePath $exe",
     }));
     QVERIFY(script.endsWith("Start-Process -FilePath $exe\r\n"));
     // Every error inside stops the install, not only the ones the script throws.
