@@ -378,11 +378,13 @@ private Q_SLOTS:
   // Send after it began to close sends nothing.
   void oneTicketPerOpenedDialog() {
     ZuliHelpPageState page;
+    SnackBar::instance().show(QStringLiteral("-"));
     page.sendTicket("", "98450 12345", "Help");
     page.openContact();
     page.sendTicket("", "98450 12345", "Help");
     page.sendTicket("", "98450 12345", "Help");
     QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Thank you — we will reply on your phone or email. Ticket no. T-1001"));
+    QCOMPARE(rig->backend.requests(kTicket).size(), 1);
     page.openContact();
     page.closeContact();
     page.sendTicket("", "98450 12345", "Help");

@@ -363,7 +363,7 @@ private slots:
     TodayRig rig;
     Held h(rig);
     rig.backend.setFault(path, BackendFault::hold(), 1);
-    SnackBar::instance().show(QString());
+    SnackBar::instance().show(QStringLiteral("-"));
     QCoro::Task<> run;
     if (message.isEmpty()) {
       h.screen->startSelecting();
@@ -374,7 +374,9 @@ private slots:
     }
     QTRY_COMPARE(rig.requests("POST", path).size(), 1);
     h.screen.reset();
-    QTRY_COMPARE(rig.backend.releaseHeld(path), 1);
+    int released = 0;
+    QTRY_VERIFY((released += rig.backend.releaseHeld(path)) > 0);
+    QCOMPARE(released, 1);
     QCoro::waitFor(std::move(run));
     QCOMPARE(SnackBar::instance().text(), snack);
     QCOMPARE(rig.requests("GET", kHeld).size(), 1);  // nothing reloads for a closed screen
