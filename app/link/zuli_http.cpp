@@ -84,8 +84,8 @@ QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::finish(QNetworkReply* reply, in
   QMetaObject::Connection announced, arrived;
   if (maxBytes >= 0) {
     const auto check = [reply, maxBytes, &tooLarge] {
-      const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-      if (!tooLarge && (announced > maxBytes || reply->bytesAvailable() > maxBytes)) {
+      const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (!tooLarge && (length > maxBytes || reply->bytesAvailable() > maxBytes)) {
         tooLarge = true;
         transfer::stop(reply);
       }
