@@ -503,6 +503,11 @@ QCoro::Task<bool> runZuliUpdate(QPointer<ZuliUpdatePlace> place, ZuliUpdate upda
 
 QString zuliBuildDate(qint64 build) {
   const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
+  // A build from the registry is checked before any arithmetic: only builds whose
+  // India-time date has a four-digit year have a date.
+  static const qint64 last = start.secsTo(QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc())) / 60 - 331;
+  if (build < 0 || build > last)
+    return QString();
   return start.addSecs((build + 330) * 60).toString(QStringLiteral("dd-MM-yyyy"));
 }
 

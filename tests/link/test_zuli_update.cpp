@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 ZuliApp self(const QJsonObject& windows) {
@@ -643,6 +645,13 @@ private Q_SLOTS:
     QTest::newRow("1110") << 1110LL << "02-01-2026";
     QTest::newRow("1109") << 1109LL << "01-01-2026";
     QTest::newRow("this build") << qint64(zuliBuild) << "08-12-2026";
+    // Builds from the registry are range-checked before any arithmetic.
+    QTest::newRow("last day of 9999") << 4193917589LL << "31-12-9999";
+    QTest::newRow("past 9999") << 4193917590LL << "";
+    QTest::newRow("1.54e17") << 154000000000000000LL << "";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "";
+    QTest::newRow("negative") << -1LL << "";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "";
   }
   void buildDates() {
     QFETCH(qint64, build);
