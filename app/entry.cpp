@@ -22,7 +22,6 @@
 #include <QQuickView>
 #include <QStandardPaths>
 
-
 extern void qml_register_types_Tillora();
 
 namespace {

@@ -1,12 +1,13 @@
 // A host of the real engine that runs GLib's main loop, never Qt's exec(): the way the
 // Windows program runs its own message loop. Qt's event dispatcher here is GLib's, so
 // Qt's events and timers run inside this loop as they run inside GetMessageW there.
-// Arguments: the app library, then the app's own arguments.
+// Arguments: the app library (its assets beside it), then the app's own arguments.
 #include "host_window.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <glib.h>
@@ -28,7 +29,10 @@ int main(int argc, char** argv) {
     return 4;
   }
 
-  TlProject* project = tl_project_create("data/app_assets", "data/icudtl.dat", argv[1]);
+  // The app's assets and ICU data beside its library, as "data" holds them for the program.
+  const QString data = QFileInfo(QString::fromLocal8Bit(argv[1])).absolutePath();
+  TlProject* project = tl_project_create(qPrintable(data + QStringLiteral("/app_assets")),
+                                         qPrintable(data + QStringLiteral("/icudtl.dat")), argv[1]);
   tl_project_set_entrypoint_args(project, int(args.size()), args.data());
   auto window = std::make_unique<HostWindow>(project);
   tl_project_destroy(project);

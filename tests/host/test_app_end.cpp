@@ -1,5 +1,6 @@
 #include "data/catalog.h"
 #include "platform/sqlite_preferences.h"
+#include "wait_until.h"
 #include "x11_probe.h"
 
 #include <QCoro/QCoroTask>
@@ -19,18 +20,6 @@ class TestAppEnd : public QObject {
 
   static QString buildDir() { return qEnvironmentVariable("TILLORA_BUILD_DIR"); }
   static QString appLibrary() { return QDir(buildDir()).filePath(QStringLiteral("test_apps/closing_app.so")); }
-
-  template <typename F>
-  static bool waitUntil(F&& condition, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      if (condition())
-        return true;
-      QTest::qWait(10);
-    }
-    return condition();
-  }
 
   static QStringList events(const QString& folder) {
     QFile f(QDir(folder).filePath(QStringLiteral("events")));
@@ -60,6 +49,26 @@ class TestAppEnd : public QObject {
     return dir.filePath(QStringLiteral("tillora"));
   }
 
+  static QProcessEnvironment isolatedEnv(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+  }
+
+  // Starts the real app under the GLib host or the Linux program.
+  static void startRealApp(QProcess& app, bool glib, const QString& home) {
+    app.setProcessEnvironment(isolatedEnv(home));
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    const QDir build(buildDir());
+    if (glib)
+      app.start(build.filePath(QStringLiteral("tests/host/glib_host")), {build.filePath(QStringLiteral("data/app.so"))});
+    else
+      app.start(build.filePath(QStringLiteral("tillora")), {});
+  }
+
 private Q_SLOTS:
   void ends_data() {
     QTest::addColumn<bool>("glib");
@@ -75,13 +84,8 @@ private Q_SLOTS:
     X11Probe x;
     QVERIFY2(x.ok(), "no X display");
     QTemporaryDir home, work, programDir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess app;
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(isolatedEnv(home.path()));
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     if (glib)
       app.start(QDir(buildDir()).filePath(QStringLiteral("tests/host/glib_host")), {appLibrary(), work.path()});
@@ -128,6 +132,35 @@ private Q_SLOTS:
     const auto tea = catalog.byId(7);
     QVERIFY(tea);
     QCOMPARE(tea->stock(), 8.0);
+  }
+
+  // The real app under both loops: a second start asks the engine to end it (code 0)
+  // before it shows anything; the first, closed by the user, ends with 0 too.
+  void theRealAppEnds_data() {
+    QTest::addColumn<bool>("glib");
+    QTest::newRow("GLib loop") << true;
+    QTest::newRow("Qt's loop") << false;
+  }
+  void theRealAppEnds() {
+    QFETCH(bool, glib);
+    X11Probe x;
+    QVERIFY2(x.ok(), "no X display");
+    QTemporaryDir home;
+    QProcess first, second;
+    startRealApp(first, glib, home.path());
+    Window w = 0;
+    QVERIFY2(waitUntil([&] { return (w = x.findByTitle(QStringLiteral("TALVEX Business"))) != 0 && x.viewable(w); },
+                       60000),
+             "the window never showed");
+    startRealApp(second, glib, home.path());
+    QVERIFY2(second.waitForFinished(60000), "the second copy did not end");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    x.requestClose(w);
+    QVERIFY2(first.waitForFinished(120000), "the program did not end");
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
   }
 };
 
