@@ -30,9 +30,15 @@ HostWindow::HostWindow(const TlProject* project) : project_(tl_project_copy(proj
 
 HostWindow::~HostWindow() {
   qGuiApp->removeNativeEventFilter(this);
+  releaseController();
+  tl_project_destroy(project_);
+}
+
+void HostWindow::releaseController() {
+  view_ = nullptr;
   if (controller_)
     tl_view_controller_destroy(controller_);
-  tl_project_destroy(project_);
+  controller_ = nullptr;
 }
 
 bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
@@ -82,6 +88,9 @@ void HostWindow::closeEvent(QCloseEvent* event) {
   if (closed_)
     return;
   closed_ = true;
+  // As the Windows program does on WM_DESTROY: engine and view go before the window, whose
+  // native window would otherwise take the view's away under a render still under way.
+  releaseController();
   if (onClosed_)
     onClosed_(exitCode_);
 }

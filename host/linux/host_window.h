@@ -30,6 +30,7 @@ protected:
   bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+  void releaseController();
   static void onFirstFrame(void* self);
   // The app asked to end the program: the window closes as if the user closed it.
   static void onExitRequest(int code, void* self);
