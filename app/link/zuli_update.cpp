@@ -8,10 +8,10 @@
 #include "link/zuli_registry.h"
 #include "link/zuli_shared.h"
 #include "utils/json_text.h"
+#include "platform/app_end.h"
 #include "platform/preferences.h"
 #include "ui/snack_bar.h"
 
-#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QCryptographicHash>
@@ -67,9 +67,10 @@ bool& ran() {
 }
 
 struct ExitHook {
-  QMetaObject::Connection connection;
   QString package;
   qint64 build = 0;
+  bool added = false;      // the hook is part of the app's closing work
+  bool restarting = false;  // an install with restart started: the one install of this run
 };
 ExitHook& exitHook() {
   static ExitHook hook;
@@ -146,8 +147,10 @@ QCoro::Task<bool> startScript(QString package, qint64 build, bool restart, bool 
     qWarning("self-update: the install script did not start");
     co_return false;
   }
-  if (restart)
+  if (restart) {
+    exitHook().restarting = true;
     installer->quit();
+  }
   co_return true;
 }
 
@@ -362,16 +365,18 @@ QCoro::Task<bool> applyWindows(QString package, qint64 build, bool restart) {
 
 void installOnExit(const QString& package, qint64 build) {
   ExitHook& hook = exitHook();
-  QObject::disconnect(hook.connection);
   hook.package = package;
   hook.build = build;
-  if (QCoreApplication* app = QCoreApplication::instance())
-    hook.connection = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { runExitHookForTests(); });
+  if (!hook.added) {
+    hook.added = true;
+    app_end::onClose(nullptr, [] { runExitHookForTests(); });
+  }
 }
 
 bool runExitHookForTests() {
   const ExitHook& hook = exitHook();
-  if (hook.package.isEmpty())
+  // One install per run: the one started with a restart is not followed by another.
+  if (hook.package.isEmpty() || hook.restarting)
     return false;
   // The app is ending: everything here must happen before the event loop is gone, so
   // the record of the tried build is started, not awaited.
@@ -523,8 +528,10 @@ void setLimitsForTests(int headersMs, int stallMs, int pauseMs) {
 
 void resetForTests() {
   ran() = false;
-  QObject::disconnect(exitHook().connection);
+  // The hook stays among the closing work; with no package it does nothing.
+  const bool added = exitHook().added;
   exitHook() = ExitHook{};
+  exitHook().added = added;
   zuliUpdateCount().set(0);
   limits() = Limits{};
 }

@@ -544,6 +544,20 @@ private Q_SLOTS:
     QCOMPARE(rig->installer.quits, 1);
   }
 
+  // One install per run: once an install with restart has started, the app is ending
+  // and closing it starts no second script over the first.
+  void oneInstallPerRun() {
+    const QString package = zuli_update::dir() + "/business-491600.zip";
+    write(package, "zip");
+    zuli_update::installOnExit(package, 491600);
+    QVERIFY(QCoro::waitFor(zuli_update::applyWindows(package, 491600, true)));
+    QCOMPARE(rig->installer.started.size(), 1);
+    QCOMPARE(rig->installer.quits, 1);
+    QVERIFY(!zuli_update::runExitHookForTests());
+    QCOMPARE(rig->installer.started.size(), 1);
+    QVERIFY(read(zuli_update::dir() + "/business_apply.ps1").endsWith("Start-Process -FilePath $exe\r\n"));
+  }
+
   void theReadyRecordAtStart_data() {
     QTest::addColumn<int>("build");
     QTest::addColumn<bool>("file");
