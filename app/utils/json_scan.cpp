@@ -1,5 +1,12 @@
 #include "utils/json_scan.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
 namespace json_scan {
 
 std::optional<QList<QByteArray>> split(const QByteArray& text, char open) {
@@ -55,6 +62,47 @@ std::optional<QByteArray> member(const QByteArray& objectText, const QByteArray&
       return rest.mid(1).trimmed();
   }
   return std::nullopt;
+}
+
+bool hasRepeatedKey(const QByteArray& text) {
+  // Per open container: whether it is an object, whether a key comes next, its keys so far.
+  struct Level {
+    bool object = false;
+    bool wantKey = false;
+    QSet<QString> keys;
+  };
+  std::vector<Level> open;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const qsizetype start = i;
+      bool escaped = false;
+      for (++i; i < n && text[i] != '"'; ++i)
+        if (text[i] == '\\') {
+          escaped = true;
+          ++i;
+        }
+      if (open.empty() || !open.back().object || !open.back().wantKey)
+        continue;
+      open.back().wantKey = false;
+      // Keys compare as the reader decodes them: "a" and "\u0061" are one key.
+      const QByteArray quoted = text.mid(start, i - start + 1);
+      const QString key = escaped ? QJsonDocument::fromJson('[' + quoted + ']').array().at(0).toString()
+                                  : QString::fromUtf8(quoted.mid(1, quoted.size() - 2));
+      if (open.back().keys.contains(key))
+        return true;
+      open.back().keys.insert(key);
+    } else if (c == '{' || c == '[') {
+      open.push_back(Level{c == '{', c == '{', {}});
+    } else if (c == '}' || c == ']') {
+      if (!open.empty())
+        open.pop_back();
+    } else if (c == ',' && !open.empty() && open.back().object) {
+      open.back().wantKey = true;
+    }
+  }
+  return false;
 }
 
 }  // namespace json_scan
