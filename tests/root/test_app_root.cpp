@@ -49,6 +49,24 @@ class TestAppRoot : public QObject {
     return s;
   }
 
+  // The same against the test backend.
+  Started start(FakePlatform& fakes, TestBackend& backend) {
+    Started s;
+    s.view = std::make_unique<QQuickView>();
+    s.view->resize(1280, 720);
+    s.take(startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates()));
+    s.view->show();
+    return s;
+  }
+
+  // A product of ravi's store (s12) as the backend describes it.
+  static Product storeProduct(TestBackend& backend, qint64 id) {
+    for (const QJsonValue& p : backend.data(QStringLiteral("catalog"))[QStringLiteral("stores")][QStringLiteral("s12")].toArray())
+      if (p[QStringLiteral("id")].toInteger() == id)
+        return Product(p.toObject());
+    return Product(QJsonObject());
+  }
+
   QQuickItem* find(QQuickView& view, const QString& key) {
     return view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(key) : nullptr;
   }
@@ -116,11 +134,7 @@ private Q_SLOTS:
   void homeShellFollowsTheScope() {
     TestBackend backend;
     FakePlatform fakes;
-    Started s;
-    s.view = std::make_unique<QQuickView>();
-    s.view->resize(1280, 720);
-    s.take(startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates()));
-    s.view->show();
+    Started s = start(fakes, backend);
     Session* session = s.app->session();
     Cart* cart = s.app->cart();
 
@@ -151,11 +165,7 @@ private Q_SLOTS:
   void cartPostedDuringARebuildIsSoldOnce() {
     TestBackend backend;
     FakePlatform fakes;
-    Started s;
-    s.view = std::make_unique<QQuickView>();
-    s.view->resize(1280, 720);
-    s.take(startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates()));
-    s.view->show();
+    Started s = start(fakes, backend);
     Session* session = s.app->session();
     Cart* cart = s.app->cart();
     const auto signIn = [&] {
@@ -164,11 +174,7 @@ private Q_SLOTS:
     };
     signIn();
     QPointer<TillScreen> first = tillOf(s.view->rootObject());
-    QJsonObject biscuits;
-    for (const QJsonValue& p : backend.data(QStringLiteral("catalog"))[QStringLiteral("stores")][QStringLiteral("s12")].toArray())
-      if (p[QStringLiteral("id")].toInteger() == 119)
-        biscuits = p.toObject();
-    QCOMPARE(cart->add(Product(biscuits)), AddResult::added);
+    QCOMPARE(cart->add(storeProduct(backend, 119)), AddResult::added);
     PayChoice choice;
     choice.payments.insert(QStringLiteral("cash"), cart->grandTotal());
     choice.received = cart->grandTotal();
@@ -208,20 +214,12 @@ private Q_SLOTS:
     for (const bool offline : {false, true}) {
       TestBackend backend;
       FakePlatform fakes;
-      Started s;
-      s.view = std::make_unique<QQuickView>();
-      s.view->resize(1280, 720);
-      s.take(startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates()));
-      s.view->show();
+      Started s = start(fakes, backend);
       QVERIFY(QCoro::waitFor(s.app->session()->login(QStringLiteral("ravi"), QStringLiteral("ravi@123"))).ok);
       QTRY_VERIFY(tillOf(s.view->rootObject()));
       TillScreen* till = tillOf(s.view->rootObject());
       Cart* cart = s.app->cart();
-      QJsonObject biscuits;
-      for (const QJsonValue& p : backend.data(QStringLiteral("catalog"))[QStringLiteral("stores")][QStringLiteral("s12")].toArray())
-        if (p[QStringLiteral("id")].toInteger() == 119)
-          biscuits = p.toObject();
-      QCOMPARE(cart->add(Product(biscuits)), AddResult::added);
+      QCOMPARE(cart->add(storeProduct(backend, 119)), AddResult::added);
       QSignalSpy opened(till, &TillScreen::openPaySheet);
       auto paying = till->pay();
       QCOMPARE(opened.size(), 1);

@@ -365,17 +365,7 @@ private Q_SLOTS:
     QVERIFY(!device->prefs.contains(Session::kMeKey));
 
     // Signed in already: the refresh fails and the user stays as last known.
-    backend->clearFaults();
-    QVERIFY(QCoro::waitFor(session->login("asha", "asha@123")).ok);
-    const QJsonObject before = *session->me();
-    const QString stored = *device->prefs.getString(Session::kMeKey);
-    backend->setFault(kMe, BackendFault::answer(reply));
-    QSignalSpy changed(session.get(), &Session::changed);
-    QCOMPARE(QCoro::waitFor(session->refreshMe()), false);
-    QCOMPARE(*session->me(), before);
-    QCOMPARE(session->scope(), "asha@s12");
-    QCOMPARE(*device->prefs.getString(Session::kMeKey), stored);
-    QCOMPARE(changed.size(), 0);
+    refreshKeepsTheUser(reply);
 
     // The sign-in answer itself may be such a page too.
     QCoro::waitFor(session->logout());
@@ -485,11 +475,18 @@ private Q_SLOTS:
     QVERIFY(!device->prefs.contains(Session::kMeKey));
     QVERIFY(device->credentials.secrets.isEmpty());
 
+    refreshKeepsTheUser(BackendReply::raw(200, me, "application/json"));
+  }
+
+private:
+  // Signs asha in, then a refresh gets `reply`: it fails, and the user, the stored
+  // answer and the scope stay as they were, without a notification.
+  void refreshKeepsTheUser(const BackendReply& reply) {
     backend->clearFaults();
     QVERIFY(QCoro::waitFor(session->login("asha", "asha@123")).ok);
     const QJsonObject before = *session->me();
     const QString stored = *device->prefs.getString(Session::kMeKey);
-    backend->setFault(kMe, BackendFault::answer(BackendReply::raw(200, me, "application/json")));
+    backend->setFault(kMe, BackendFault::answer(reply));
     QSignalSpy changed(session.get(), &Session::changed);
     QCOMPARE(QCoro::waitFor(session->refreshMe()), false);
     QCOMPARE(*session->me(), before);
@@ -498,7 +495,6 @@ private Q_SLOTS:
     QCOMPARE(changed.size(), 0);
   }
 
-private:
   // Signs `username` in at the backend behind the session's back; stores the token.
   QString signInDirectly(const QString& username) {
     const QString token = backend->issueToken(username);
