@@ -2,9 +2,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <deque>
 #include <vector>
 
 namespace json_scan {
@@ -65,13 +66,15 @@ std::optional<QByteArray> member(const QByteArray& objectText, const QByteArray&
 }
 
 bool hasRepeatedKey(const QByteArray& text) {
-  // Per open container: whether it is an object, whether a key comes next, its keys so far.
+  // Per open container: whether it is an object, whether a key comes next, its keys
+  // so far (as UTF-8; views into the text unless an escape had to be decoded).
   struct Level {
     bool object = false;
     bool wantKey = false;
-    QSet<QString> keys;
+    QVarLengthArray<QByteArrayView, 16> keys;
   };
   std::vector<Level> open;
+  std::deque<QByteArray> decoded;
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n; ++i) {
     const char c = text[i];
@@ -87,12 +90,14 @@ bool hasRepeatedKey(const QByteArray& text) {
         continue;
       open.back().wantKey = false;
       // Keys compare as the reader decodes them: "a" and "\u0061" are one key.
-      const QByteArray quoted = text.mid(start, i - start + 1);
-      const QString key = escaped ? QJsonDocument::fromJson('[' + quoted + ']').array().at(0).toString()
-                                  : QString::fromUtf8(quoted.mid(1, quoted.size() - 2));
+      QByteArrayView key = QByteArrayView(text).sliced(start + 1, i - start - 1);
+      if (escaped) {
+        const QByteArray quoted = '[' + text.mid(start, i - start + 1) + ']';
+        key = decoded.emplace_back(QJsonDocument::fromJson(quoted).array().at(0).toString().toUtf8());
+      }
       if (open.back().keys.contains(key))
         return true;
-      open.back().keys.insert(key);
+      open.back().keys.append(key);
     } else if (c == '{' || c == '[') {
       open.push_back(Level{c == '{', c == '{', {}});
     } else if (c == '}' || c == ']') {
