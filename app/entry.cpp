@@ -110,6 +110,7 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
   main::Settings settings;
   settings.backendUrl = QString::fromUtf8(build_settings::kBackendUrl);
   settings.extraCa = QSslCertificate::fromData(QByteArray(build_settings::kExtraCaPem), QSsl::Pem);
+  settings.updateSigner = QString::fromLatin1(build_settings::kUpdateSigner);
   settings.assetsPath = assets;
   // Runs on; the root view appears when the shared objects have restored themselves.
   main::main(std::move(platform), std::move(settings), view);
