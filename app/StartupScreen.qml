@@ -1,0 +1,41 @@
+import QtQuick
+
+// The first thing the window shows, while the app restores itself: the theme's
+// background and a centred progress ring. Plain Qt Quick only, so it draws before
+// the controls and the styles have loaded.
+Rectangle {
+    objectName: "startup-screen"
+    color: "#070A12"
+
+    Item {
+        objectName: "startup-progress"
+        anchors.centerIn: parent
+        width: 48
+        height: 48
+
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: "transparent"
+            border.width: 4
+            border.color: "#33FB923C"
+        }
+        Item {
+            anchors.fill: parent
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 1100
+                loops: Animation.Infinite
+            }
+            Rectangle {
+                x: parent.width / 2 - width / 2
+                y: 0
+                width: 8
+                height: 8
+                radius: 4
+                color: "#FB923C"
+            }
+        }
+    }
+}
