@@ -2,14 +2,25 @@ import QtQuick
 
 // The first thing the window shows, while the app restores itself: the theme's
 // background and a centred progress ring. Plain Qt Quick only, so it draws before
-// the controls and the styles have loaded.
+// the controls and the styles have loaded. Given the root view's address, it loads
+// the root in small steps between frames and gives way to it once it is complete.
 Rectangle {
+    id: screen
+    property url appSource
     objectName: "startup-screen"
     color: "#070A12"
+
+    Loader {
+        id: root
+        anchors.fill: parent
+        asynchronous: true
+        source: screen.appSource
+    }
 
     Item {
         objectName: "startup-progress"
         anchors.centerIn: parent
+        visible: root.status !== Loader.Ready
         width: 48
         height: 48
 

@@ -90,7 +90,10 @@ void startApp(QQuickView* view, const AppStart& start) {
 
   main::Settings settings;
   settings.backendUrl = QString::fromUtf8(build_settings::kBackendUrl);
-  settings.extraCa = QSslCertificate::fromData(QByteArray(build_settings::kExtraCaPem), QSsl::Pem);
+  // Reading a certificate loads the TLS library: only when there is one to read.
+  const QByteArray extraCa(build_settings::kExtraCaPem);
+  if (!extraCa.trimmed().isEmpty())
+    settings.extraCa = QSslCertificate::fromData(extraCa, QSsl::Pem);
   settings.assetsPath = start.assets;
   // Runs on; the root view replaces the start-up screen when the shared objects have restored themselves.
   main::main(std::move(platform), std::move(settings), view);

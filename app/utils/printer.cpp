@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QCoroSignal>
 #include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
 
 #include <algorithm>
 
@@ -36,17 +35,6 @@ services::Printing* printingService() {
   return static_cast<services::Printing*>(running_app::service(services::kPrinting));
 }
 
-// Rows y0 to y0 + rows of the page drawn at `size`, as RGBA. The clip rectangle is one
-// pixel larger than the band each way because QtPdf scales by its width and height
-// less one: so drawn, every pixel is the one a render of the whole page has there.
-QImage renderBand(QPdfDocument& document, int page, QSize size, int y0, int rows) {
-  QPdfDocumentRenderOptions options;
-  options.setScaledSize(size);
-  options.setScaledClipRect(QRect(0, y0, size.width() + 1, rows + 1));
-  const QImage band = document.render(page, QSize(size.width(), rows), options);
-  return band.isNull() ? band : band.convertToFormat(QImage::Format_RGBA8888);
-}
-
 }  // namespace
 
 int dotsFor(int paper) { return paper >= 80 ? 576 : 384; }
@@ -67,16 +55,14 @@ QByteArray pdfToEscPosNow(const QByteArray& pdf, int paper) {
     const QSize px(qRound(pts.width() / 72.0 * dpi), qRound(pts.height() / 72.0 * dpi));
     if (px.isEmpty())
       throw RasterError("A receipt page has no size.");
-    // The page is rendered one printer band at a time: the time and the memory of a
-    // band are the same however long the receipt is.
-    escpos::RasterWriter writer(out, px.width(), px.height(), dots);
-    for (int y0 = 0; y0 < px.height(); y0 += escpos::kBandRows) {
-      const int rows = std::min(escpos::kBandRows, px.height() - y0);
-      const QImage band = renderBand(document, page, px, y0, rows);
-      if (band.isNull())
-        throw RasterError("A receipt page cannot be rendered.");
-      writer.band(band.constBits(), rows);
-    }
+    QImage image = document.render(page, px);
+    if (image.isNull())
+      throw RasterError("A receipt page cannot be rendered.");
+    // Converted where it lies: a tall receipt's page is not held twice.
+    image.convertTo(QImage::Format_RGBA8888);
+    escpos::RasterWriter writer(out, image.width(), image.height(), dots);
+    for (int y0 = 0; y0 < image.height(); y0 += escpos::kBandRows)
+      writer.band(image.constScanLine(y0), std::min(escpos::kBandRows, image.height() - y0));
     writer.finish();
   }
   return out;
