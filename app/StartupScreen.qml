@@ -18,6 +18,7 @@ Rectangle {
     }
 
     Item {
+        id: progress
         objectName: "startup-progress"
         anchors.centerIn: parent
         visible: root.status !== Loader.Ready
@@ -33,7 +34,9 @@ Rectangle {
         }
         Item {
             anchors.fill: parent
+            // Stopped once hidden: a window that idles draws no frames.
             RotationAnimator on rotation {
+                running: progress.visible
                 from: 0
                 to: 360
                 duration: 1100
