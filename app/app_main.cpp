@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickView>
 
 namespace main {
@@ -45,13 +44,7 @@ QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView*
     // Every text is retranslated in place when the language changes; screens keep their state.
     QObject::connect(&i18n::appLang(), &i18n::AppLang::changed, view->engine(),
                      [engine = view->engine()] { engine->retranslate(); });
-    const QUrl root(QString::fromUtf8("qrc:/qt/qml/Tillora/BusinessApp.qml"));
-    // A start-up screen already shown loads the root itself, between frames.
-    QObject* shown = view->rootObject();
-    if (shown && shown->property("appSource").isValid())
-      shown->setProperty("appSource", root);
-    else
-      view->setSource(root);
+    view->setSource(QUrl(QString::fromUtf8("qrc:/qt/qml/Tillora/BusinessApp.qml")));
   }
   co_return app;
 }

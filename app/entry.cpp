@@ -17,7 +17,6 @@
 #include <QCoroQml>
 #include <QFontDatabase>
 #include <QDir>
-#include <QPointer>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QStandardPaths>
@@ -25,8 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <memory>
 
 extern void qml_register_types_Tillora();
 
@@ -59,61 +56,6 @@ void endThisCopy() {
       Qt::QueuedConnection);
 }
 
-// Runs once, after the window has shown the start-up screen: everything the app
-// restores (translation, credentials, the store, the catalogue) and then its root.
-struct AppStart {
-  QString assets;
-  void* (*lookup)(void* engine, const char* name) = nullptr;
-  void* engine = nullptr;
-  std::shared_ptr<QPointer<SqlitePreferences>> store;
-};
-
-void startApp(QQuickView* view, const AppStart& start) {
-  for (const char* font : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "NotoSansDevanagari-Regular.ttf"})
-    QFontDatabase::addApplicationFont(QDir(start.assets).filePath(QStringLiteral("assets/fonts/") + QLatin1String(font)));
-
-  static i18n::TableTranslator translator;
-  QCoreApplication::installTranslator(&translator);
-
-  Platform platform;
-  // A damaged store is set aside; the waiting bills still readable in it are carried over.
-  auto* prefs = new SqlitePreferences(SqlitePreferences::defaultPath(), {BillQueue::kKey}, qApp);
-  *start.store = prefs;
-  platform.prefs = prefs;
-  platform.credentials = new KeychainCredentialStore(QStringLiteral("TALVEX Business"));
-  platform.random = new SystemSecureRandom;
-  platform.clock = new SystemClock;
-  platform.lifecycle = new QtAppLifecycle(qApp);
-  auto lookup = start.lookup;
-  void* engine = start.engine;
-  platform.service = [lookup, engine](const char* name) { return lookup ? lookup(engine, name) : nullptr; };
-
-  main::Settings settings;
-  settings.backendUrl = QString::fromUtf8(build_settings::kBackendUrl);
-  // Reading a certificate loads the TLS library: only when there is one to read.
-  const QByteArray extraCa(build_settings::kExtraCaPem);
-  if (!extraCa.trimmed().isEmpty())
-    settings.extraCa = QSslCertificate::fromData(extraCa, QSsl::Pem);
-  settings.assetsPath = start.assets;
-  // Runs on; the root view replaces the start-up screen when the shared objects have restored themselves.
-  main::main(std::move(platform), std::move(settings), view);
-}
-
-// Calls `then` once on the UI thread after the view has drawn a frame.
-void afterFirstFrame(QQuickView* view, std::function<void()> then) {
-  auto* once = new QObject(view);
-  QObject::connect(
-      view, &QQuickWindow::frameSwapped, once,
-      [once, then = std::move(then)] {
-        if (!once->property("done").toBool()) {
-          once->setProperty("done", true);
-          once->deleteLater();
-          then();
-        }
-      },
-      Qt::QueuedConnection);
-}
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlAppContext* context) {
@@ -138,23 +80,41 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
   qml_register_types_Tillora();
   qml_files::registerAll();
 
-  AppStart start;
-  start.assets = QString::fromUtf8(context->assets_path);
-  start.lookup = context->lookup_service;
-  start.engine = context->engine;
-  start.store = std::make_shared<QPointer<SqlitePreferences>>();
+  const QString assets = QString::fromUtf8(context->assets_path);
+  for (const char* font : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "NotoSansDevanagari-Regular.ttf"})
+    QFontDatabase::addApplicationFont(QDir(assets).filePath(QStringLiteral("assets/fonts/") + QLatin1String(font)));
+
+  static i18n::TableTranslator translator;
+  QCoreApplication::installTranslator(&translator);
+
+  Platform platform;
+  // A damaged store is set aside; the waiting bills still readable in it are carried over.
+  auto* prefs = new SqlitePreferences(SqlitePreferences::defaultPath(), {BillQueue::kKey}, qApp);
+  platform.prefs = prefs;
+  platform.credentials = new KeychainCredentialStore(QStringLiteral("TALVEX Business"));
+  platform.random = new SystemSecureRandom;
+  platform.clock = new SystemClock;
+  platform.lifecycle = new QtAppLifecycle(qApp);
   // The view goes when the host closes the app, after every close-time save has been
   // asked for: from here on everything is on disk and a new start may run, even while
   // this process still waits in Qt's teardown (name lookups of an offline machine
   // can't be cancelled and are waited for there).
-  QObject::connect(view, &QObject::destroyed, running, [running, store = start.store] {
-    if (*store)
-      (*store)->finishWrites();
+  QObject::connect(view, &QObject::destroyed, running, [running, prefs] {
+    prefs->finishWrites();
     running->release();
   });
+  auto lookup = context->lookup_service;
+  void* engine = context->engine;
+  platform.service = [lookup, engine](const char* name) { return lookup ? lookup(engine, name) : nullptr; };
 
-  // The window shows the start-up screen at once; the app restores itself behind it.
-  view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tillora/StartupScreen.qml")));
-  afterFirstFrame(view, [view, start] { startApp(view, start); });
+  main::Settings settings;
+  settings.backendUrl = QString::fromUtf8(build_settings::kBackendUrl);
+  // Reading a certificate loads the TLS library: only when there is one to read.
+  const QByteArray extraCa(build_settings::kExtraCaPem);
+  if (!extraCa.trimmed().isEmpty())
+    settings.extraCa = QSslCertificate::fromData(extraCa, QSsl::Pem);
+  settings.assetsPath = assets;
+  // Runs on; the root view appears when the shared objects have restored themselves.
+  main::main(std::move(platform), std::move(settings), view);
   return 0;
 }

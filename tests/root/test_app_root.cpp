@@ -74,27 +74,6 @@ private Q_SLOTS:
     QCOMPARE(s.app->session()->scope(), QStringLiteral("@"));
   }
 
-  // The start-up screen is drawn before anything is restored; handed the root, it
-  // loads it between frames and gives way to it with the same first screen.
-  void startupScreenGivesWayToTheRoot() {
-    FakePlatform fakes;
-    Started s;
-    s.view = std::make_unique<QQuickView>();
-    s.view->resize(1280, 720);
-    s.view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tillora/StartupScreen.qml")));
-    QCOMPARE(s.view->status(), QQuickView::Ready);
-    s.view->show();
-    QQuickItem* progress = find(*s.view, QStringLiteral("startup-progress"));
-    QVERIFY(progress && progress->isVisible());
-    QVERIFY(!find(*s.view, QStringLiteral("business-app")));
-
-    s.take(startApp(fakes.platform(), QStringLiteral("https://127.0.0.1:9"), assets_.path(), s.view.get()));
-    QTRY_VERIFY(find(*s.view, QStringLiteral("login-screen")));
-    QVERIFY(find(*s.view, QStringLiteral("business-app")));
-    QVERIFY(!progress->isVisible());
-    QCOMPARE(s.view->rootObject()->objectName(), QStringLiteral("startup-screen"));
-  }
-
   void storedSessionStartsAtHomeOffline() {
     FakePlatform fakes;
     fakes.credentials.secrets.insert(QStringLiteral("business.token"), QStringLiteral("tok-1"));
