@@ -138,6 +138,13 @@ QDateTime ist(const QDateTime& t) {
 }
 
 std::optional<QDateTime> istOf(const QString& text) {
+  const std::optional<QDateTime> at = momentOf(text);
+  if (!at)
+    return std::nullopt;
+  return ist(*at);
+}
+
+std::optional<QDateTime> momentOf(const QString& text) {
   static const QRegularExpression re(QStringLiteral(
       "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
       "(?:[Tt ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
@@ -169,7 +176,7 @@ std::optional<QDateTime> istOf(const QString& text) {
   }
   if (!at.isValid())
     return std::nullopt;
-  return ist(at);
+  return at;
 }
 
 QDateTime istNow(const Clock* clock) {

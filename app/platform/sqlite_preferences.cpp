@@ -1,5 +1,6 @@
 #include "platform/sqlite_preferences.h"
 
+#include "platform/app_end.h"
 #include "platform/sqlite_preferences_db.h"
 #include "utils/huge_pages.h"
 
@@ -73,6 +74,8 @@ SqlitePreferences::SqlitePreferences(QString path, QStringList carried, QObject*
   writable_ = opened == Opened::ok;
   if (!writable_)
     warn(QStringLiteral("the store at %1 cannot be opened; settings will not be kept in this run").arg(path_));
+  // When the app closes, what the other closing work wrote is on disk before the program ends.
+  app_end::onClose(this, [this] { finishWrites(); }, app_end::Order::Store);
 }
 
 SqlitePreferences::~SqlitePreferences() {

@@ -20,16 +20,29 @@ QJsonObject bodyFor(const QString& path) {
 
 }  // namespace
 
-std::optional<QUrl> webPage(const QJsonValue& value, bool plainHttpToo) {
-  if (!value.isString())
-    return std::nullopt;
-  const QUrl url(value.toString(), QUrl::StrictMode);
+namespace {
+
+std::optional<QUrl> webUrl(const QUrl& url, bool plainHttpToo) {
   // Only web pages: a link from the backend is never meant to start another program.
   const QString scheme = url.scheme().toLower();
   const bool web = scheme == QLatin1String("https") || (plainHttpToo && scheme == QLatin1String("http"));
   if (!url.isValid() || url.host().isEmpty() || !web)
     return std::nullopt;
   return url;
+}
+
+}  // namespace
+
+std::optional<QUrl> webPage(const QJsonValue& value, bool plainHttpToo) {
+  if (!value.isString())
+    return std::nullopt;
+  return webUrl(QUrl(value.toString(), QUrl::StrictMode), plainHttpToo);
+}
+
+std::optional<QUrl> mapPage(const QJsonValue& value) {
+  if (!value.isString())
+    return std::nullopt;
+  return webUrl(QUrl(value.toString().trimmed(), QUrl::TolerantMode), true);
 }
 
 std::optional<QUrl> linkOf(const QJsonObject& answer) {
