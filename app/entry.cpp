@@ -92,7 +92,10 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
 
   main::Settings settings;
   settings.backendUrl = QString::fromUtf8(build_settings::kBackendUrl);
-  settings.extraCa = QSslCertificate::fromData(QByteArray(build_settings::kExtraCaPem), QSsl::Pem);
+  // Reading a certificate loads the TLS library: only when there is one to read.
+  const QByteArray extraCa(build_settings::kExtraCaPem);
+  if (!extraCa.trimmed().isEmpty())
+    settings.extraCa = QSslCertificate::fromData(extraCa, QSsl::Pem);
   settings.updateSigner = QString::fromLatin1(build_settings::kUpdateSigner);
   settings.assetsPath = assets;
   // Runs on; the root view appears when the shared objects have restored themselves.

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -55,7 +56,12 @@ struct TlEngine {
   TlCallback frameCallback = nullptr;
   void* frameUserData = nullptr;
   bool frameReported = false;
-  QTimer frameProbe;
+  // Set on the UI thread when the view holds the app's content; read on the render
+  // thread while the UI thread waits for the frame's sync.
+  std::atomic<bool> contentShown{false};
+  bool frameHasContent = false;  // render thread only
+  std::atomic<bool> frameDrawn{false};
+  QTimer grabFallback;
   // The program's end: how the host ends it, the app's closing work, and whether it ran.
   TlExitRequestCallback exitCallback = nullptr;
   void* exitUserData = nullptr;
@@ -105,19 +111,47 @@ void* lookupService(void* engine, const char* name) {
   return e ? e->services.value(QString::fromUtf8(name), nullptr) : nullptr;
 }
 
-// The first frame is rendered while the host window is still hidden: grabWindow()
-// renders a window that is not visible, and a non-null image proves the app drew.
-void probeFirstFrame(TlEngine* engine, QQuickView* view) {
-  if (engine->frameReported || !engine->frameCallback)
-    return;
-  if (view->status() != QQuickView::Ready || !view->rootObject())
-    return;
-  const QImage frame = view->grabWindow();
-  if (frame.isNull())
+// The host hears of the first frame once the view has drawn one with the app's
+// content: a frame whose sync saw the root object ready and that was then swapped.
+void reportFirstFrame(TlEngine* engine) {
+  if (engine->frameReported || !engine->frameCallback || !engine->frameDrawn)
     return;
   engine->frameReported = true;
-  engine->frameProbe.stop();
+  engine->grabFallback.stop();
   engine->frameCallback(engine->frameUserData);
+}
+
+// Where a view inside a hidden window is never drawn, one offscreen render proves it can.
+void grabFirstFrame(TlEngine* engine, QQuickView* view) {
+  if (engine->frameReported || !engine->frameCallback || !engine->contentShown)
+    return;
+  if (!view->grabWindow().isNull())
+    engine->frameDrawn = true;
+  reportFirstFrame(engine);
+}
+
+void watchFirstFrame(TlEngine* e, QQuickView* qv) {
+  const auto contentChanged = [e, qv] {
+    e->contentShown = qv->status() == QQuickView::Ready && qv->rootObject();
+    if (e->contentShown && !e->frameReported)
+      e->grabFallback.start();
+  };
+  QObject::connect(qv, &QQuickView::statusChanged, qv, contentChanged);
+  QObject::connect(
+      qv, &QQuickWindow::beforeSynchronizing, qv, [e] { e->frameHasContent = e->contentShown; },
+      Qt::DirectConnection);
+  QObject::connect(
+      qv, &QQuickWindow::frameSwapped, qv,
+      [e, qv] {
+        if (!e->frameHasContent || e->frameDrawn)
+          return;
+        e->frameDrawn = true;
+        QMetaObject::invokeMethod(qv, [e] { reportFirstFrame(e); }, Qt::QueuedConnection);
+      },
+      Qt::DirectConnection);
+  e->grabFallback.setSingleShot(true);
+  e->grabFallback.setInterval(2000);
+  QObject::connect(&e->grabFallback, &QTimer::timeout, qv, [e, qv] { grabFirstFrame(e, qv); });
 }
 
 // The app's closing work, once per engine.
@@ -220,12 +254,7 @@ TlViewController* tl_view_controller_create(int width, int height, const TlProje
   qv->resize(int(width / dpr), int(height / dpr));
 
   TlEngine* e = engine.get();
-  e->frameProbe.setInterval(16);
-  QObject::connect(&e->frameProbe, &QTimer::timeout, qv, [e, qv] { probeFirstFrame(e, qv); });
-  QObject::connect(qv, &QQuickView::statusChanged, qv, [e](QQuickView::Status s) {
-    if (s == QQuickView::Ready && !e->frameReported)
-      e->frameProbe.start();
-  });
+  watchFirstFrame(e, qv);
 
   controller->engine = std::move(engine);
   controller->view = std::move(view);
@@ -305,7 +334,8 @@ void tl_engine_set_next_frame_callback(TlEngine* engine, TlCallback callback, vo
   engine->frameCallback = callback;
   engine->frameUserData = user_data;
   engine->frameReported = false;
-  engine->frameProbe.start();
+  // A frame drawn before the host asked still counts: it is reported now.
+  QMetaObject::invokeMethod(&engine->grabFallback, [engine] { reportFirstFrame(engine); }, Qt::QueuedConnection);
 }
 
 void tl_engine_reload_system_fonts(TlEngine*) {

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -55,17 +54,13 @@ namespace {
 
 QString catalogPath() { return QString::fromLatin1("/api/v1/store/catalog"); }
 
-// A load frees tens of megabytes on worker threads. Once glibc has raised its
-// dynamic thresholds (after any large free), it keeps the freed tops of the
-// worker threads' arenas resident for good; fixed thresholds hand large blocks
-// to the system and take freed tops back.
-void returnLargeBlocksToTheSystem() {
+// A load frees tens of megabytes on worker threads: once it is done they go back to
+// the system rather than staying resident in the workers' heaps. Done here, after a
+// load, and not by fixed process-wide thresholds, which would make every large
+// buffer of the app (a receipt's page, a reply) fresh memory to fault in each time.
+void returnFreedMemory() {
 #ifdef __GLIBC__
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
-  });
+  malloc_trim(0);
 #endif
 }
 
@@ -127,7 +122,6 @@ std::shared_ptr<Loaded> readCache(std::optional<QByteArray> text, std::optional<
 
 Catalog::Catalog(Preferences* prefs, QObject* parent)
     : QObject(parent), prefs_(prefs), c_(std::make_unique<Contents>()) {
-  returnLargeBlocksToTheSystem();
   c_->index.build({}, {});
   saveTimer_.setSingleShot(true);
   connect(&saveTimer_, &QTimer::timeout, this, [this] { queueSave(false); });
@@ -193,6 +187,7 @@ QCoro::Task<> Catalog::load(QString scope) {
   auto reading = QtConcurrent::run([text = std::move(text), changes = std::move(changes), scope]() mutable {
     auto l = readCache(std::move(text), std::move(changes), scope);
     auto contents = std::make_shared<std::unique_ptr<Contents>>(build(std::move(l->store), std::move(l->keys)));
+    returnFreedMemory();
     return std::make_pair(l, contents);
   });
   const auto loaded = co_await reading;
@@ -229,7 +224,9 @@ QCoro::Task<> Catalog::refresh(Api* api) {
       keys.reserve(size_t(array.size()));
       for (const QJsonValue& item : array)
         keys.push_back(store.append(item.toObject()));
-      return std::make_shared<std::unique_ptr<Contents>>(build(std::move(store), std::move(keys)));
+      auto contents = std::make_shared<std::unique_ptr<Contents>>(build(std::move(store), std::move(keys)));
+      returnFreedMemory();
+      return contents;
     });
     contents = co_await building;
   } catch (...) {

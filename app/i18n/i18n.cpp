@@ -6,14 +6,41 @@
 #include <QJSEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QPointer>
 #include <QVariantMap>
 
 namespace i18n {
 namespace {
 
-QHash<QString, QHash<QString, QString>> g_catalog;
+// The whole table stays as its text; only the shown language is read out of it,
+// when it is first needed (nothing at all while the app shows English).
+QByteArray g_table;
+QString g_tableLang;  // the language g_lang holds
+QHash<QString, QString> g_lang;
+QMutex g_mutex;
 QPointer<Preferences> g_prefs;
+
+// The entries of one language; none when the table is malformed, since one malformed
+// language leaves every language untranslated.
+QHash<QString, QString> readLanguage(const QByteArray& json, const QString& code) {
+  const QJsonDocument doc = QJsonDocument::fromJson(json);
+  if (!doc.isObject())
+    return {};
+  const QJsonObject root = doc.object();
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (!it.value().isObject())
+      return {};
+  QHash<QString, QString> table;
+  const QJsonObject entries = root.value(code).toObject();
+  for (auto e = entries.begin(); e != entries.end(); ++e) {
+    // Values are read as text; an empty one would blank the English, so it counts as missing.
+    const QString text = e.value().isString() ? e.value().toString() : e.value().toVariant().toString();
+    if (!text.isEmpty())
+      table.insert(e.key(), text);
+  }
+  return table;
+}
 
 }  // namespace
 
@@ -78,26 +105,10 @@ AppLang& appLang() {
 }
 
 void loadTable(const QByteArray& json) {
-  g_catalog.clear();
-  const QJsonDocument doc = QJsonDocument::fromJson(json);
-  if (!doc.isObject())
-    return;
-  QHash<QString, QHash<QString, QString>> built;
-  const QJsonObject root = doc.object();
-  for (auto it = root.begin(); it != root.end(); ++it) {
-    if (!it.value().isObject())
-      return;  // one malformed language leaves every language untranslated
-    QHash<QString, QString> table;
-    const QJsonObject entries = it.value().toObject();
-    for (auto e = entries.begin(); e != entries.end(); ++e) {
-      // Values are read as text; an empty one would blank the English, so it counts as missing.
-      const QString text = e.value().isString() ? e.value().toString() : e.value().toVariant().toString();
-      if (!text.isEmpty())
-        table.insert(e.key(), text);
-    }
-    built.insert(it.key(), table);
-  }
-  g_catalog = std::move(built);
+  QMutexLocker lock(&g_mutex);
+  g_table = json;
+  g_tableLang.clear();
+  g_lang.clear();
 }
 
 QCoro::Task<> initI18n(Preferences* prefs, QString tablePath) {
@@ -114,14 +125,16 @@ QCoro::Task<> initI18n(Preferences* prefs, QString tablePath) {
 }
 
 QString t(const QString& text) {
-  const QString& code = appLang().code();
+  const QString code = appLang().code();
   if (text.isEmpty() || code == QLatin1String("en"))
     return text;
-  const auto lang = g_catalog.constFind(code);
-  if (lang == g_catalog.constEnd())
-    return text;
-  const auto entry = lang->constFind(text);
-  return entry == lang->constEnd() ? text : *entry;
+  QMutexLocker lock(&g_mutex);
+  if (code != g_tableLang) {
+    g_lang = readLanguage(g_table, code);
+    g_tableLang = code;
+  }
+  const auto entry = g_lang.constFind(text);
+  return entry == g_lang.constEnd() ? text : *entry;
 }
 
 QCoro::Task<> setLang(QString code) {

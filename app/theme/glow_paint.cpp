@@ -1,5 +1,7 @@
 #include "theme/glow_paint.h"
 
+#include <QCache>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -69,6 +71,44 @@ QImage tint(const QImage& mask, const QColor& color) {
   return out;
 }
 
+// Blurred shadows already made, by everything that shapes them: a box of the same
+// size and shadow (list rows, cards, fields) or a repaint is drawn without blurring
+// again. Items paint on the render threads, so the cache is locked.
+class ShadowCache {
+public:
+  template <typename Make>
+  QImage get(const QByteArray& key, Make make) {
+    {
+      QMutexLocker lock(&mutex_);
+      if (const QImage* found = cache_.object(key))
+        return *found;
+    }
+    QImage made = make();
+    QMutexLocker lock(&mutex_);
+    cache_.insert(key, new QImage(made), std::max<qsizetype>(1, made.sizeInBytes() / 1024));
+    return made;
+  }
+
+private:
+  QMutex mutex_;
+  QCache<QByteArray, QImage> cache_{8 * 1024};  // in KiB
+};
+
+ShadowCache& shadows() {
+  static ShadowCache cache;
+  return cache;
+}
+
+QByteArray keyOf(std::initializer_list<double> numbers, const QColor& color, const QString& text = {}) {
+  QByteArray key;
+  for (double n : numbers)
+    key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  const QRgb rgba = color.rgba();
+  key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
+  key.append(text.toUtf8());
+  return key;
+}
+
 }  // namespace
 
 void blur(QImage& img, double sigma) {
@@ -99,15 +139,19 @@ void paintBox(QPainter* p, const QRectF& box, const hud::BoxDecoration& d) {
       continue;
     const double sigma = hud::sigmaFor(s.blurRadius);
     const int pad = int(std::ceil(3 * sigma));
-    QImage mask(int(std::ceil(r.width())) + 2 * pad, int(std::ceil(r.height())) + 2 * pad, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-      QPainter mp(&mask);
-      mp.setRenderHint(QPainter::Antialiasing);
-      mp.fillPath(rounded(QRectF(pad, pad, r.width(), r.height()), d.radius + s.spreadRadius), Qt::black);
-    }
-    blur(mask, sigma);
-    p->drawImage(r.topLeft() - QPointF(pad, pad), tint(mask, s.color));
+    const double corner = d.radius + s.spreadRadius;
+    const QImage shadow = shadows().get(keyOf({r.width(), r.height(), corner, sigma}, s.color), [&] {
+      QImage mask(int(std::ceil(r.width())) + 2 * pad, int(std::ceil(r.height())) + 2 * pad, QImage::Format_Alpha8);
+      mask.fill(0);
+      {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.fillPath(rounded(QRectF(pad, pad, r.width(), r.height()), corner), Qt::black);
+      }
+      blur(mask, sigma);
+      return tint(mask, s.color);
+    });
+    p->drawImage(r.topLeft() - QPointF(pad, pad), shadow);
   }
   QLinearGradient g(box.left() + d.begin.x() * box.width(), box.top() + d.begin.y() * box.height(),
                     box.left() + d.end.x() * box.width(), box.top() + d.end.y() * box.height());
@@ -129,18 +173,23 @@ void paintTextShadow(QPainter* p, const QRectF& rect, const QString& text, const
     return;
   const double sigma = hud::sigmaFor(shadow.blurRadius);
   const int pad = int(std::ceil(3 * sigma));
-  QImage mask(int(std::ceil(rect.width())) + 2 * pad, int(std::ceil(rect.height())) + 2 * pad,
-              QImage::Format_Alpha8);
-  mask.fill(0);
-  {
-    QPainter mp(&mask);
-    mp.setRenderHint(QPainter::TextAntialiasing);
-    mp.setFont(font);
-    mp.setPen(Qt::black);
-    mp.drawText(QRectF(pad, pad, rect.width(), rect.height()), flags, text);
-  }
-  blur(mask, sigma);
-  p->drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), tint(mask, shadow.color));
+  const QByteArray key = keyOf({rect.width(), rect.height(), sigma, double(flags)}, shadow.color,
+                               font.key() + QLatin1Char('\n') + text);
+  const QImage image = shadows().get(key, [&] {
+    QImage mask(int(std::ceil(rect.width())) + 2 * pad, int(std::ceil(rect.height())) + 2 * pad,
+                QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+      QPainter mp(&mask);
+      mp.setRenderHint(QPainter::TextAntialiasing);
+      mp.setFont(font);
+      mp.setPen(Qt::black);
+      mp.drawText(QRectF(pad, pad, rect.width(), rect.height()), flags, text);
+    }
+    blur(mask, sigma);
+    return tint(mask, shadow.color);
+  });
+  p->drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), image);
 }
 
 }  // namespace glow_paint

@@ -10,6 +10,8 @@
 #include <QCoroSignal>
 #include <QPdfDocument>
 
+#include <algorithm>
+
 QString PrintResult::snackText() const {
   switch (status) {
   case Status::Sent:
@@ -53,10 +55,15 @@ QByteArray pdfToEscPosNow(const QByteArray& pdf, int paper) {
     const QSize px(qRound(pts.width() / 72.0 * dpi), qRound(pts.height() / 72.0 * dpi));
     if (px.isEmpty())
       throw RasterError("A receipt page has no size.");
-    const QImage image = document.render(page, px);
+    QImage image = document.render(page, px);
     if (image.isNull())
       throw RasterError("A receipt page cannot be rendered.");
-    out.append(escpos::escposRaster(image, dots));
+    // Converted where it lies: a tall receipt's page is not held twice.
+    image.convertTo(QImage::Format_RGBA8888);
+    escpos::RasterWriter writer(out, image.width(), image.height(), dots);
+    for (int y0 = 0; y0 < image.height(); y0 += escpos::kBandRows)
+      writer.band(image.constScanLine(y0), std::min(escpos::kBandRows, image.height() - y0));
+    writer.finish();
   }
   return out;
 }

@@ -65,9 +65,12 @@ QList<Window> X11Probe::children(Window w) {
   return out;
 }
 
-QImage X11Probe::grab(Window w) {
+QImage X11Probe::grab(Window w) { return grab(w, QRect(QPoint(0, 0), geometry(w).size())); }
+
+QImage X11Probe::grab(Window w, const QRect& part) {
   // What is on screen where the window is, read from the root window.
-  const QRect r = geometry(w);
+  const QRect whole = geometry(w);
+  const QRect r = part.translated(whole.topLeft()).intersected(whole);
   if (r.isEmpty())
     return {};
   XImage* img = XGetImage(display_, DefaultRootWindow(display_), r.x(), r.y(), unsigned(r.width()),

@@ -22,6 +22,8 @@ public:
   QRect geometry(Window w);  // position on the root window and size
   QList<Window> children(Window w);
   QImage grab(Window w);
+  // Only `part` of the window (in the window's own coordinates).
+  QImage grab(Window w, const QRect& part);
   void resize(Window w, int width, int height);
   // Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
   void requestClose(Window w);

@@ -2,6 +2,7 @@
 // band heights and widths, and the printed dots against the 1-bit image.
 #include "../receipt/receipt_test_util.h"
 #include "escpos_decoder.h"
+#include "data/catalog.h"
 #include "support/test_support.h"
 #include "utils/escpos.h"
 #include "utils/printer.h"
@@ -15,6 +16,10 @@
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QTest>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace escpos_test;
 
@@ -213,6 +218,39 @@ private Q_SLOTS:
     QCOMPARE(d.commands.size(), 12);
     checkFrame(d.commands.mid(0, 6), 2);
     checkFrame(d.commands.mid(6, 6), 2);
+  }
+
+  // A receipt long enough for many bands prints exactly the bytes of its whole page
+  // rendered at once and encoded in one go.
+  void longReceiptBytesMatchTheWholePageEncoded_data() {
+    QTest::addColumn<int>("paper");
+    QTest::newRow("58 mm") << 58;
+    QTest::newRow("80 mm") << 80;
+  }
+  void longReceiptBytesMatchTheWholePageEncoded() {
+    QFETCH(int, paper);
+    const QByteArray pdf = receiptWithLines(60, paper);
+    const QImage page = receipt_test::rasterise(pdf, 203.2);
+    QVERIFY(page.height() > 10 * escpos::kBandRows);
+    QCOMPARE(printer::pdfToEscPosNow(pdf, paper), escpos::escposRaster(page, printer::dotsFor(paper)));
+  }
+
+  // Once a catalogue has been made and loaded, a large buffer that is given back and
+  // asked for again comes from memory the process already holds, not from a fresh
+  // mapping to fault in page by page (a receipt's page image is such a buffer).
+  void largeBuffersAreReusedOnceACatalogueIsMade() {
+#ifdef __GLIBC__
+    Catalog catalog(nullptr);
+    QCoro::waitFor(catalog.load(QStringLiteral("7:1")));
+    constexpr qsizetype kSize = 8 * 1024 * 1024;
+    { QByteArray first(kSize, 'x'); }  // given back once: the process learns its size
+    const size_t mapped = mallinfo2().hblkhd;
+    QByteArray again(kSize, 'y');
+    QVERIFY2(mallinfo2().hblkhd < mapped + size_t(kSize), "the buffer was mapped afresh");
+    QCOMPARE(again.at(kSize - 1), 'y');
+#else
+    QSKIP("glibc's allocator only");
+#endif
   }
 
   void unreadablePdfFails() {

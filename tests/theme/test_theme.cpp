@@ -251,6 +251,30 @@ private Q_SLOTS:
     QVERIFY(qAlpha(img.pixel(cx, int(bleed) - 4)) > qAlpha(img.pixel(cx, int(bleed) - 20)));
   }
 
+  // Shadows are kept once blurred: a box painted again draws the same pixels, and a
+  // box whose shadow differs in colour or size gets a shadow of its own.
+  void keptShadowsMatchTheirBox() {
+    const auto panel = hud::hudPanel(theme::buildHudTheme(Brightness::Dark), 0.9);
+    const auto paint = [](const hud::BoxDecoration& d, QSizeF size) {
+      const double bleed = d.bleed();
+      QImage img(int(size.width() + 2 * bleed), int(size.height() + 2 * bleed), QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      QPainter p(&img);
+      glow_paint::paintBox(&p, QRectF(QPointF(bleed, bleed), size), d);
+      return img;
+    };
+    const QImage first = paint(panel, QSizeF(100, 60));
+    QCOMPARE(paint(panel, QSizeF(100, 60)), first);
+
+    auto recoloured = panel;
+    QVERIFY(!recoloured.shadows.isEmpty());
+    recoloured.shadows.first().color = QColor(0, 200, 0, 200);
+    QVERIFY(paint(recoloured, QSizeF(100, 60)) != first);
+    const QImage wider = paint(panel, QSizeF(140, 60));
+    QVERIFY(qAlpha(wider.pixel(wider.width() - int(panel.bleed()) + 4, wider.height() / 2)) > 0);
+    QCOMPARE(paint(panel, QSizeF(100, 60)), first);
+  }
+
   void blurKeepsMassAndSymmetry() {
     QImage img(41, 41, QImage::Format_Alpha8);
     img.fill(0);
