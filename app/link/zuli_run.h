@@ -2,6 +2,7 @@
 
 #include "link/zuli_apps.h"
 #include "link/zuli_shared.h"
+#include "link/zuli_update_run.h"
 
 #include <QList>
 
@@ -9,7 +10,7 @@
 #include <optional>
 
 // What the suite link learns in one run of the app: the registry list it applied, the
-// registry's stored copy and fetch, and the content download. The app has one; a test
+// registry's stored copy and fetch, the content download, and the self-update's state. The app has one; a test
 // puts a fresh one in place for as long as it needs it, as a new start would.
 struct ZuliRun {
   // The applied registry list; none until one was accepted.
@@ -23,6 +24,7 @@ struct ZuliRun {
   } registry;
   // This run's content download; every caller shares it.
   std::shared_ptr<ZuliShared<int>> content;
+  zuli_update::UpdateRun update;
 
   // The run in use: the app's own unless another was set.
   static ZuliRun& current();

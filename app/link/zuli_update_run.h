@@ -13,9 +13,9 @@ inline constexpr char kReadyKey[] = "zuli.update.ready";
 inline constexpr char kTriedKey[] = "zuli.update.tried";
 inline constexpr char kFailedKey[] = "zuli.update.failed";
 
-// What the update holds for one run of the app: whether the start-up check has run, the
-// package to install when the app ends, and the times it works with. The app has one;
-// a test puts a fresh one in place for as long as it needs it, as a new start would.
+// What the update holds for one run of the app (part of the suite link's run): whether
+// the start-up check has run, the package to install when the app ends, and the times
+// it works with.
 struct UpdateRun {
   bool checked = false;       // the start-up check has run
   QString exitPackage;        // installed when the app ends; empty for none
@@ -24,9 +24,8 @@ struct UpdateRun {
   DownloadLimits limits;      // of the downloads the app starts itself
   int restartPauseMs = 1500;  // between "Updating to the new version…" and the install
 
-  // The run in use: the app's own unless another was set.
+  // The update's part of the suite link's run in use.
   static UpdateRun& current();
-  static void setCurrent(UpdateRun* run);
 };
 
 }  // namespace zuli_update

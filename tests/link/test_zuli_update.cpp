@@ -134,7 +134,7 @@ private Q_SLOTS:
     // Qt's own reports of a guard released twice or of a reply ended twice.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("shared QObject|Internal problem")));
     rig = std::make_unique<UpdateRig>();
-    rig->run.restartPauseMs = 1;
+    rig->zuli.run.update.restartPauseMs = 1;
   }
   void cleanup() { rig.reset(); }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 // The self-update wired to the test backend, with a fake installer that records
-// what would be started, the update folder in a temporary folder of its own, and a
-// fresh update run.
+// what would be started, and the update folder in a temporary folder of its own.
 #include "link/zuli_installer.h"
 #include "link/zuli_update.h"
 #include "zuli_rig.h"
@@ -31,19 +30,17 @@ public:
 struct UpdateRig {
   UpdateRig() {
     qputenv("TMPDIR", temp.path().toUtf8());
-    nextStart();
-    zuli_update::UpdateRun::setCurrent(&run);
+    zuli_update::zuliUpdateCount().set(0);
     zuli_installer::setCurrent(&installer);
   }
   ~UpdateRig() {
     zuli_installer::setCurrent(nullptr);
-    zuli_update::UpdateRun::setCurrent(nullptr);
     zuli_update::zuliUpdateCount().set(0);
   }
 
   // The update as the app's next start finds it: not checked, no exit hook, no count.
   void nextStart() {
-    run = zuli_update::UpdateRun{};
+    zuli.run.update = zuli_update::UpdateRun{};
     zuli_update::zuliUpdateCount().set(0);
   }
 
@@ -77,7 +74,6 @@ struct UpdateRig {
   }
 
   QTemporaryDir temp;
-  zuli_update::UpdateRun run;
   ZuliRig zuli;
   RecordingInstaller installer;
 };
