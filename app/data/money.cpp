@@ -87,7 +87,13 @@ std::optional<qint64> whole(const QJsonValue& value, qint64 lo, qint64 hi) {
   return std::nullopt;
 }
 
-double round2(double x) { return std::round(x * 100.0) / 100.0; }
+double round2(double x) {
+  // Past 10^15 a double holds no paisa to round to, and x × 100 could pass the
+  // largest double: such a value is returned as it is, never as an infinity.
+  if (!(std::abs(x) < 1e15))
+    return x;
+  return std::round(x * 100.0) / 100.0;
+}
 
 QString qtyText(double q) {
   if (!std::isfinite(q))

@@ -1,6 +1,7 @@
 #include "screens/staff/web_link.h"
 
 #include "api/api.h"
+#include "api/path_segment.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "platform/url_opener.h"
@@ -58,7 +59,8 @@ QCoro::Task<> open(QString path) {
 QCoro::Task<> open(Api* api, UrlOpener* opener, QString path) {
   QString failure;  // shown translated; empty on success
   try {
-    if (!api || !opener) {
+    // The path travels in the body, but the website folds "." and ".." all the same.
+    if (!api || !opener || !path_segment::isWhole(path)) {
       failure = kOffline;
     } else {
       const QJsonObject answer = co_await api->postJson(QString::fromLatin1(kPath), bodyFor(path));
