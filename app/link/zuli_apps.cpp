@@ -1,6 +1,7 @@
 #include "link/zuli_apps.h"
 
 #include "link/zuli_http.h"
+#include "link/zuli_run.h"
 #include "utils/json_writer.h"
 
 namespace {
@@ -43,10 +44,7 @@ constexpr BuiltIn kBuiltIn[] = {
     {"site", "TALVEX Site", "🏗️", "site-app", "vaastu", "Track a building site: workers, material and payments."},
 };
 
-std::optional<QList<ZuliApp>>& applied() {
-  static std::optional<QList<ZuliApp>> list;
-  return list;
-}
+std::optional<QList<ZuliApp>>& applied() { return ZuliRun::current().apps; }
 
 // A text field: a string or a number; `fallback` when missing; none for any other type.
 std::optional<QString> textField(const QJsonObject& o, const char* key, std::optional<QString> fallback) {
@@ -145,8 +143,6 @@ QList<QPair<ZuliSection, QList<ZuliApp>>> zuliBySection(const QList<ZuliApp>& ap
   }
   return out;
 }
-
-void resetForTests() { applied().reset(); }
 
 }  // namespace zuli_apps
 

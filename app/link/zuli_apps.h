@@ -64,7 +64,4 @@ QList<QPair<ZuliSection, QList<ZuliApp>>> zuliBySection(const QList<ZuliApp>& ap
 // (a number as its digits, true, false, null).
 QString text(const QJsonValue& value);
 
-// Tests: forget the applied list.
-void resetForTests();
-
 }  // namespace zuli_apps

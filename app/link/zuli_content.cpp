@@ -4,6 +4,7 @@
 #include "link/zuli_build.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_http.h"
+#include "link/zuli_run.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
 #include "utils/json_scan.h"
@@ -30,10 +31,7 @@ const QString kFolder = QStringLiteral("/static/app-content/business/");
 constexpr int kManifestLimitMs = 20000;
 constexpr int kFileLimitMs = 90000;
 
-std::shared_ptr<ZuliShared<int>>& thisRun() {
-  static std::shared_ptr<ZuliShared<int>> run;
-  return run;
-}
+std::shared_ptr<ZuliShared<int>>& thisRun() { return ZuliRun::current().content; }
 
 // A number of the manifest: 0 when missing, none when present but not a number.
 std::optional<double> numberOr0(const QJsonObject& entry, const char* key) {
@@ -262,7 +260,5 @@ QCoro::Task<int> refreshZuliContent() {
   }
   co_return co_await zuliWait(thisRun());
 }
-
-void resetForTests() { thisRun().reset(); }
 
 }  // namespace zuli_content

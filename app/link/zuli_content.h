@@ -55,7 +55,4 @@ QString dir();
 QMap<QString, qint64> versions();
 QCoro::Task<bool> saveVersions(QMap<QString, qint64> versions);
 
-// Tests: a fresh run.
-void resetForTests();
-
 }  // namespace zuli_content

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/zuli_update.h"
+#include "link/zuli_update_download.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -4,6 +4,7 @@
 #include "link/zuli_content.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_http.h"
+#include "link/zuli_run.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
 
@@ -19,17 +20,9 @@ namespace {
 const QString kStored = QStringLiteral("zuli.registry");
 constexpr int kLimitMs = 20000;
 
-struct State {
-  bool loaded = false;
-  std::shared_ptr<ZuliShared<bool>> loading;
-  std::shared_ptr<ZuliShared<bool>> currentFetch;
-  std::optional<bool> lastResult;
-};
+using State = ZuliRun::Registry;
 
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return ZuliRun::current().registry; }
 
 QCoro::Task<> loadCached(std::shared_ptr<ZuliShared<bool>> loading) {
   if (Preferences* prefs = zuli_hookup::prefs())
@@ -124,11 +117,6 @@ QCoro::Task<bool> refreshZuliRegistry(bool force) {
   state().lastResult = ok;
   current->finish(ok);
   co_return ok;
-}
-
-void resetForTests() {
-  state() = State();
-  zuli_apps::resetForTests();
 }
 
 }  // namespace zuli_registry

@@ -34,7 +34,4 @@ QCoro::Task<bool> refreshZuliRegistry(bool force = false);
 // object whose "apps" is a list of at least 2 well-formed app objects.
 bool apply(const QString& text);
 
-// Tests: a fresh run (no stored copy applied, no fetch remembered).
-void resetForTests();
-
 }  // namespace zuli_registry

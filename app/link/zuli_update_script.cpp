@@ -1,5 +1,5 @@
 // The install script of the self-update: PowerShell that runs after the app has ended.
-#include "link/zuli_update.h"
+#include "link/zuli_update_script.h"
 
 #include <QStringList>
 

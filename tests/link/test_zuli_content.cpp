@@ -132,7 +132,7 @@ private Q_SLOTS:
     QVERIFY(rig->backend.requests().isEmpty());
 
     // A new run finds nothing newer than the stored versions.
-    zuli_content::resetForTests();
+    rig->run.content = {};
     QCOMPARE(QCoro::waitFor(zuli_content::refreshZuliContent()), 0);
     QCOMPARE(rig->backend.requests(kFolder + "offers.json").size(), 0);
     QCOMPARE(version.size(), 1);

@@ -3,6 +3,7 @@
 #include "link/zuli_apps.h"
 #include "link/zuli_profile.h"
 #include "link/zuli_registry.h"
+#include "link/zuli_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,9 +39,13 @@ private Q_SLOTS:
     appData = std::make_unique<QTemporaryDir>();
     qputenv("APPDATA", appData->path().toUtf8());
     file = appData->path() + "/TALVEX/profile.json";
-    zuli_registry::resetForTests();
+    run = std::make_unique<ZuliRun>();
+    ZuliRun::setCurrent(run.get());
   }
-  void cleanup() { zuli_registry::resetForTests(); }
+  void cleanup() {
+    ZuliRun::setCurrent(nullptr);
+    run.reset();
+  }
 
   void theFileLocation() {
     QCOMPARE(zuli_link::windowsFile().value_or(QString()), file);
@@ -161,6 +166,7 @@ private Q_SLOTS:
 
 private:
   std::unique_ptr<QTemporaryDir> appData;
+  std::unique_ptr<ZuliRun> run;  // a fresh run: the built-in registry list
   QString file;
 };
 

@@ -134,7 +134,7 @@ private Q_SLOTS:
     // Qt's own reports of a guard released twice or of a reply ended twice.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("shared QObject|Internal problem")));
     rig = std::make_unique<UpdateRig>();
-    zuli_update::setLimitsForTests(0, 0, 1);
+    rig->zuli.run.update.restartPauseMs = 1;
   }
   void cleanup() { rig.reset(); }
 
@@ -192,13 +192,13 @@ private Q_SLOTS:
       QCOMPARE(ready.value("path").toString(), package);
       QCOMPARE(place.notice(), zuli_link_text::rt("Update downloaded — it installs when you close the app."));
       // Closing the app installs without a restart.
-      QVERIFY(zuli_update::runExitHookForTests());
+      QVERIFY(zuli_update::runExitHook());
       QCOMPARE(rig->installer.started.size(), 1);
       QVERIFY(!read(zuli_update::dir() + "/business_apply.ps1").contains("Start-Process"));
       QCOMPARE(rig->installer.quits, 0);
     } else {
       QVERIFY(place.notice().isEmpty());
-      QVERIFY(!zuli_update::runExitHookForTests());
+      QVERIFY(!zuli_update::runExitHook());
     }
     // Once per run.
     rig->zuli.backend.clearLog();
@@ -493,7 +493,7 @@ private Q_SLOTS:
     QCOMPARE(rig->zuli.backend.requests("/static/updates/business-491600.zip").size(), 0);
 
     // The next start says nothing more and still offers nothing.
-    zuli_update::resetForTests();
+    rig->nextStart();
     ZuliUpdatePlace next;
     next.setShown(true);
     QCoro::waitFor(zuli_update::zuliCheckForUpdates(&next));
@@ -507,7 +507,7 @@ private Q_SLOTS:
     rig->offer(newer);
     const auto fresh = QCoro::waitFor(zuli_update::zuliSelfUpdate(true));  // as the apps page asks
     QCOMPARE(fresh ? fresh->build : 0, 491601);
-    zuli_update::resetForTests();
+    rig->nextStart();
     ZuliUpdatePlace later;
     later.setShown(true);
     QCoro::waitFor(zuli_update::zuliCheckForUpdates(&later));
@@ -553,7 +553,7 @@ private Q_SLOTS:
     QVERIFY(QCoro::waitFor(zuli_update::applyWindows(package, 491600, true)));
     QCOMPARE(rig->installer.started.size(), 1);
     QCOMPARE(rig->installer.quits, 1);
-    QVERIFY(!zuli_update::runExitHookForTests());
+    QVERIFY(!zuli_update::runExitHook());
     QCOMPARE(rig->installer.started.size(), 1);
     QVERIFY(read(zuli_update::dir() + "/business_apply.ps1").endsWith("Start-Process -FilePath $exe\r\n"));
   }

@@ -30,12 +30,18 @@ public:
 struct UpdateRig {
   UpdateRig() {
     qputenv("TMPDIR", temp.path().toUtf8());
-    zuli_update::resetForTests();
+    zuli_update::zuliUpdateCount().set(0);
     zuli_installer::setCurrent(&installer);
   }
   ~UpdateRig() {
     zuli_installer::setCurrent(nullptr);
-    zuli_update::resetForTests();
+    zuli_update::zuliUpdateCount().set(0);
+  }
+
+  // The update as the app's next start finds it: not checked, no exit hook, no count.
+  void nextStart() {
+    zuli.run.update = zuli_update::UpdateRun{};
+    zuli_update::zuliUpdateCount().set(0);
   }
 
   // The package the backend serves, its size and digest.

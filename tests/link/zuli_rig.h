@@ -1,13 +1,14 @@
 #pragma once
 
 // A suite link wired to the HTTPS test backend, with preferences in memory and a
-// fresh run (no registry, content run or help state left over from a test before).
+// fresh run of its own (no registry, content run or help state left over from a test before).
 #include "api/api.h"
 #include "link/zuli_apps.h"
 #include "link/zuli_content.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_http.h"
 #include "link/zuli_registry.h"
+#include "link/zuli_run.h"
 #include "support/fake_platform.h"
 #include "test_backend.h"
 
@@ -18,8 +19,7 @@
 
 struct ZuliRig {
   ZuliRig() {
-    zuli_registry::resetForTests();
-    zuli_content::resetForTests();
+    ZuliRun::setCurrent(&run);
     zuli_http::setCurrent(&http);
     zuli_hookup::setPrefs(&prefs);
   }
@@ -29,12 +29,12 @@ struct ZuliRig {
     QTRY_COMPARE_WITH_TIMEOUT(http.pending(), 0, 30000);
     zuli_http::setCurrent(nullptr);
     zuli_hookup::setPrefs(nullptr);
-    zuli_registry::resetForTests();
-    zuli_content::resetForTests();
+    ZuliRun::setCurrent(nullptr);
   }
 
   QJsonObject& suite() { return backend.data(QStringLiteral("suite")); }
 
+  ZuliRun run;  // first in, last out: requests still running find it
   TestBackend backend;
   Api api{backend.baseUrl(), backend.caCertificates()};
   ZuliHttp http{api.client(), api.baseUrl(), api.extraCa()};
