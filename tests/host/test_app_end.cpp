@@ -1,5 +1,6 @@
 #include "data/catalog.h"
 #include "platform/sqlite_preferences.h"
+#include "isolated_env.h"
 #include "wait_until.h"
 #include "x11_probe.h"
 
@@ -47,15 +48,6 @@ class TestAppEnd : public QObject {
       QFile::link(build.filePath(name), dir.filePath(name));
     QFile::link(appLibrary(), dir.filePath(QStringLiteral("data/app.so")));
     return dir.filePath(QStringLiteral("tillora"));
-  }
-
-  static QProcessEnvironment isolatedEnv(const QString& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
   }
 
   // Starts the real app under the GLib host or the Linux program.

@@ -1,3 +1,4 @@
+#include "isolated_env.h"
 #include "wait_until.h"
 #include "x11_probe.h"
 
@@ -15,15 +16,6 @@ class TestTilloraProcess : public QObject {
   Q_OBJECT
 
   QString buildDir() const { return qEnvironmentVariable("TILLORA_BUILD_DIR"); }
-
-  QProcessEnvironment isolatedEnv(const QString& home) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
-  }
 
 private Q_SLOTS:
   void windowLifecycle() {
