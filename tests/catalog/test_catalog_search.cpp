@@ -14,22 +14,22 @@
 namespace {
 
 Product item(qint64 id, const QString& name, const QString& brand = {}, const QString& sku = {}, const QString& barcode = {}) {
-  Product p;
-  p.json.insert(QStringLiteral("id"), id);
-  p.json.insert(QStringLiteral("name"), name);
+  QJsonObject json;
+  json.insert(QStringLiteral("id"), id);
+  json.insert(QStringLiteral("name"), name);
   if (!brand.isNull())
-    p.json.insert(QStringLiteral("brand"), brand);
+    json.insert(QStringLiteral("brand"), brand);
   if (!sku.isNull())
-    p.json.insert(QStringLiteral("sku"), sku);
+    json.insert(QStringLiteral("sku"), sku);
   if (!barcode.isNull())
-    p.json.insert(QStringLiteral("barcode"), barcode);
-  return p;
+    json.insert(QStringLiteral("barcode"), barcode);
+  return Product(json);
 }
 
 Catalog* loaded(MemoryPreferences& prefs, const QList<Product>& products) {
   QJsonArray list;
   for (const Product& p : products)
-    list.append(p.json);
+    list.append(p.json());
   QJsonObject c{{QStringLiteral("scope"), QStringLiteral("t")}, {QStringLiteral("at"), QJsonValue()}, {QStringLiteral("products"), list}};
   prefs.values.insert(Catalog::kCacheKey, QString::fromUtf8(QJsonDocument(c).toJson(QJsonDocument::Compact)));
   auto* catalog = new Catalog(&prefs);
