@@ -224,7 +224,7 @@ LoadWorld& loadWorld(int n = kLoadProducts) {
 
 struct LoadReport {
   double residentMB = 0, perProductB = 0, peakMB = 0, indexMB = 0, catalogMB = 0;
-  Percentiles loadMs, referenceMs;
+  Percentiles loadMs, openMs, referenceMs;
 } g_load;
 
 // In a child process: opens the store and loads the catalogue, as the app's first load does.
@@ -232,10 +232,11 @@ int childLoad(const QString& path) {
   QElapsedTimer t;
   t.start();
   SqlitePreferences prefs(path);
+  const double opened = double(t.nsecsElapsed()) / 1e6;
   Catalog catalog(&prefs);
   QCoro::waitFor(catalog.load(kScope));
   const double ms = double(t.nsecsElapsed()) / 1e6;
-  std::printf("%.3f %d\n", ms, catalog.count());
+  std::printf("%.3f %d %.3f\n", ms, catalog.count(), opened);
   return 0;
 }
 
@@ -264,39 +265,45 @@ int childReference(const QString& path) {
   if (root["products"].get_array().get(products) != simdjson::SUCCESS)
     return 1;
   const double ms = double(t.nsecsElapsed()) / 1e6;
-  std::printf("%.3f %d\n", ms, int(products.size()));
+  std::printf("%.3f %d 0\n", ms, int(products.size()));
   return 0;
 }
 
-// Runs this program as a child in the given mode; its time in ms, or -1.
-double runChild(const char* mode, const QString& path, int expected) {
+// Runs this program as a child in the given mode; its time in ms, or -1
+// (`opened`: the part spent opening the store).
+double runChild(const char* mode, const QString& path, int expected, double* opened = nullptr) {
   QProcess child;
   child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), path});
   if (!child.waitForFinished(120000) || child.exitCode() != 0)
     return -1;
   const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-  if (out.size() != 2 || out[1].toInt() != expected)
+  if (out.size() != 3 || out[1].toInt() != expected)
     return -1;
+  if (opened)
+    *opened = out[2].toDouble();
   return out[0].toDouble();
 }
 
 // The first load in a fresh process, the store's open included, beside the reference; runs alternate.
 void BM_FirstLoad50k(benchmark::State& state) {
   LoadWorld& w = loadWorld();
-  std::vector<double> load, reference;
+  std::vector<double> load, reference, open;
   for (auto _ : state) {
     for (int run = 0; run < kLoadRuns; ++run) {
-      const double ms = runChild("--load", w.path, kLoadProducts);
+      double opened = 0;
+      const double ms = runChild("--load", w.path, kLoadProducts, &opened);
       const double ref = runChild("--reference", w.path, kLoadProducts);
       if (ms < 0 || ref < 0) {
         state.SkipWithError("a child did not load the catalogue");
         return;
       }
       load.push_back(ms);
+      open.push_back(opened);
       reference.push_back(ref);
     }
   }
   g_load.loadMs = percentiles(load);
+  g_load.openMs = percentiles(open);
   g_load.referenceMs = percentiles(reference);
   state.counters["p50_ms"] = g_load.loadMs.p50;
   state.counters["reference_p50_ms"] = g_load.referenceMs.p50;
@@ -457,9 +464,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   std::printf("first load of %d products in a fresh process, the store's open included: p50 %.1f ms, max %.1f ms "
-              "(%d runs); reference, one thread reading with SQLite and parsing with simdjson: p50 %.1f ms, max %.1f ms; "
+              "(%d runs; opening the store p50 %.1f ms); reference, one thread reading with SQLite and parsing with simdjson: p50 %.1f ms, max %.1f ms; "
               "ratio of the medians %.2f\n",
-              kLoadProducts, g_load.loadMs.p50, g_load.loadMs.max, g_load.loadMs.count, g_load.referenceMs.p50,
+              kLoadProducts, g_load.loadMs.p50, g_load.loadMs.max, g_load.loadMs.count, g_load.openMs.p50, g_load.referenceMs.p50,
               g_load.referenceMs.max, g_load.referenceMs.p50 > 0 ? g_load.loadMs.p50 / g_load.referenceMs.p50 : 0.0);
   std::printf("resident after the load, store included: +%.1f MB = %.0f B per product (catalogue %.1f MB, search index "
               "%.1f MB); peak during the load +%.1f MB; the cache holds %.1f MB\n",
