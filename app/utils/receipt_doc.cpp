@@ -1,13 +1,17 @@
 #include "utils/receipt_doc.h"
 
+#include "utils/sfnt_family.h"
+
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -22,13 +26,27 @@ constexpr int kResolution = 720;
 constexpr double kUnit = kResolution / 72.0;
 constexpr double kValueGap = 4;  // points between a pair row's label and value
 
-QString loadFamily(const QString& file) {
-  const QString path = QDir(g_fontFolder).filePath(file);
-  const int id = QFontDatabase::addApplicationFont(path);
-  const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-  if (families.isEmpty())
-    throw ReceiptError("The receipt font " + path.toStdString() + " cannot be read.");
-  return families.first();
+// The receipt faces are registered under family names of their own: a font of the
+// same family installed on the machine can never stand in for one of them, so a
+// receipt prints alike everywhere.
+const QString kLatinFamily = QStringLiteral("Tillora Receipt Roboto");
+const QString kDevanagariFamily = QStringLiteral("Tillora Receipt Devanagari");
+constexpr qint64 kMaxFontBytes = 16 * 1024 * 1024;
+
+// Registers the font files as faces of `family`, their ids added to `ids`. Throws
+// ReceiptError at the first file that cannot be read.
+void loadFaces(const QString& family, std::initializer_list<const char*> files, std::vector<int>& ids) {
+  for (const char* file : files) {
+    const QString path = QDir(g_fontFolder).filePath(QLatin1String(file));
+    QFile f(path);
+    const QByteArray data = f.open(QIODevice::ReadOnly) && f.size() <= kMaxFontBytes ? f.read(kMaxFontBytes) : QByteArray();
+    const QByteArray renamed = sfnt::withFamily(data, family);
+    const int id = renamed.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(renamed);
+    if (id >= 0)
+      ids.push_back(id);
+    if (id < 0 || QFontDatabase::applicationFontFamilies(id) != QStringList{family})
+      throw ReceiptError("The receipt font " + path.toStdString() + " cannot be read.");
+  }
 }
 
 QFont fontFor(const ReceiptFonts& fonts, ReceiptDoc::Style style) {
@@ -88,10 +106,17 @@ QString ReceiptFonts::folder() { return g_fontFolder; }
 ReceiptFonts ReceiptFonts::get() {
   if (g_fonts)
     return *g_fonts;
-  ReceiptFonts fonts;
-  fonts.regular = loadFamily(QStringLiteral("Roboto-Regular.ttf"));
-  fonts.bold = loadFamily(QStringLiteral("Roboto-Bold.ttf"));
-  fonts.fallback = loadFamily(QStringLiteral("NotoSansDevanagari-Regular.ttf"));
+  std::vector<int> ids;
+  try {
+    loadFaces(kLatinFamily, {"Roboto-Regular.ttf", "Roboto-Bold.ttf"}, ids);
+    loadFaces(kDevanagariFamily, {"NotoSansDevanagari-Regular.ttf", "NotoSansDevanagari-Bold.ttf"}, ids);
+  } catch (const ReceiptError&) {
+    // Nothing stays registered, so the next receipt starts afresh.
+    for (int id : ids)
+      QFontDatabase::removeApplicationFont(id);
+    throw;
+  }
+  const ReceiptFonts fonts{kLatinFamily, kLatinFamily, kDevanagariFamily};
   g_fonts = fonts;
   return fonts;
 }

@@ -15,12 +15,14 @@ public:
 };
 
 // The receipt fonts, loaded once from the font folder and kept for the process.
+// Their families are the app's own: a font installed on the machine stands in only
+// for a character none of the four files has.
 struct ReceiptFonts {
   QString regular;   // family of Roboto-Regular.ttf
   QString bold;      // family of Roboto-Bold.ttf
-  QString fallback;  // family of NotoSansDevanagari-Regular.ttf
+  QString fallback;  // family of NotoSansDevanagari-Regular.ttf and -Bold.ttf
 
-  // The folder that holds the three font files ("assets/fonts" of the app's assets).
+  // The folder that holds the four font files ("assets/fonts" of the app's assets).
   static void setFolder(const QString& folder);
   static QString folder();
   // The kept fonts; loads them when there are none yet. Throws ReceiptError when

@@ -3,6 +3,7 @@
 #include "receipt_test_util.h"
 #include "support/test_support.h"
 #include "utils/receipt.h"
+#include "utils/sfnt_family.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QTextStream>
 #include <QTimeZone>
 
 using namespace receipt_test;
@@ -309,8 +311,8 @@ private Q_SLOTS:
     QTemporaryDir dir;
     for (const char* f : {"Roboto-Regular.ttf", "Roboto-Bold.ttf"})
       QVERIFY(QFile::copy(QDir(fontFolder()).filePath(QLatin1String(f)), dir.filePath(QLatin1String(f))));
-    QVERIFY(QFile::copy(QDir(fontFolder()).filePath(QStringLiteral("Roboto-Regular.ttf")),
-                        dir.filePath(QStringLiteral("NotoSansDevanagari-Regular.ttf"))));
+    for (const char* f : {"NotoSansDevanagari-Regular.ttf", "NotoSansDevanagari-Bold.ttf"})
+      QVERIFY(QFile::copy(QDir(fontFolder()).filePath(QStringLiteral("Roboto-Regular.ttf")), dir.filePath(QLatin1String(f))));
     const QString out = dir.filePath(QStringLiteral("bare.pdf"));
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--render-hindi-bill"), out, dir.path()});
@@ -321,6 +323,60 @@ private Q_SLOTS:
     const NameInk bareInk = nameInk(bare.readAll());
     QVERIFY2(!bareInk.devanagari(),
              qPrintable(QStringLiteral("headline %1, density %2").arg(bareInk.headline).arg(bareInk.density)));
+  }
+
+  // The item name is bold: it prints with the bundled bold Devanagari face, not
+  // with the regular one made bold (this process sees no installed fonts).
+  void boldDevanagariUsesBundledBoldFace() {
+    const QString fonts = poppler(QStringLiteral("pdffonts"), render(hindiBill(), {}, 80));
+    QVERIFY2(fonts.contains(QStringLiteral("NotoSansDevanagari-Bold")), qPrintable(fonts));
+  }
+
+  // Installed fonts named like the receipt's never stand in for the bundled faces:
+  // with a "Roboto" and a "Noto Sans Devanagari" installed that are really Noto
+  // Serif faces, the receipt prints with the bundled faces alone.
+  void installedFontsOfTheSameFamilyAreNotUsed() {
+    QTemporaryDir dir;
+    const QString installed = dir.filePath(QStringLiteral("installed"));
+    QVERIFY(QDir().mkpath(installed));
+    const QList<QPair<QString, QString>> decoys{
+        {QStringLiteral("NotoSerif-Regular.ttf"), QStringLiteral("Roboto")},
+        {QStringLiteral("NotoSerif-Bold.ttf"), QStringLiteral("Roboto")},
+        {QStringLiteral("NotoSerifDevanagari-Regular.ttf"), QStringLiteral("Noto Sans Devanagari")},
+        {QStringLiteral("NotoSerifDevanagari-Bold.ttf"), QStringLiteral("Noto Sans Devanagari")}};
+    for (const auto& [file, family] : decoys) {
+      QFile source(QStringLiteral("/usr/share/fonts/truetype/noto/") + file);
+      QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.fileName()));
+      const QByteArray decoy = sfnt::withFamily(source.readAll(), family);
+      QFile out(QDir(installed).filePath(file));
+      QVERIFY(!decoy.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(decoy) == decoy.size());
+    }
+    const QString conf = dir.filePath(QStringLiteral("fonts.conf"));
+    QFile confFile(conf);
+    QVERIFY(confFile.open(QIODevice::WriteOnly));
+    confFile.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><dir>%1</dir><cachedir>%2</cachedir></fontconfig>\n")
+                       .arg(installed, dir.filePath(QStringLiteral("cache")))
+                       .toUtf8());
+    confFile.close();
+
+    const QString out = dir.filePath(QStringLiteral("receipt.pdf"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--render-hindi-bill"), out, fontFolder()});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    // The child saw the installed families.
+    const QString seen = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(seen.contains(QStringLiteral("Roboto\n")) && seen.contains(QStringLiteral("Noto Sans Devanagari\n")),
+             qPrintable(seen));
+    QFile pdf(out);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QString fonts = poppler(QStringLiteral("pdffonts"), pdf.readAll());
+    QVERIFY2(!fonts.contains(QStringLiteral("Serif")), qPrintable(fonts));
+    for (const char* face : {"Roboto-Bold", "NotoSansDevanagari-Bold"})
+      QVERIFY2(fonts.contains(QLatin1String(face)), qPrintable(fonts));
   }
 
   void testReceipt_data() {
@@ -401,6 +457,8 @@ int main(int argc, char** argv) {
   // Child mode: the Hindi bill's receipt with the receipt fonts of another folder.
   if (argc == 4 && QByteArray(argv[1]) == "--render-hindi-bill") {
     ReceiptFonts::setFolder(QString::fromLocal8Bit(argv[3]));
+    // The families this process sees, one a line, for the parent to check its set-up.
+    QTextStream(stdout) << QFontDatabase::families().join(QLatin1Char('\n')) << '\n';
     QFile out(QString::fromLocal8Bit(argv[2]));
     const QByteArray pdf = receipt::renderReceipt(hindiBill(), {}, {}, 80, std::nullopt);
     return out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size() ? 0 : 1;
