@@ -144,15 +144,22 @@ void BM_Search(benchmark::State& state) {
   for (auto _ : state) {
     for (int pass = 0; pass < kPasses; ++pass) {
       for (const QString& q : queries) {
+        // The two calls take turns at going first, so neither gains from the other's warm caches.
+        const auto tillCall = [&] {
+          QList<Product> products;
+          with.push_back(timeUs([&] { products = catalog.search(q); }));
+          benchmark::DoNotOptimize(products);
+        };
+        if (pass % 2 == 0)
+          tillCall();
         QList<int> found;
         index.push_back(timeUs([&] { found = catalog.searchPositions(q); }));
         benchmark::DoNotOptimize(found);
         best[q] = pass == 0 ? index.back() : std::min(best.value(q), index.back());
         if (hasLongWord(q))
           indexFts.push_back(index.back());
-        QList<Product> products;
-        with.push_back(timeUs([&] { products = catalog.search(q); }));
-        benchmark::DoNotOptimize(products);
+        if (pass % 2 == 1)
+          tillCall();
         if (pass == 0) {
           std::vector<int> scanned;
           plain.push_back(timeUs([&] { scanned = scan.search(q); }));
