@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-// One product's compact record from the catalogue's store, copied out and held
-// by itself: it stays readable while the store goes on changing or is replaced,
-// and holds none of the store's memory. A member is read without making the
-// whole JSON object.
+// One product's compact record from the catalogue's store, held by itself: it
+// stays readable while the store goes on changing or is replaced (it keeps the
+// block it lies in, so holders that keep a product for long make its object).
+// A member is read without making the whole JSON object.
 class ProductRecord {
 public:
   ProductRecord() = default;
@@ -25,6 +25,6 @@ public:
 
 private:
   friend class ProductStore;
-  std::shared_ptr<const char> at_;                          // the record's bytes
+  std::shared_ptr<const char> at_;                          // the record within its chunk
   std::shared_ptr<const std::vector<QByteArray>> names_;    // the store's key names by id
 };

@@ -576,20 +576,9 @@ QJsonObject ProductStore::json(int index) const {
 ProductRecord ProductStore::record(int index) const {
   if (!sharedNames_ || sharedNames_->size() != names_.size())
     sharedNames_ = std::make_shared<const std::vector<QByteArray>>(names_);
-  // The record's bytes are copied (a few hundred): a product kept for long, by
-  // a cart line say, then holds no chunk of a list that was replaced.
-  const char* const from = at(locs_[size_t(index)]);
-  const char* end = from;
-  for (quint64 n = getVarint(end); n > 0; --n) {
-    getVarint(end);
-    Reader::skip(end);
-  }
-  const size_t size = size_t(end - from);
-  std::shared_ptr<char[]> copy(new char[size]);
-  char* const bytes = copy.get();
-  std::memcpy(bytes, from, size);
+  const uint32_t loc = locs_[size_t(index)];
   ProductRecord r;
-  r.at_ = std::shared_ptr<const char>(std::move(copy), bytes);
+  r.at_ = std::shared_ptr<const char>(chunks_[loc >> kChunkBits].data, at(loc));
   r.names_ = sharedNames_;
   return r;
 }
