@@ -100,5 +100,10 @@ Item {
             font: Theme.bodyMedium
         }
         TapHandler { onTapped: storeNotice.closed = true }
+        // A new notice shows again, even after the last one was tapped away.
+        Connections {
+            target: App
+            function onStoreNoticeChanged() { storeNotice.closed = false }
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "link/zuli_hookup.h"
+#include "link/zuli_update.h"
 #include "utils/receipt_doc.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView*
   co_await catalog->load(session->scope());
 
   zuli_hookup::setUp(api, platform.prefs, platform.clock);
+  zuli_update::setTrustedSigner(settings.updateSigner);
   zuli_hookup::hookUpZuli(session);
 
   auto* app = new BusinessApp(std::move(platform), api, session, catalog, queue);

@@ -18,6 +18,7 @@ struct Settings {
   QString backendUrl;
   QList<QSslCertificate> extraCa;
   QString assetsPath;  // the folder that holds "assets/i18n.json"
+  QString updateSigner;  // the thumbprint update packages must be signed with; empty: the installed program's
 };
 
 QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView* view);

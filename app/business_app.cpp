@@ -9,6 +9,7 @@
 #include "platform/preferences.h"
 #include "platform/running_app.h"
 
+#include <QCoroTimer>
 #include <QQmlEngine>
 
 namespace {
@@ -24,6 +25,36 @@ BusinessApp::BusinessApp(Platform platform, Api* api, Session* session, Catalog*
   screen_ = firstScreen();
   homeKey_ = session_->signedIn() ? session_->scope() : QString();
   connect(session_, &Session::changed, this, &BusinessApp::sessionChanged);
+  if (platform_.prefs && !platform_.prefs->available()) {
+    storeBusy_ = true;
+    reopenStore();
+  }
+}
+
+QCoro::Task<> BusinessApp::reopenStore() {
+  QPointer<BusinessApp> self(this);
+  Preferences* prefs = platform_.prefs;
+  bool open = false;
+  while (!open) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(kStoreRetryMs));
+    if (!self)
+      co_return;
+    open = co_await prefs->reopen();
+    if (!self)
+      co_return;
+  }
+  // The signed-in user, the waiting bills and the products were never read: they are now.
+  co_await session_->init();
+  if (!self)
+    co_return;
+  co_await queue_->load();
+  if (!self)
+    co_return;
+  co_await catalog_->load(session_->scope());
+  if (!self)
+    co_return;
+  storeBusy_ = false;
+  Q_EMIT storeNoticeChanged();
 }
 
 BusinessApp::~BusinessApp() {
@@ -46,6 +77,9 @@ Cart* BusinessApp::cart() {
 }
 
 QString BusinessApp::storeNotice() const {
+  if (storeBusy_)
+    return i18n::t("This device's storage is in use by another program. Sales cannot be kept until it is free; trying "
+                   "again…");
   if (!platform_.prefs || !platform_.prefs->setAside())
     return QString();
   return i18n::t("Data stored on this device was damaged and has been set aside. Waiting bills that could still be read "

@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "platform/platform.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -26,8 +27,9 @@ class BusinessApp : public QObject {
   Q_PROPERTY(Cart* cart READ cart CONSTANT)
   Q_PROPERTY(QString firstScreen READ firstScreen NOTIFY firstScreenChanged)
   Q_PROPERTY(QString homeKey READ homeKey NOTIFY homeKeyChanged)
-  // Told once on screen: stored data that could not be read was set aside at start-up.
-  Q_PROPERTY(QString storeNotice READ storeNotice CONSTANT)
+  // Told on screen: stored data that could not be read was set aside at start-up, or
+  // the store is held by another program (until it opens again).
+  Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
 public:
   BusinessApp(Platform platform, Api* api, Session* session, Catalog* catalog, BillQueue* queue,
               QObject* parent = nullptr);
@@ -49,13 +51,18 @@ public:
   // The identity of the home shell: a new scope gets a fresh one.
   QString homeKey() const { return homeKey_; }
   QString storeNotice() const;
+  // How often a store another program holds is tried again.
+  static constexpr int kStoreRetryMs = 2000;
 
 Q_SIGNALS:
   void firstScreenChanged();
   void homeKeyChanged();
+  void storeNoticeChanged();
 
 private:
   void sessionChanged();
+  // Opens the store again until it opens, then restores what start-up could not read.
+  QCoro::Task<> reopenStore();
 
   Platform platform_;
   Api* api_;
@@ -65,4 +72,5 @@ private:
   Cart* cart_ = nullptr;
   QString screen_;
   QString homeKey_;
+  bool storeBusy_ = false;
 };

@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
+#include "platform/app_end.h"
 #include "platform/app_lifecycle.h"
 #include "platform/clock.h"
 #include "platform/keychain_credential_store.h"
@@ -20,10 +21,6 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QStandardPaths>
-#include <QThread>
-
-#include <cstdio>
-#include <cstdlib>
 
 extern void qml_register_types_Tillora();
 
@@ -40,28 +37,14 @@ void toFront(QQuickView* view) {
   top->alert(0);
 }
 
-// Ends this copy once the host's loop runs; a host that runs a loop of its own
-// (not Qt's) is left at once, before it has shown anything.
-void endThisCopy() {
-  QMetaObject::invokeMethod(
-      qApp,
-      [] {
-        if (QThread::currentThread()->loopLevel() > 0) {
-          QCoreApplication::exit(0);
-        } else {
-          std::fflush(nullptr);
-          std::_Exit(0);
-        }
-      },
-      Qt::QueuedConnection);
-}
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlAppContext* context) {
   if (!context || context->abi_version != TL_APP_ABI_VERSION || !context->quick_view)
     return 1;
   auto* view = static_cast<QQuickView*>(context->quick_view);
+  // The app ends itself and does its closing work only through its engine.
+  app_end::attach(context);
 
   // The per-user data folder is named from these, as in the program's version information.
   QCoreApplication::setOrganizationName(QStringLiteral("Talvex Labs"));
@@ -70,7 +53,7 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
   // One copy per user: a second start brings the first one's window to the front and ends.
   auto* running = new SingleInstance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), qApp);
   if (!running->claim()) {
-    endThisCopy();
+    app_end::request(0);
     return 0;
   }
   QObject::connect(running, &SingleInstance::raiseRequested, view, [view] { toFront(view); });
@@ -110,6 +93,7 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
   main::Settings settings;
   settings.backendUrl = QString::fromUtf8(build_settings::kBackendUrl);
   settings.extraCa = QSslCertificate::fromData(QByteArray(build_settings::kExtraCaPem), QSsl::Pem);
+  settings.updateSigner = QString::fromLatin1(build_settings::kUpdateSigner);
   settings.assetsPath = assets;
   // Runs on; the root view appears when the shared objects have restored themselves.
   main::main(std::move(platform), std::move(settings), view);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QAccessible>
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLibrary>
@@ -17,6 +18,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,14 @@ struct TlEngine {
   void* frameUserData = nullptr;
   bool frameReported = false;
   QTimer frameProbe;
+  // The program's end: how the host ends it, the app's closing work, and whether it ran.
+  TlExitRequestCallback exitCallback = nullptr;
+  void* exitUserData = nullptr;
+  void (*closing)(void*) = nullptr;
+  void* closingData = nullptr;
+  bool closed = false;
+  QEventLoop* ownLoop = nullptr;  // the loop of tl_engine_run_loop, while it runs
+  QObject endRelay;               // carries the end request to the host's next turn
 };
 
 struct TlViewController {
@@ -108,6 +118,45 @@ void probeFirstFrame(TlEngine* engine, QQuickView* view) {
   engine->frameReported = true;
   engine->frameProbe.stop();
   engine->frameCallback(engine->frameUserData);
+}
+
+// The app's closing work, once per engine.
+void runClosing(TlEngine* engine) {
+  if (engine->closed)
+    return;
+  engine->closed = true;
+  if (engine->closing)
+    engine->closing(engine->closingData);
+}
+
+void endProgram(TlEngine* engine, int code) {
+  if (engine->ownLoop) {
+    runClosing(engine);
+    engine->ownLoop->exit(code);
+  } else if (engine->exitCallback) {
+    engine->exitCallback(code, engine->exitUserData);
+  } else {
+    // No host to close a window: the closing work runs, then the process ends.
+    runClosing(engine);
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+}
+
+// The app asks from inside its own code; the host, which releases the app when it ends
+// the program, hears it on the next turn of its loop. Dropped if the engine goes first.
+void requestExit(void* engine, int code) {
+  auto* e = static_cast<TlEngine*>(engine);
+  if (!e)
+    return;
+  QMetaObject::invokeMethod(&e->endRelay, [e, code] { endProgram(e, code); }, Qt::QueuedConnection);
+}
+
+void setClosing(void* engine, void (*closing)(void*), void* userData) {
+  if (auto* e = static_cast<TlEngine*>(engine)) {
+    e->closing = closing;
+    e->closingData = userData;
+  }
 }
 
 }  // namespace
@@ -183,7 +232,8 @@ TlViewController* tl_view_controller_create(int width, int height, const TlProje
 
   // The entry point only starts the app; it shows its root view asynchronously.
   const TlAppContext context{TL_APP_ABI_VERSION, qv,           e->assetsPath.c_str(), int(e->argv.size()),
-                             e->argv.data(),     lookupService, e};
+                             e->argv.data(),     lookupService, e,          requestExit,
+                             setClosing};
   if (entry(&context) != 0) {
     std::fprintf(stderr, "tillora: the app failed to start\n");
     controller->view.reset();
@@ -194,6 +244,9 @@ TlViewController* tl_view_controller_create(int width, int height, const TlProje
 void tl_view_controller_destroy(TlViewController* controller) {
   if (!controller)
     return;
+  // A host that released the engine without a close request still gets the closing work.
+  if (controller->engine)
+    runClosing(controller->engine.get());
   if (controller->view)
     controller->view->accessibleRoot.reset();
   controller->view.reset();
@@ -214,8 +267,11 @@ void tl_view_controller_force_redraw(TlViewController* controller) {
     controller->view->quickView->update();
 }
 
-int tl_view_controller_handle_top_level_message(TlViewController*, TlNativeWindow, unsigned int, uintptr_t, intptr_t,
-                                                intptr_t*) {
+int tl_view_controller_handle_top_level_message(TlViewController* controller, TlNativeWindow, unsigned int message,
+                                                uintptr_t, intptr_t, intptr_t*) {
+  // The window is about to close: the app's closing work runs while everything still stands.
+  if (message == TL_WINDOW_CLOSE_REQUEST && controller && controller->engine)
+    runClosing(controller->engine.get());
   // Qt handles its own windows' messages; nothing at the top level is claimed here.
   return 0;
 }
@@ -263,7 +319,22 @@ TlPluginRegistrar* tl_engine_get_plugin_registrar(TlEngine* engine, const char* 
   return engine->registrars.back().get();
 }
 
-int tl_engine_run_loop(TlEngine*) { return QCoreApplication::instance() ? QCoreApplication::exec() : 1; }
+void tl_engine_set_exit_request_callback(TlEngine* engine, TlExitRequestCallback callback, void* user_data) {
+  if (!engine)
+    return;
+  engine->exitCallback = callback;
+  engine->exitUserData = user_data;
+}
+
+int tl_engine_run_loop(TlEngine* engine) {
+  if (!engine || !QCoreApplication::instance())
+    return 1;
+  QEventLoop loop;
+  engine->ownLoop = &loop;
+  const int code = loop.exec();
+  engine->ownLoop = nullptr;
+  return code;
+}
 
 void tl_registrar_publish(TlPluginRegistrar* registrar, const char* service_name, void* service) {
   if (registrar && registrar->engine && service_name)

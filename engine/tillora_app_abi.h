@@ -7,7 +7,7 @@
 extern "C" {
 #endif
 
-#define TL_APP_ABI_VERSION 1
+#define TL_APP_ABI_VERSION 2
 #define TL_APP_ENTRY_SYMBOL "tillora_app_main"
 
 typedef struct TlAppContext {
@@ -19,6 +19,12 @@ typedef struct TlAppContext {
   // Looks up a service published by a native plug-in; null when none.
   void* (*lookup_service)(void* engine, const char* name);
   void* engine;
+  // Asks the host to end the program with exit_code. Returns at once; the host ends
+  // it later, after the app's closing work has run.
+  void (*request_exit)(void* engine, int exit_code);
+  // The app's closing work: run once, when the window's close request reaches the
+  // engine (or, at the latest, when the engine is released).
+  void (*set_closing)(void* engine, void (*closing)(void* user_data), void* user_data);
 } TlAppContext;
 
 typedef int (*TlAppEntry)(const TlAppContext* context);

@@ -30,6 +30,13 @@ typedef struct TlPluginRegistrar TlPluginRegistrar;
 typedef uintptr_t TlNativeWindow;
 
 typedef void (*TlCallback)(void* user_data);
+// The app asked to end the program with this exit code.
+typedef void (*TlExitRequestCallback)(int exit_code, void* user_data);
+
+// The top-level message that asks the window to close (WM_CLOSE's number on every
+// platform). Offered to the engine before the host releases window, view and engine:
+// the engine runs the app's closing work then.
+#define TL_WINDOW_CLOSE_REQUEST 0x0010u
 
 // The project: where the app's assets, ICU data and app library are. Relative
 // paths are resolved against the folder that holds the running program.
@@ -48,7 +55,9 @@ TL_ENGINE_API TlEngine* tl_view_controller_get_engine(TlViewController* controll
 TL_ENGINE_API TlView* tl_view_controller_get_view(TlViewController* controller);
 TL_ENGINE_API void tl_view_controller_force_redraw(TlViewController* controller);
 // Offers a top-level window message to the engine and its plug-ins first.
-// Returns 1 and sets *result when they handled it, 0 otherwise.
+// Returns 1 and sets *result when they handled it, 0 otherwise. On
+// TL_WINDOW_CLOSE_REQUEST the engine runs the app's closing work (once per engine)
+// and leaves the message to the host, which goes on closing its window.
 TL_ENGINE_API int tl_view_controller_handle_top_level_message(TlViewController* controller, TlNativeWindow window,
                                                               unsigned int message, uintptr_t wparam,
                                                               intptr_t lparam, intptr_t* result);
@@ -63,8 +72,14 @@ TL_ENGINE_API void tl_view_resize(TlView* view, int width, int height);
 TL_ENGINE_API void tl_engine_set_next_frame_callback(TlEngine* engine, TlCallback callback, void* user_data);
 TL_ENGINE_API void tl_engine_reload_system_fonts(TlEngine* engine);
 TL_ENGINE_API TlPluginRegistrar* tl_engine_get_plugin_registrar(TlEngine* engine, const char* plugin_name);
-// Runs the engine's event loop until the last window closes (hosts without a
-// native message loop of their own). Returns the loop's exit code.
+// How the host ends the program when the app asks to end: called on the host's
+// thread, never from inside the app's own call. The host closes its window (the
+// close request reaches the engine first) and ends its loop with exit_code. A host
+// without one is ended by the engine: its own loop is left, or the process exits.
+TL_ENGINE_API void tl_engine_set_exit_request_callback(TlEngine* engine, TlExitRequestCallback callback,
+                                                       void* user_data);
+// Runs the engine's event loop until the app asks to end (hosts without a native
+// message loop of their own). Returns the exit code the app asked for.
 TL_ENGINE_API int tl_engine_run_loop(TlEngine* engine);
 
 // Publishes a plug-in's service object under a name the app looks up.

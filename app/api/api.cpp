@@ -1,5 +1,6 @@
 #include "api/api.h"
 
+#include "api/path_segment.h"
 #include "api/transfer.h"
 #include "utils/json_text.h"
 #include "utils/json_writer.h"
@@ -62,6 +63,11 @@ int defaultPort(const QUrl& url) {
 }  // namespace
 
 QUrl Api::uri(const QString& path, const Query& query) const {
+  const bool absolute = path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
+  // Ids stay in their segment: an empty, "." or ".." segment is refused before any request.
+  const QString ownPath = absolute ? QUrl(path).path(QUrl::FullyEncoded) : path;
+  if (!(absolute && (ownPath.isEmpty() || ownPath == QLatin1String("/"))) && !path_segment::isWhole(ownPath))
+    throw BadPath(path);
   QUrl url(abs(path));
   // The URI's own entries first (decoded), then the given ones; a key keeps its first place.
   Query merged;

@@ -38,3 +38,10 @@ class BadAnswer : public NoAnswer {
 public:
   explicit BadAnswer(QString reason) : NoAnswer(std::move(reason)) {}
 };
+
+// A request refused before it was sent: its path holds an empty, "." or ".." segment
+// (an id that would lead it to another endpoint). Nothing reached the backend.
+class BadPath : public NoAnswer {
+public:
+  explicit BadPath(QString path) : NoAnswer(QStringLiteral("not a whole path: ") + path) {}
+};

@@ -38,7 +38,8 @@ std::optional<qint64> seqOf(const QString& prefix, const QString& key) {
 
 std::optional<PendingBill> read(const QByteArray& entry) {
   const QJsonDocument doc = QJsonDocument::fromJson(entry);
-  if (!doc.isObject())
+  // A member named twice would be posted as one sale and shown as another: unreadable.
+  if (!doc.isObject() || json_scan::hasRepeatedKey(entry))
     return std::nullopt;
   const QJsonObject o = doc.object();
   const QJsonValue uid = o.value(QLatin1String("uid"));

@@ -49,10 +49,18 @@ QString Cart::tooLargeText() {
   return QString::fromUtf8(QT_TR_NOOP("Too large for one bill."));
 }
 
-void Cart::setLocked(bool on) {
-  if (on == locked_)
+quint64 Cart::lock() {
+  if (lockKey_ != 0)
+    return 0;
+  lockKey_ = ++lastLockKey_;
+  Q_EMIT changed();
+  return lockKey_;
+}
+
+void Cart::unlock(quint64 key) {
+  if (key == 0 || key != lockKey_)
     return;
-  locked_ = on;
+  lockKey_ = 0;
   Q_EMIT changed();
 }
 
@@ -119,7 +127,7 @@ int Cart::indexOfProduct(qint64 id) const {
 }
 
 AddResult Cart::add(const Product& product, bool confirmed) {
-  if (locked_)
+  if (locked())
     return AddResult::locked;
   if (product.stock() <= 0)
     return product.backstock() > 0 ? AddResult::onlyInBackstock : AddResult::outOfStock;
@@ -148,7 +156,7 @@ AddResult Cart::add(const Product& product, bool confirmed) {
 }
 
 void Cart::setQty(CartLine* line, double qty) {
-  if (locked_ || !qtyFits(line, qty))
+  if (locked() || !qtyFits(line, qty))
     return;
   if (qty <= 0) {
     remove(line);
@@ -165,7 +173,7 @@ void Cart::removeLine(CartLine* line) {
 }
 
 void Cart::remove(CartLine* line) {
-  if (locked_ || indexOf(line) < 0)
+  if (locked() || indexOf(line) < 0)
     return;
   removeLine(line);
   trimGifts();
@@ -184,7 +192,7 @@ double Cart::giftsUsed(const CartLine* line) const {
 
 bool Cart::addGift(CartLine* line, const QJsonObject& scheme, const Product& product) {
   const int at = indexOf(line);
-  if (locked_ || at < 0 || line->isFree || giftsUsed(line) >= line->qty)
+  if (locked() || at < 0 || line->isFree || giftsUsed(line) >= line->qty)
     return false;
   lines_.append(CartLine::gift(product, lines_[at], scheme));
   Q_EMIT changed();
@@ -192,7 +200,7 @@ bool Cart::addGift(CartLine* line, const QJsonObject& scheme, const Product& pro
 }
 
 bool Cart::declineGift(CartLine* line, double value) {
-  if (locked_ || indexOf(line) < 0 || line->isFree || !std::isfinite(value) || !(value > 0) ||
+  if (locked() || indexOf(line) < 0 || line->isFree || !std::isfinite(value) || !(value > 0) ||
       giftsUsed(line) >= line->qty || !discountFits(money::round2(billDiscount_ + value)))
     return false;
   billDiscount_ = money::round2(billDiscount_ + value);
@@ -222,7 +230,7 @@ void Cart::trimGifts() {
 }
 
 void Cart::setCold(CartLine* line, bool on) {
-  if (locked_ || indexOf(line) < 0)
+  if (locked() || indexOf(line) < 0)
     return;
   CartLine trial = *line;
   trial.isCold = on;
@@ -237,7 +245,7 @@ void Cart::setCold(CartLine* line, bool on) {
 }
 
 bool Cart::setDiscountText(CartLine* line, const QString& text) {
-  if (locked_ || indexOf(line) < 0 || line->isFree || !(line->mrp > 0))
+  if (locked() || indexOf(line) < 0 || line->isFree || !(line->mrp > 0))
     return false;
   QString s = text.trimmed();
   s.remove(QString::fromUtf8("₹"));
@@ -263,7 +271,7 @@ bool Cart::setDiscountText(CartLine* line, const QString& text) {
 }
 
 void Cart::setMrp(CartLine* line, double value) {
-  if (locked_ || indexOf(line) < 0 || line->isFree || !mrpFits(value) || value < 0)
+  if (locked() || indexOf(line) < 0 || line->isFree || !mrpFits(value) || value < 0)
     return;
   line->mrp = money::round2(value);
   if (line->mrp > 0 && line->mrp < line->price) {
@@ -275,7 +283,7 @@ void Cart::setMrp(CartLine* line, double value) {
 }
 
 bool Cart::setPrice(CartLine* line, double value) {
-  if (locked_ || indexOf(line) < 0 || line->isFree || value < 0 || !priceFits(line, value))
+  if (locked() || indexOf(line) < 0 || line->isFree || value < 0 || !priceFits(line, value))
     return false;
   bool capped = false;
   if (line->mrp > 0 && value > line->mrp) {
@@ -291,21 +299,21 @@ bool Cart::setPrice(CartLine* line, double value) {
 }
 
 void Cart::setBillDiscount(double value) {
-  if (locked_ || !discountFits(value))
+  if (locked() || !discountFits(value))
     return;
   billDiscount_ = std::max(money::round2(value), 0.0);
   Q_EMIT changed();
 }
 
 void Cart::setCustomer(std::optional<BillCustomer> customer) {
-  if (locked_)
+  if (locked())
     return;
   customer_ = std::move(customer);
   Q_EMIT changed();
 }
 
 void Cart::clear() {
-  if (locked_)
+  if (locked())
     return;
   lines_.clear();
   billDiscount_ = 0;

@@ -71,8 +71,11 @@ public:
   const std::optional<BillCustomer>& customer() const { return customer_; }
 
   // While a checkout posts the bill, every change is refused (the lines are what the customer pays for).
-  bool locked() const { return locked_; }
-  void setLocked(bool on);
+  bool locked() const { return lockKey_ != 0; }
+  // Takes the lock for one checkout: its key, or 0 when another checkout holds it.
+  quint64 lock();
+  // Releases the lock only for the checkout whose key it is.
+  void unlock(quint64 key);
 
   // Whether a change would keep the line and the bill within the bounds.
   bool qtyFits(const CartLine* line, double qty) const;
@@ -137,6 +140,7 @@ private:
   QList<Line> lines_;
   double billDiscount_ = 0;
   std::optional<BillCustomer> customer_;
-  bool locked_ = false;
+  quint64 lockKey_ = 0;
+  quint64 lastLockKey_ = 0;
   CartLinesModel* model_;
 };

@@ -1,5 +1,6 @@
 #include "data/cart_line.h"
 
+#include "data/cart.h"
 #include "data/money.h"
 
 #include <QJsonArray>
@@ -10,6 +11,15 @@ namespace {
 
 double num(const QJsonObject& o, const char* key) {
   return money::toD(o.value(QLatin1String(key)));
+}
+
+// A rule's discount from a percentage and an amount; a percentage outside 0..100 or
+// an amount outside 0..the cart's largest amount makes the rule count for nothing
+// (a huge value would make the discount infinite, the product unsellable).
+double discountOf(double basePrice, double pct, double amt) {
+  if (!(pct >= 0 && pct <= 100) || !(amt >= 0 && amt <= Cart::kMaxAmount))
+    return 0;
+  return std::max(basePrice * (pct / 100), amt);  // never past the base price: no overflow
 }
 
 // The per-unit discount of one sale rule at this quantity and base price.
@@ -24,12 +34,12 @@ double ruleDiscountOf(const QJsonObject& rule, double qty, double basePrice) {
       const QJsonValue max = slab.value(QLatin1String("max_qty"));
       const bool unbounded = max.isNull() || max.isUndefined();
       if (num(slab, "min_qty") <= qty && (unbounded || qty <= money::toD(max)))
-        return std::max(basePrice * num(slab, "disc_pct") / 100, num(slab, "disc_amt"));
+        return discountOf(basePrice, num(slab, "disc_pct"), num(slab, "disc_amt"));
     }
     return 0;
   }
   if (type == QLatin1String("flat_pct"))
-    return std::max(basePrice * num(rule, "pct") / 100, num(rule, "amt"));
+    return discountOf(basePrice, num(rule, "pct"), num(rule, "amt"));
   return 0;
 }
 

@@ -2,9 +2,9 @@
 
 #include "api/api.h"
 #include "data/catalog_file.h"
+#include "platform/app_end.h"
 #include "platform/preferences.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -158,11 +158,10 @@ Catalog::Catalog(Preferences* prefs, QObject* parent)
   saveTimer_.setSingleShot(true);
   connect(&saveTimer_, &QTimer::timeout, this, [this] { queueSave(false); });
   // A save still waiting when the app closes is written before it ends.
-  if (auto* app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-      if (saveTimer_.isActive() || saving_)
-        QCoro::waitFor(flush());
-    });
+  app_end::onClose(this, [this] {
+    if (saveTimer_.isActive() || saving_)
+      QCoro::waitFor(flush());
+  });
 }
 
 Catalog::~Catalog() = default;

@@ -87,7 +87,13 @@ std::optional<qint64> whole(const QJsonValue& value, qint64 lo, qint64 hi) {
   return std::nullopt;
 }
 
-double round2(double x) { return std::round(x * 100.0) / 100.0; }
+double round2(double x) {
+  // Past 10^15 a double holds no paisa to round to, and x × 100 could pass the
+  // largest double: such a value is returned as it is, never as an infinity.
+  if (!(std::abs(x) < 1e15))
+    return x;
+  return std::round(x * 100.0) / 100.0;
+}
 
 QString qtyText(double q) {
   if (!std::isfinite(q))
@@ -138,6 +144,13 @@ QDateTime ist(const QDateTime& t) {
 }
 
 std::optional<QDateTime> istOf(const QString& text) {
+  const std::optional<QDateTime> at = momentOf(text);
+  if (!at)
+    return std::nullopt;
+  return ist(*at);
+}
+
+std::optional<QDateTime> momentOf(const QString& text) {
   static const QRegularExpression re(QStringLiteral(
       "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
       "(?:[Tt ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
@@ -169,7 +182,7 @@ std::optional<QDateTime> istOf(const QString& text) {
   }
   if (!at.isValid())
     return std::nullopt;
-  return ist(at);
+  return at;
 }
 
 QDateTime istNow(const Clock* clock) {

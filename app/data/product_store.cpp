@@ -50,6 +50,57 @@ quint64 getVarint(const char*& p) {
   }
 }
 
+// Key names are kept as UTF-8. A name with a lone surrogate (valid JSON text
+// without a UTF-8 form) keeps each such code unit in its three-byte form
+// (ED A0..BF xx), which UTF-8 never holds: no two names collapse into one.
+bool hasLoneSurrogate(QByteArrayView name) {
+  for (qsizetype i = 0; i + 1 < name.size(); ++i)
+    if (uint8_t(name[i]) == 0xED && uint8_t(name[i + 1]) >= 0xA0)
+      return true;
+  return false;
+}
+
+QByteArray keyBytes(const QString& name) {
+  if (QStringView(name).isValidUtf16())
+    return name.toUtf8();
+  QByteArray out;
+  qsizetype from = 0;
+  const auto flush = [&](qsizetype to) { out += QStringView(name).sliced(from, to - from).toUtf8(); };
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t u = name.at(i).unicode();
+    if (QChar::isHighSurrogate(u) && i + 1 < name.size() && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+      ++i;
+      continue;
+    }
+    if (!QChar::isSurrogate(u))
+      continue;
+    flush(i);
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+    from = i + 1;
+  }
+  flush(name.size());
+  return out;
+}
+
+QString keyName(QByteArrayView bytes) {
+  if (!hasLoneSurrogate(bytes))
+    return QString::fromUtf8(bytes);
+  QString out;
+  qsizetype from = 0;
+  for (qsizetype i = 0; i + 2 < bytes.size(); ++i) {
+    if (uint8_t(bytes[i]) != 0xED || uint8_t(bytes[i + 1]) < 0xA0)
+      continue;
+    out += QString::fromUtf8(bytes.sliced(from, i - from));
+    out += QChar(char16_t(0xD000 | ((uint8_t(bytes[i + 1]) & 0x3F) << 6) | (uint8_t(bytes[i + 2]) & 0x3F)));
+    i += 2;
+    from = i + 1;
+  }
+  out += QString::fromUtf8(bytes.sliced(from));
+  return out;
+}
+
 QString getString16(const char*& p) {
   const quint64 n = getVarint(p);
   QString s(qsizetype(n / 2), Qt::Uninitialized);
@@ -179,7 +230,7 @@ public:
     QJsonObject o;
     for (quint64 n = getVarint(p); n > 0; --n) {
       const QByteArray& key = names_[size_t(getVarint(p))];
-      o.insert(QString::fromUtf8(key), value(p));
+      o.insert(keyName(key), value(p));
     }
     return o;
   }
@@ -217,7 +268,11 @@ public:
     for (quint64 n = getVarint(p), i = 0; i < n; ++i) {
       if (i)
         out += ',';
-      appendString(out, names_[size_t(getVarint(p))]);
+      const QByteArray& key = names_[size_t(getVarint(p))];
+      if (hasLoneSurrogate(key))
+        json_writer::appendString(out, keyName(key));
+      else
+        appendString(out, key);
       out += ':';
       write(p, out);
     }
@@ -404,7 +459,7 @@ public:
   void object(const QJsonObject& o, QByteArray& out, ProductKeys* keys = nullptr) {
     putVarint(out, quint64(o.size()));
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
-      const uint32_t id = store_.keyId(it.key().toUtf8());
+      const uint32_t id = store_.keyId(keyBytes(it.key()));
       putVarint(out, id);
       const qsizetype at = out.size();
       value(it.value(), out);

@@ -35,6 +35,15 @@ QCoro::Task<AuthAnswer> postAuth(Api* api, QString path, QJsonObject body) {
   co_return out;
 }
 
+// A me answer names a user and a business; one that does not ({}, {"ok":true}) would
+// sign in nobody under the scope "@" and hide the real scope's waiting bills.
+bool names(const QJsonObject& me) {
+  const QJsonValue user = me.value(QLatin1String("user"));
+  const QJsonValue business = me.value(QLatin1String("business"));
+  return user.isObject() && !json_text::of(user.toObject().value(QLatin1String("username"))).isEmpty() &&
+         business.isObject() && !json_text::of(business.toObject().value(QLatin1String("slug"))).isEmpty();
+}
+
 }  // namespace
 
 Session::Session(Api* api, Preferences* prefs, CredentialStore* credentials, QObject* parent)
@@ -45,12 +54,13 @@ QCoro::Task<> Session::init() {
     api_->setToken(*token);
   if (auto stored = prefs_->getString(kMeKey)) {
     const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
-    if (doc.isObject())
+    if (doc.isObject() && names(doc.object()))
       me_ = doc.object();
   }
   // A token without a readable user would keep travelling while the app shows
-  // signed-out; it is dropped so the device holds no orphaned credential.
-  if (!me_ && api_->token()) {
+  // signed-out; it is dropped so the device holds no orphaned credential. A store
+  // that could not be opened holds no answer either way: the token stays.
+  if (!me_ && api_->token() && prefs_->available()) {
     api_->setToken(std::nullopt);
     co_await credentials_->remove(kTokenKey);
   }
@@ -105,13 +115,15 @@ QCoro::Task<LoginResult> Session::accept(QJsonObject answer) {
 }
 
 QCoro::Task<bool> Session::refreshMe() {
-  enum class Outcome { answered, signedOut, refused, otherError, unreadable, noAnswer } outcome = Outcome::answered;
+  enum class Outcome { answered, signedOut, refused, otherError, unreadable, nobody, noAnswer } outcome = Outcome::answered;
   const quint64 epoch = epoch_;
   QJsonObject answer;
   QString message;
   try {
     // Only a JSON object is a user: anything else would sign in nobody, under the scope "@".
     answer = co_await api_->getObject(QString::fromUtf8("/api/v1/store/me"));
+    if (!names(answer))
+      outcome = Outcome::nobody;
   } catch (const ApiException& e) {
     outcome = e.status == 401 ? Outcome::signedOut : e.status == 403 ? Outcome::refused : Outcome::otherError;
     message = e.message;
@@ -140,6 +152,7 @@ QCoro::Task<bool> Session::refreshMe() {
     co_return false;
   case Outcome::otherError:
   case Outcome::unreadable:
+  case Outcome::nobody:
     co_return false;  // the user stays as last known
   case Outcome::noAnswer:
     break;

@@ -59,7 +59,7 @@ RowLayout {
         ZuliAppsPage {}
     }
 
-    // "Update downloaded": stays until the user restarts or dismisses it.
+    // "Update downloaded" (or a failed install): stays until the user restarts or dismisses it.
     Popup {
         id: notice
         objectName: "zuli-update-notice"
@@ -93,6 +93,7 @@ RowLayout {
             }
             HudButton {
                 objectName: "zuli-update-restart"
+                visible: buttonState.place.canRestart
                 kind: "text"
                 text: ZuliText.rt("Restart now", I18n.appLang)
                 onClicked: buttonState.place.restartNow()

@@ -362,7 +362,7 @@ Page {
         }
     }
 
-    // The update started here: its download progress; nothing closes it but the end.
+    // The update started here: its download progress; only its end or "Cancel" closes it.
     Dialog {
         id: progressDialog
         objectName: "zuli-apps-progress"
@@ -400,6 +400,18 @@ Page {
                 indeterminate: appsState.place.progress < 0
                 value: Math.max(0, appsState.place.progress)
                 Accessible.name: appsState.place.progressText
+            }
+            Item {
+                width: parent.width
+                height: cancelButton.implicitHeight
+                HudButton {
+                    id: cancelButton
+                    objectName: "zuli-apps-progress-cancel"
+                    anchors.right: parent.right
+                    kind: "text"
+                    text: ZuliText.rt("Cancel", I18n.appLang)
+                    onClicked: appsState.place.cancelProgress()
+                }
             }
         }
     }

@@ -129,7 +129,7 @@ Page {
                                         required property string modelData
                                         objectName: "zuli-help-source-" + chat.index + "-" + index
                                         text: "📖 " + modelData
-                                        font.pixelSize: 12
+                                        labelSize: 12
                                         onClicked: helpState.focusSource(chat.index, index)
                                     }
                                 }
@@ -339,8 +339,10 @@ Page {
             nameField.text = ""
             contactField.text = ""
             messageArea.text = ""
+            helpState.openContact()
             open()
         }
+        onAboutToHide: helpState.closeContact()
 
         ColumnLayout {
             width: contactDialog.availableWidth
@@ -409,8 +411,8 @@ Page {
                     const name = nameField.text
                     const contact = contactField.text
                     const message = messageArea.text
-                    contactDialog.close()
                     helpState.sendTicket(name, contact, message)
+                    contactDialog.close()
                 }
             }
         ]

@@ -1,5 +1,6 @@
 #include "link/zuli_app_links.h"
 
+#include "link/zuli_registry.h"
 #include "platform/url_opener.h"
 
 #include <QUrlQuery>
@@ -7,6 +8,8 @@
 namespace zuli_link {
 
 QCoro::Task<QSet<QString>> installedZuliApps() {
+  // The stored registry first: on a fresh run the built-in table is not the answer.
+  co_await zuli_registry::ensureZuliRegistry();
   QSet<QString> ids;
   for (const ZuliApp& app : zuli_apps::appsInUse())
     ids.insert(app.id);

@@ -6,6 +6,7 @@
 #include "link/zuli_http.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
+#include "utils/json_scan.h"
 #include "utils/json_text.h"
 
 #include <QDateTime>
@@ -40,6 +41,17 @@ std::optional<double> numberOr0(const QJsonObject& entry, const char* key) {
   if (v.isUndefined())
     return 0.0;
   return json_text::finite(v);
+}
+
+// The name of an object member as written ("name": value), read as JSON reads it.
+QString memberName(const QByteArray& member) {
+  if (!member.startsWith('"'))
+    return QString();
+  qsizetype end = 1;
+  while (end < member.size() && member[end] != '"')
+    end += member[end] == '\\' ? 2 : 1;
+  const QJsonDocument key = QJsonDocument::fromJson('[' + member.left(end + 1) + ']');
+  return key.array().at(0).toString();
 }
 
 // Strict UTF-8: a malformed sequence gives none.
@@ -97,22 +109,42 @@ ContentVersion& zuliContentVersion() {
   return version;
 }
 
-std::optional<QStringList> zuliContentToFetch(const QJsonObject& manifest, const QMap<QString, qint64>& versions) {
+QStringList fileOrder(const QByteArray& manifestText, const QJsonObject& files) {
+  QStringList order;
+  const auto filesText = json_scan::member(manifestText, QByteArrayLiteral("\"files\""));
+  const auto members = filesText ? json_scan::split(*filesText, '{') : std::nullopt;
+  for (const QByteArray& member : members.value_or(QList<QByteArray>())) {
+    const QString name = memberName(member);
+    if (files.contains(name) && !order.contains(name))
+      order.append(name);
+  }
+  // Whatever the scan could not place keeps the object's order after the rest.
+  for (auto it = files.begin(); it != files.end(); ++it)
+    if (!order.contains(it.key()))
+      order.append(it.key());
+  return order;
+}
+
+std::optional<QStringList> zuliContentToFetch(const QByteArray& manifestText, const QMap<QString, qint64>& versions) {
   QStringList names;
-  const QJsonValue files = manifest.value(QLatin1String("files"));
+  const QJsonValue files = QJsonDocument::fromJson(manifestText).object().value(QLatin1String("files"));
   if (!files.isObject())
     return names;
   const QJsonObject entries = files.toObject();
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    if (!it.value().isObject())
+  for (const QString& name : fileOrder(manifestText, entries)) {
+    const QJsonValue value = entries.value(name);
+    if (!value.isObject())
       continue;
-    const QJsonObject entry = it.value().toObject();
+    const QJsonObject entry = value.toObject();
     const auto v = numberOr0(entry, "v");
     const auto minBuild = numberOr0(entry, "min_build");
     if (!v || !minBuild)
       return std::nullopt;
-    if (*v > zuliBuild && *v > double(versions.value(it.key(), 0)) && zuliBuild >= *minBuild)
-      names.append(it.key());
+    // The version is stored as a whole number: one that has none is no version.
+    if (entry.contains(QLatin1String("v")) && !json_text::whole(entry.value(QLatin1String("v"))))
+      continue;
+    if (*v > zuliBuild && *v > double(versions.value(name, 0)) && zuliBuild >= *minBuild)
+      names.append(name);
   }
   return names;
 }
@@ -187,7 +219,7 @@ QCoro::Task<int> refresh(ZuliHttp* client) {
   const QJsonObject manifest = doc.object();
   QMap<QString, qint64> stored = versions();
   const QString folder = dir();
-  const auto names = zuliContentToFetch(manifest, stored);
+  const auto names = zuliContentToFetch(text->toUtf8(), stored);
   if (!names)
     co_return 0;
 
@@ -198,16 +230,19 @@ QCoro::Task<int> refresh(ZuliHttp* client) {
     const auto target = targetPath(folder, name);
     if (!target)
       continue;
-    const auto file = co_await client->get(kFolder + zuli_apps::text(entry.value(QLatin1String("path"))), kFileLimitMs);
-    if (!file || file->status != 200)
-      continue;
     const std::optional<qint64> bytes = json_text::whole(entry.value(QLatin1String("bytes")));
-    if (!bytes || qint64(file->body.size()) != *bytes)
+    if (!bytes || *bytes < 0)
+      continue;
+    // The body is cut off as soon as it passes its announced size.
+    const auto file =
+        co_await client->get(kFolder + zuli_apps::text(entry.value(QLatin1String("path"))), kFileLimitMs, *bytes);
+    if (!file || file->status != 200 || qint64(file->body.size()) != *bytes)
       continue;
     const auto body = utf8(file->body);
     if (!body || !isJson(*body))
       continue;
-    if (!folderInside(folder, *target) || !replace(*target, file->body))
+    // The decoded text is what is kept: a byte-order mark is not part of it.
+    if (!folderInside(folder, *target) || !replace(*target, body->toUtf8()))
       continue;
     // The version goes up only once the new copy is in place.
     stored.insert(name, json_text::whole(entry.value(QLatin1String("v"))).value_or(0));

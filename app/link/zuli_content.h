@@ -38,9 +38,12 @@ QCoro::Task<int> refreshZuliContent();
 // One download run through `client`.
 QCoro::Task<int> refresh(ZuliHttp* client);
 
-// The names to download, in manifest order; none when a "v" or "min_build" is
-// present but not a number.
-std::optional<QStringList> zuliContentToFetch(const QJsonObject& manifest, const QMap<QString, qint64>& versions);
+// The names to download, in the order the manifest text lists them; none when a "v"
+// or "min_build" is present but not a number. An entry whose "v" has no whole part
+// within 64 bits is left out.
+std::optional<QStringList> zuliContentToFetch(const QByteArray& manifestText, const QMap<QString, qint64>& versions);
+// The names under "files" in the order the text writes them (a JSON object forgets it).
+QStringList fileOrder(const QByteArray& manifestText, const QJsonObject& files);
 // Where the file `name` of the manifest goes inside `dir`; none when the name is
 // empty, absolute, has a drive letter, or climbs out of the folder. Both "/" and "\"
 // separate folders.

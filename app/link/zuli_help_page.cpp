@@ -184,7 +184,15 @@ void ZuliHelpPageState::start() {
 
 void ZuliHelpPageState::ask() { auto run = sendQuestion(); }
 
+void ZuliHelpPageState::openContact() { contactOpen_ = true; }
+
+void ZuliHelpPageState::closeContact() { contactOpen_ = false; }
+
 void ZuliHelpPageState::sendTicket(const QString& name, const QString& contactText, const QString& message) {
+  // The closing dialog still takes taps for a moment: one ticket per opened dialog.
+  if (!contactOpen_)
+    return;
+  contactOpen_ = false;
   auto run = contact(name, contactText, message);
 }
 

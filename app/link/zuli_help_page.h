@@ -50,6 +50,11 @@ public:
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void ask();
+  // The contact dialog opened: the one Send it allows.
+  Q_INVOKABLE void openContact();
+  // The dialog starts to close: its taps send nothing any more.
+  Q_INVOKABLE void closeContact();
+  // Send of the open dialog; only the first one after openContact() sends.
   Q_INVOKABLE void sendTicket(const QString& name, const QString& contact, const QString& message);
   Q_INVOKABLE void openCenter();
   // A source chip: every topic listed, that one first and open.
@@ -88,4 +93,5 @@ private:
   bool asking_ = false;
   bool loaded_ = false;
   bool started_ = false;
+  bool contactOpen_ = false;
 };

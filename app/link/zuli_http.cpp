@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 ZuliHttp::ZuliHttp(QNetworkAccessManager* client, QString baseUrl, QList<QSslCertificate> extraCa, QObject* parent)
@@ -45,6 +46,13 @@ QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::get(QString path, int limitMs) 
   co_return co_await finish(client_->get(request(path, ms)), ms);
 }
 
+QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::get(QString path, int limitMs, qint64 maxBytes) {
+  if (!client_)
+    co_return std::nullopt;
+  const int ms = limit(limitMs);
+  co_return co_await finish(client_->get(request(path, ms)), ms, std::max<qint64>(maxBytes, 0));
+}
+
 QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::postJson(QString path, QByteArray body, int limitMs) {
   if (!client_)
     co_return std::nullopt;
@@ -59,7 +67,7 @@ QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::postJson(QString path, QByteArr
   co_return co_await finish(reply, ms);
 }
 
-QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::finish(QNetworkReply* reply, int limitMs) {
+QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::finish(QNetworkReply* reply, int limitMs, qint64 maxBytes) {
   // The coroutine goes on from inside the reply's finished signal: the reply is deleted
   // once that signal has returned, never within it.
   const auto later = [](QNetworkReply* r) { r->deleteLater(); };
@@ -71,11 +79,28 @@ QCoro::Task<std::optional<ZuliAnswer>> ZuliHttp::finish(QNetworkReply* reply, in
   limit.setSingleShot(true);
   QObject::connect(&limit, &QTimer::timeout, reply, [reply] { transfer::stop(reply); });
   limit.start(limitMs);
+  // A bounded body stops as soon as it announces or holds more than its limit.
+  bool tooLarge = false;
+  QMetaObject::Connection announced, arrived;
+  if (maxBytes >= 0) {
+    const auto check = [reply, maxBytes, &tooLarge] {
+      const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (!tooLarge && (length > maxBytes || reply->bytesAvailable() > maxBytes)) {
+        tooLarge = true;
+        transfer::stop(reply);
+      }
+    };
+    reply->setReadBufferSize(maxBytes + 1);
+    announced = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    arrived = QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+  }
   co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+  QObject::disconnect(announced);
+  QObject::disconnect(arrived);
   limit.stop();
   if (self)
     --pending_;
-  if (transfer::noAnswer(reply))
+  if (tooLarge || transfer::noAnswer(reply))
     co_return std::nullopt;
   co_return ZuliAnswer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }

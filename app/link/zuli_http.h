@@ -53,6 +53,9 @@ public:
   const QList<QSslCertificate>& extraCa() const { return extraCa_; }
 
   QCoro::Task<std::optional<ZuliAnswer>> get(QString path, int limitMs);
+  // As get(), but a body that announces or grows past `maxBytes` is cut off as it
+  // arrives and gives none.
+  QCoro::Task<std::optional<ZuliAnswer>> get(QString path, int limitMs, qint64 maxBytes);
   // POSTs `body` with "Content-Type: application/json".
   QCoro::Task<std::optional<ZuliAnswer>> postJson(QString path, QByteArray body, int limitMs);
 
@@ -63,7 +66,7 @@ public:
 
 private:
   QNetworkRequest request(const QString& path, int limitMs) const;
-  QCoro::Task<std::optional<ZuliAnswer>> finish(QNetworkReply* reply, int limitMs);
+  QCoro::Task<std::optional<ZuliAnswer>> finish(QNetworkReply* reply, int limitMs, qint64 maxBytes = -1);
   int limit(int ms) const { return limitCap_ > 0 ? qMin(ms, limitCap_) : ms; }
 
   QPointer<QNetworkAccessManager> client_;

@@ -1,5 +1,7 @@
 #include "link/zuli_installer.h"
 
+#include "platform/app_end.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +48,7 @@ public:
 
   QString programPath() const override { return QCoreApplication::applicationFilePath(); }
   qint64 processId() const override { return QCoreApplication::applicationPid(); }
-  void quit() override { QCoreApplication::exit(0); }
+  void quit() override { app_end::request(0); }
 };
 
 Installer*& slot() {

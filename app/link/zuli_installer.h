@@ -17,7 +17,7 @@ public:
   // The full path of the running program and this process's id.
   virtual QString programPath() const = 0;
   virtual qint64 processId() const = 0;
-  // Ends the app at once with exit code 0.
+  // Ends the app at once with exit code 0: the host closes the window and ends its loop.
   virtual void quit() = 0;
 };
 

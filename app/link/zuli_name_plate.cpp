@@ -52,12 +52,13 @@ Look look(const std::optional<QJsonObject>& design, double s, const QString& tex
   double size = number(p, "size", 1.25);
   if (!(size > 0))
     size = 1.25;
-  l.fontSize = size * 16 * s;
+  // A stored design repeats at every start: a huge size would cost every first frame.
+  l.fontSize = std::min(size, kMaxSize) * 16 * s;
   l.weight = weight(number(p, "weight", 900));
   l.padLeft = l.padRight = 12 * s;
   l.padTop = 4 * s;
   l.padBottom = 9 * s;
-  l.radius = number(p, "radius", 7) * s;
+  l.radius = std::clamp(number(p, "radius", 7), 0.0, kMaxRadius) * s;
   l.stripe = flag(p, "stripe");
   l.split = split(number(p, "split", 56));
   l.emboss = flag(p, "emboss");

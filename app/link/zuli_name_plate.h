@@ -17,6 +17,11 @@ class ZuliBrand;
 // How a name plate looks for a design, a scale and the name of the caller.
 namespace zuli_name_plate {
 
+// The largest text size and corner radius a design may give: the plate stays within
+// the app bar (text size in units of 16 logical pixels, before the scale).
+inline constexpr double kMaxSize = 3.0;
+inline constexpr double kMaxRadius = 32.0;
+
 // A font weight of the design: hundreds cut down, held within 100..900.
 int weight(double designWeight);
 // Where the stripe changes colour, as a fraction of its length within 0..1.

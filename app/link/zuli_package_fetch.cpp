@@ -6,6 +6,7 @@
 
 #include <QCoroSignal>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,20 +16,28 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
+
+// How much of the body waits in memory before the client stops reading.
+constexpr qint64 kReadBuffer = 256 * 1024;
 
 // The state of one download. The reply's handlers work on this object only; the
 // waiting coroutine is resumed from the event loop once the reply has finished,
 // never from inside one of the reply's signals, and the object goes by deleteLater.
 class PackageFetch : public ZuliDone {
 public:
-  PackageFetch(const QString& partPath, qint64 size, int headersMs, int stallMs,
+  PackageFetch(const QString& partPath, qint64 size, const zuli_update::DownloadLimits& limits,
                std::function<void(qint64, qint64)> progress)
-      : part_(partPath), size_(size), stallMs_(stallMs), progress_(std::move(progress)) {
+      : part_(partPath), size_(size), limits_(limits), progress_(std::move(progress)) {
     quiet_.setSingleShot(true);
-    quiet_.setInterval(headersMs);
+    quiet_.setInterval(limits.headersMs);
     QObject::connect(&quiet_, &QTimer::timeout, this,
                      [this] { fail(headed_ ? QStringLiteral("stalled") : QStringLiteral("no answer")); });
+    overall_.setSingleShot(true);
+    QObject::connect(&overall_, &QTimer::timeout, this, [this] { fail(QStringLiteral("too slow")); });
   }
   ~PackageFetch() override {
     if (reply_) {
@@ -38,16 +47,27 @@ public:
     }
   }
 
-  bool start(QNetworkAccessManager* client, const QNetworkRequest& request) {
-    if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  bool start(QNetworkAccessManager* client, const QNetworkRequest& request, zuli_update::DownloadStop* stop) {
+    // Unbuffered: what the ".part" file holds on disk is exactly what was taken.
+    if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
       error_ = QStringLiteral("cannot write");
       return false;
     }
     reply_ = client->get(request);
+    reply_->setReadBufferSize(kReadBuffer);
     QObject::connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { onHead(); });
     QObject::connect(reply_, &QNetworkReply::readyRead, this, [this] { onData(); });
     QObject::connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
+    if (stop)
+      QObject::connect(stop, &zuli_update::DownloadStop::stopRequested, this,
+                       [this] { fail(QStringLiteral("cancelled")); });
     quiet_.start();
+    // Until the answer announces a size, the registry's (or the largest a package may
+    // have) sets the overall limit.
+    clock_.start();
+    overall_.start(limitMs(size_ > 0 ? std::min(size_, limits_.maxBytes) : limits_.maxBytes));
+    if (stop && stop->stopped())
+      fail(QStringLiteral("cancelled"));
     return true;
   }
 
@@ -83,6 +103,12 @@ private:
         Qt::QueuedConnection);
   }
 
+  // The overall limit for a package of `bytes`, less the time already spent.
+  int limitMs(qint64 bytes) const {
+    const qint64 left = limits_.overallMs(bytes) - (clock_.isValid() ? clock_.elapsed() : 0);
+    return int(std::clamp<qint64>(left, 0, std::numeric_limits<int>::max()));
+  }
+
   void onHead() {
     if (headed_ || !reply_)
       return;
@@ -97,7 +123,19 @@ private:
     if (length.isValid())
       contentLength_ = length.toLongLong();
     expected_ = contentLength_ >= 0 ? contentLength_ : size_;
-    quiet_.start(stallMs_);
+    // The body may not pass any size announced for it, nor the largest a package may have.
+    announced_ = contentLength_ >= 0 || size_ > 0;
+    cap_ = limits_.maxBytes;
+    if (contentLength_ >= 0)
+      cap_ = std::min(cap_, contentLength_);
+    if (size_ > 0)
+      cap_ = std::min(cap_, size_);
+    if (announced_ && std::max(contentLength_, size_) > limits_.maxBytes) {
+      fail(QStringLiteral("too large"));
+      return;
+    }
+    overall_.start(limitMs(cap_));
+    quiet_.start(limits_.stallMs);
   }
 
   // Writes what has arrived; false once the download has failed.
@@ -108,6 +146,11 @@ private:
     const QByteArray piece = reply_->readAll();
     if (piece.isEmpty())
       return true;
+    if (piece.size() > cap_ - received_) {
+      // Nothing of a body longer than announced is written.
+      fail(announced_ ? QStringLiteral("larger than announced") : QStringLiteral("too large"));
+      return false;
+    }
     if (part_.write(piece) != piece.size()) {
       fail(QStringLiteral("cannot write"));
       return false;
@@ -120,7 +163,7 @@ private:
   void onData() {
     if (!take())
       return;
-    quiet_.start(stallMs_);
+    quiet_.start(limits_.stallMs);
     if (expected_ > 0 && progress_)
       progress_(received_, expected_);
   }
@@ -129,6 +172,7 @@ private:
     if (over_)
       return;
     quiet_.stop();
+    overall_.stop();
     if (error_.isEmpty() && reply_->error() == QNetworkReply::NoError)
       take();
     replyError_ = reply_->error();
@@ -145,9 +189,13 @@ private:
   QFile part_;
   QPointer<QNetworkReply> reply_;
   QTimer quiet_;
+  QTimer overall_;
+  QElapsedTimer clock_;
   QCryptographicHash hash_{QCryptographicHash::Sha256};
   qint64 size_ = 0;
-  int stallMs_ = 0;
+  zuli_update::DownloadLimits limits_;
+  qint64 cap_ = 0;
+  bool announced_ = false;
   std::function<void(qint64, qint64)> progress_;
   bool headed_ = false;
   bool over_ = false;
@@ -171,8 +219,15 @@ QNetworkAccessManager* client() {
 
 namespace zuli_update {
 
-QCoro::Task<Download> fetchPackage(ZuliUpdate update, QString path, int headersMs, int stallMs,
-                                   std::function<void(qint64, qint64)> progress) {
+void DownloadStop::stop() {
+  if (stopped_)
+    return;
+  stopped_ = true;
+  Q_EMIT stopRequested();
+}
+
+QCoro::Task<Download> fetchPackage(ZuliUpdate update, QString path, DownloadLimits limits,
+                                   std::function<void(qint64, qint64)> progress, DownloadStop* stop) {
   const QString partPath = path + QStringLiteral(".part");
   QNetworkRequest request{QUrl(update.zip)};
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -185,8 +240,8 @@ QCoro::Task<Download> fetchPackage(ZuliUpdate update, QString path, int headersM
     request.setSslConfiguration(tls);
   }
 
-  QPointer<PackageFetch> job = new PackageFetch(partPath, update.size, headersMs, stallMs, std::move(progress));
-  if (job->start(client(), request) && !job->over())
+  QPointer<PackageFetch> job = new PackageFetch(partPath, update.size, limits, std::move(progress));
+  if (job->start(client(), request, stop) && !job->over())
     co_await qCoro(job.data(), &ZuliDone::finished);
   QString error = job->error();
   const qint64 received = job->received();

@@ -8,7 +8,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace zuli_places {
@@ -24,9 +23,14 @@ QString queryComponent(const QString& text) {
 QString s(const QJsonObject& item, const QString& key) { return textOf(item.value(key)).trimmed(); }
 
 std::optional<QColor> hex(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-  if (!pattern.match(text).hasMatch())
+  // Exactly "#" and six hex digits: nothing after them, not even a line break.
+  if (text.size() != 7 || text.front() != QLatin1Char('#'))
     return std::nullopt;
+  for (qsizetype i = 1; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+      return std::nullopt;
+  }
   return QColor::fromRgb(QRgb(0xFF000000u | text.mid(1).toUInt(nullptr, 16)));
 }
 

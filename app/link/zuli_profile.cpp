@@ -36,8 +36,12 @@ QCoro::Task<QMap<QString, QString>> loadZuliProfile() {
   QFile file(*path);
   if (!file.open(QIODevice::ReadOnly))
     co_return profile;
+  // Read no further than the limit: one byte more proves the file too large.
+  const QByteArray bytes = file.read(kMaxProfileBytes + 1);
+  if (bytes.size() > kMaxProfileBytes)
+    co_return profile;
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(file.readAll());
+  const QString text = decoder.decode(bytes);
   if (decoder.hasError() || text.isEmpty())
     co_return profile;
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());

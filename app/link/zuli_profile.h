@@ -20,6 +20,8 @@ std::optional<QString> windowsFile();
 // The profile as stored, every key with its value as text (not trimmed); empty when
 // there is no file or it cannot be read as a JSON object.
 QCoro::Task<QMap<QString, QString>> loadZuliProfile();
+// A profile holds a few short texts; a larger file is read as damaged (empty).
+inline constexpr qint64 kMaxProfileBytes = 1024 * 1024;
 
 // Writes the profile made of the nine keys of `values` that are not blank (trimmed),
 // then "_at" (now, in ms since 1970) and "_by" ("business"); other keys are dropped.

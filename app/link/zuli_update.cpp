@@ -8,10 +8,10 @@
 #include "link/zuli_registry.h"
 #include "link/zuli_shared.h"
 #include "utils/json_text.h"
+#include "platform/app_end.h"
 #include "platform/preferences.h"
 #include "ui/snack_bar.h"
 
-#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QCryptographicHash>
@@ -34,6 +34,8 @@ namespace {
 
 const QString kReady = QStringLiteral("zuli.update.ready");
 const QString kTried = QStringLiteral("zuli.update.tried");
+// The build whose failed install was shown; it is not offered again.
+const QString kFailed = QStringLiteral("zuli.update.failed");
 const QString kSelf = QStringLiteral("business");
 
 struct Limits {
@@ -46,15 +48,29 @@ Limits& limits() {
   return l;
 }
 
+// The limits of the downloads the app starts itself.
+zuli_update::DownloadLimits limitsInUse() {
+  zuli_update::DownloadLimits in;
+  in.headersMs = limits().headersMs;
+  in.stallMs = limits().stallMs;
+  return in;
+}
+
+QString& signer() {
+  static QString thumbprint;
+  return thumbprint;
+}
+
 bool& ran() {
   static bool flag = false;
   return flag;
 }
 
 struct ExitHook {
-  QMetaObject::Connection connection;
   QString package;
   qint64 build = 0;
+  bool added = false;      // the hook is part of the app's closing work
+  bool restarting = false;  // an install with restart started: the one install of this run
 };
 ExitHook& exitHook() {
   static ExitHook hook;
@@ -65,6 +81,7 @@ ExitHook& exitHook() {
 struct Running {
   ZuliShared<zuli_update::Download> result;
   QList<std::function<void(double)>> listeners;
+  zuli_update::DownloadStop stop;
 };
 std::map<QString, std::shared_ptr<Running>>& running() {
   static std::map<QString, std::shared_ptr<Running>> map;
@@ -106,7 +123,7 @@ QCoro::Task<bool> startScript(QString package, qint64 build, bool restart, bool 
   const QString work = native(folder) + QStringLiteral("\\unpacked_") + kSelf;
   const QString scriptPath = folder + QLatin1Char('/') + kSelf + QStringLiteral("_apply.ps1");
   const QString text = zuli_update::zuliApplyScript(dest, exe, installer->processId(), restart, work,
-                                                    native(zip.absoluteFilePath()));
+                                                    native(zip.absoluteFilePath()), zuli_update::trustedSigner());
   QFile script(scriptPath);
   if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     qWarning("self-update: the install script could not be written");
@@ -130,8 +147,10 @@ QCoro::Task<bool> startScript(QString package, qint64 build, bool restart, bool 
     qWarning("self-update: the install script did not start");
     co_return false;
   }
-  if (restart)
+  if (restart) {
+    exitHook().restarting = true;
     installer->quit();
+  }
   co_return true;
 }
 
@@ -167,6 +186,20 @@ void ZuliUpdatePlace::offerRestart(const QString& package, qint64 build) {
   Q_EMIT noticeChanged();
 }
 
+void ZuliUpdatePlace::installFailed() {
+  if (!shown_)
+    return;
+  package_.clear();
+  build_ = 0;
+  notice_ = zuli_link_text::rt("Could not install the update.");
+  Q_EMIT noticeChanged();
+}
+
+void ZuliUpdatePlace::cancelProgress() {
+  if (progressOpen_)
+    Q_EMIT cancelRequested();
+}
+
 void ZuliUpdatePlace::openProgress(const QString& title) {
   progressOpen_ = true;
   progressTitle_ = title;
@@ -188,6 +221,8 @@ void ZuliUpdatePlace::restartNow() {
   const QString package = package_;
   const qint64 build = build_;
   dismissNotice();
+  if (package.isEmpty())
+    return;
   [](QPointer<ZuliUpdatePlace> self, QString package, qint64 build) -> QCoro::Task<> {
     const bool started = co_await zuli_update::applyWindows(package, build, true);
     if (!started && self)
@@ -199,6 +234,7 @@ void ZuliUpdatePlace::dismissNotice() {
   if (notice_.isEmpty())
     return;
   notice_.clear();
+  package_.clear();
   Q_EMIT noticeChanged();
 }
 
@@ -250,7 +286,12 @@ QCoro::Task<std::optional<ZuliUpdate>> zuliSelfUpdate(bool force) {
   const auto row = zuli_apps::zuliAppById(kSelf);
   if (!row)
     co_return std::nullopt;
-  co_return zuliOffer(*row, zuliBuild, {}, false);
+  auto offer = zuliOffer(*row, zuliBuild, {}, false);
+  // A build whose install failed here is offered again only once a newer one comes.
+  Preferences* prefs = zuli_hookup::prefs();
+  if (offer && prefs && offer->build <= prefs->getInt(kFailed).value_or(0))
+    co_return std::nullopt;
+  co_return offer;
 }
 
 QCoro::Task<QList<ZuliUpdate>> zuliOtherUpdates() { co_return QList<ZuliUpdate>{}; }
@@ -265,7 +306,7 @@ QString packageName(const ZuliUpdate& update) {
   return update.app.id + QLatin1Char('-') + QString::number(update.build) + QStringLiteral(".zip");
 }
 
-QCoro::Task<Download> download(ZuliUpdate update, std::function<void(double)> onProgress) {
+QCoro::Task<Download> download(ZuliUpdate update, std::function<void(double)> onProgress, DownloadLimits limits) {
   const QString folder = dir();
   const QString name = packageName(update);
   const QString path = folder + QLatin1Char('/') + name;
@@ -302,53 +343,21 @@ QCoro::Task<Download> download(ZuliUpdate update, std::function<void(double)> on
     for (const auto& listener : run->listeners)
       listener(double(received) / double(expected));
   };
-  Download result = co_await fetchPackage(update, path, limits().headersMs, limits().stallMs, std::move(progress));
+  Download result = co_await fetchPackage(update, path, limits, std::move(progress), &run->stop);
   running().erase(name);
   run->result.finish(result);
   co_return result;
 }
 
-QString psLiteral(const QString& text) {
-  QString out = QStringLiteral("'");
-  for (const QChar c : text) {
-    out += c;
-    // PowerShell ends a single-quoted string at any of these; doubled, each stands for itself.
-    if (c == QChar(0x27) || c == QChar(0x2018) || c == QChar(0x2019) || c == QChar(0x201A) || c == QChar(0x201B))
-      out += c;
-  }
-  return out + QLatin1Char('\'');
+void cancelDownload(const ZuliUpdate& update) {
+  const auto it = running().find(packageName(update));
+  if (it != running().end())
+    it->second->stop.stop();
 }
 
-QString zuliApplyScript(const QString& dest, const QString& exe, qint64 pid, bool restart, const QString& work,
-                        const QString& zip) {
-  const QString id = QString::number(pid);
-  QStringList lines{
-      QStringLiteral("$zip = ") + psLiteral(zip) + QStringLiteral("; $work = ") + psLiteral(work) +
-          QStringLiteral("; $dest = ") + psLiteral(dest) + QStringLiteral("; $exe = ") + psLiteral(exe),
-      QStringLiteral("Wait-Process -Id ") + id + QStringLiteral(" -Timeout 120 -ErrorAction SilentlyContinue"),
-      QStringLiteral("if (Get-Process -Id ") + id +
-          QStringLiteral(" -ErrorAction SilentlyContinue) { Add-Content -LiteralPath ($zip + \".log\") -Value "
-                         "(\"\" + (Get-Date) + \" still running\"); exit 1 }"),
-      QStringLiteral("Start-Sleep -Milliseconds 700"),
-      QStringLiteral("try {"),
-      QStringLiteral("  if (Test-Path -LiteralPath $work) { Remove-Item -LiteralPath $work -Recurse -Force }"),
-      QStringLiteral("  Expand-Archive -LiteralPath $zip -DestinationPath $work -Force -ErrorAction Stop"),
-      QStringLiteral("  $src = Get-ChildItem -LiteralPath $work -Directory | Select-Object -First 1"),
-      QStringLiteral("  if (-not $src) { throw \"empty update\" }"),
-      QStringLiteral("  $old = Get-AuthenticodeSignature -LiteralPath $exe"),
-      QStringLiteral("  if ($old.SignerCertificate) { $new = Get-AuthenticodeSignature -LiteralPath (Join-Path "
-                     "$src.FullName (Split-Path -Leaf $exe)); if ($new.Status -ne 'Valid' -or "
-                     "$new.SignerCertificate.Thumbprint -ne $old.SignerCertificate.Thumbprint) { throw \"signer "
-                     "mismatch\" } }"),
-      QStringLiteral("  robocopy $src.FullName $dest /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null"),
-      QStringLiteral("  if ($LASTEXITCODE -ge 8) { throw \"copy failed (robocopy $LASTEXITCODE)\" }"),
-      QStringLiteral("  Remove-Item -LiteralPath $work -Recurse -Force; Remove-Item -LiteralPath $zip -Force"),
-      QStringLiteral("} catch { Add-Content -LiteralPath ($zip + \".log\") -Value (\"\" + (Get-Date) + \" \" + $_) }"),
-  };
-  if (restart)
-    lines << QStringLiteral("Start-Process -FilePath $exe");
-  return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
+void setTrustedSigner(const QString& thumbprint) { signer() = thumbprint; }
+
+QString trustedSigner() { return signer(); }
 
 QCoro::Task<bool> applyWindows(QString package, qint64 build, bool restart) {
   co_return co_await startScript(package, build, restart, true);
@@ -356,16 +365,18 @@ QCoro::Task<bool> applyWindows(QString package, qint64 build, bool restart) {
 
 void installOnExit(const QString& package, qint64 build) {
   ExitHook& hook = exitHook();
-  QObject::disconnect(hook.connection);
   hook.package = package;
   hook.build = build;
-  if (QCoreApplication* app = QCoreApplication::instance())
-    hook.connection = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { runExitHookForTests(); });
+  if (!hook.added) {
+    hook.added = true;
+    app_end::onClose(nullptr, [] { runExitHookForTests(); });
+  }
 }
 
 bool runExitHookForTests() {
   const ExitHook& hook = exitHook();
-  if (hook.package.isEmpty())
+  // One install per run: the one started with a restart is not followed by another.
+  if (hook.package.isEmpty() || hook.restarting)
     return false;
   // The app is ending: everything here must happen before the event loop is gone, so
   // the record of the tried build is started, not awaited.
@@ -398,8 +409,16 @@ QCoro::Task<bool> pendingWindows(QPointer<ZuliUpdatePlace> place, Preferences* p
     co_return false;
   const QString path = pathValue.toString();
   if (*build > zuliBuild && !path.isEmpty() && QFileInfo(path).isFile()) {
-    if (prefs->getInt(kTried) == *build)
+    if (prefs->getInt(kTried) == *build) {
+      // Its install was started before; the script's log beside the package says it
+      // failed. That is told once, and the build is not offered again.
+      if (QFileInfo(path + QStringLiteral(".log")).isFile() && prefs->getInt(kFailed) != *build) {
+        co_await prefs->set(kFailed, *build);
+        if (place)
+          place->installFailed();
+      }
       co_return false;
+    }
     if (place)
       place->snack(zuli_link_text::rt("Updating to the new version…"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(limits().pauseMs));
@@ -432,7 +451,7 @@ QCoro::Task<> zuliCheckForUpdates(QPointer<ZuliUpdatePlace> place) {
   if (!offer || !place || !place->shown())
     co_return;
   const ZuliUpdate wanted = *offer;
-  const Download package = co_await download(wanted, std::function<void(double)>());
+  const Download package = co_await download(wanted, std::function<void(double)>(), limitsInUse());
   if (!package.ok()) {
     qInfo("self-update: the download failed: %s", qPrintable(package.error));
     co_return;
@@ -458,9 +477,23 @@ QCoro::Task<bool> runZuliUpdate(QPointer<ZuliUpdatePlace> place, ZuliUpdate upda
     if (place)
       place->setProgress(fraction);
   };
-  const Download package = co_await download(update, std::move(onProgress));
+  // "Cancel" stops the download; a package that was whole by then goes as well.
+  auto cancelled = std::make_shared<bool>(false);
+  QMetaObject::Connection cancel;
+  if (place)
+    cancel = QObject::connect(place, &ZuliUpdatePlace::cancelRequested, place, [update, cancelled] {
+      *cancelled = true;
+      cancelDownload(update);
+    });
+  const Download package = co_await download(update, std::move(onProgress), limitsInUse());
+  QObject::disconnect(cancel);
   if (place)
     place->closeProgress();
+  if (*cancelled) {
+    if (package.ok())
+      QFile::remove(package.file);
+    co_return false;
+  }
   if (package.ok()) {
     if (co_await applyWindows(package.file, update.build, true))
       co_return true;
@@ -475,6 +508,11 @@ QCoro::Task<bool> runZuliUpdate(QPointer<ZuliUpdatePlace> place, ZuliUpdate upda
 
 QString zuliBuildDate(qint64 build) {
   const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
+  // A build from the registry is checked before any arithmetic: only builds whose
+  // India-time date has a four-digit year have a date.
+  static const qint64 last = start.secsTo(QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc())) / 60 - 331;
+  if (build < 0 || build > last)
+    return QString();
   return start.addSecs((build + 330) * 60).toString(QStringLiteral("dd-MM-yyyy"));
 }
 
@@ -490,8 +528,10 @@ void setLimitsForTests(int headersMs, int stallMs, int pauseMs) {
 
 void resetForTests() {
   ran() = false;
-  QObject::disconnect(exitHook().connection);
+  // The hook stays among the closing work; with no package it does nothing.
+  const bool added = exitHook().added;
   exitHook() = ExitHook{};
+  exitHook().added = added;
   zuliUpdateCount().set(0);
   limits() = Limits{};
 }

@@ -34,6 +34,8 @@ class ZuliUpdatePlace : public QObject {
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
   // The lasting message with its "Restart now" action; empty when none shows.
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+  // The notice offers "Restart now" (a downloaded update), not a failed install's notice.
+  Q_PROPERTY(bool canRestart READ canRestart NOTIFY noticeChanged)
   // The progress dialog of a user-started update.
   Q_PROPERTY(bool progressOpen READ progressOpen NOTIFY progressChanged)
   Q_PROPERTY(QString progressTitle READ progressTitle NOTIFY progressChanged)
@@ -45,6 +47,7 @@ public:
   bool shown() const { return shown_; }
   void setShown(bool shown);
   QString notice() const { return notice_; }
+  bool canRestart() const { return !package_.isEmpty(); }
   bool progressOpen() const { return progressOpen_; }
   QString progressTitle() const { return progressTitle_; }
   QString progressText() const;
@@ -54,6 +57,8 @@ public:
   void snack(const QString& text);
   // The lasting "Update downloaded" message; "Restart now" installs `package`.
   void offerRestart(const QString& package, qint64 build);
+  // The lasting "Could not install the update." in place of the "Update downloaded" one.
+  void installFailed();
   // The progress dialog, titled with the app's emoji and name.
   void openProgress(const QString& title);
   void setProgress(double fraction);
@@ -61,11 +66,14 @@ public:
 
   Q_INVOKABLE void restartNow();
   Q_INVOKABLE void dismissNotice();
+  // The progress dialog's "Cancel": the download stops and leaves no package.
+  Q_INVOKABLE void cancelProgress();
 
 Q_SIGNALS:
   void shownChanged();
   void noticeChanged();
   void progressChanged();
+  void cancelRequested();
 
 private:
   bool shown_ = false;
@@ -112,12 +120,32 @@ struct Download {
   QString error;
   bool ok() const { return error.isEmpty(); }
 };
+// The limits of one package download. The whole may take as long as the package needs
+// on a slow but real line, 256 kbit/s (a weak mobile-data link), plus five minutes:
+// a 60 MiB package gets 37 minutes, and a server that trickles bytes to stay under the
+// stall limit is cut off.
+struct DownloadLimits {
+  int headersMs = 30000;                       // the status line and headers
+  int stallMs = 60000;                         // the longest gap between two pieces
+  qint64 lineBytesPerSecond = 32 * 1024;       // the slow line the overall limit allows for
+  qint64 graceMs = 5 * 60 * 1000;              // added to the time the line needs
+  qint64 maxBytes = 512LL * 1024 * 1024;       // the largest package taken, announced or not
+  qint64 overallMs(qint64 bytes) const { return graceMs + bytes * 1000 / qMax<qint64>(1, lineBytesPerSecond); }
+};
 // Downloads the package into the update folder; `onProgress` gets the fraction done.
-QCoro::Task<Download> download(ZuliUpdate update, std::function<void(double)> onProgress = {});
+QCoro::Task<Download> download(ZuliUpdate update, std::function<void(double)> onProgress = {},
+                               DownloadLimits limits = DownloadLimits{});
+// Stops the running download of `update`'s package, if any; it fails with "cancelled".
+void cancelDownload(const ZuliUpdate& update);
 
-// The install script's text.
+// The build setting that names the publisher's signing certificate (its thumbprint);
+// empty when the build names none, and the installed program's signer is trusted.
+void setTrustedSigner(const QString& thumbprint);
+QString trustedSigner();
+
+// The install script's text; `signer` is the trusted signer's thumbprint or empty.
 QString zuliApplyScript(const QString& dest, const QString& exe, qint64 pid, bool restart, const QString& work,
-                        const QString& zip);
+                        const QString& zip, const QString& signer);
 // A PowerShell single-quoted literal of `text` that stays one literal whatever it holds.
 QString psLiteral(const QString& text);
 // Writes and starts the install script; with `restart` the app then ends. False when

@@ -60,3 +60,5 @@ QList<std::pair<QString, QByteArray>> Preferences::utf8WithPrefix(const QString&
       out.append({k, std::move(*text)});
   return out;
 }
+
+QCoro::Task<bool> Preferences::reopen() { co_return available(); }

@@ -55,6 +55,12 @@ public:
   };
   const std::optional<SetAside>& setAside() const { return setAside_; }
 
+  // False while the stored file could not be opened (another program holds it):
+  // nothing is read from it or kept in it until reopen() succeeds.
+  virtual bool available() const { return true; }
+  // Tries to open the stored file again; true once it is open.
+  virtual QCoro::Task<bool> reopen();
+
 Q_SIGNALS:
   void changed(const QString& key);
 

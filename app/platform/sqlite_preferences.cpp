@@ -1,5 +1,7 @@
 #include "platform/sqlite_preferences.h"
 
+#include "platform/app_end.h"
+#include "platform/prefs_pages.h"
 #include "platform/sqlite_preferences_db.h"
 #include "utils/huge_pages.h"
 
@@ -40,14 +42,20 @@ QList<std::tuple<QByteArray, qint64, QByteArray>> salvage(const QString& path, c
   QList<std::tuple<QByteArray, qint64, QByteArray>> out;
   Connection db;
   if (db.open(path, false) != SQLITE_OK)
-    return out;
+    return prefs_pages::rows(path, prefixes);
+  // A table without its kinds holds texts; a schema SQLite cannot read hides the
+  // table: its rows are then read from the pages.
+  Statement full(db, "SELECT key, kind, value FROM prefs WHERE rowid = ?");
+  Statement textsOnly(db, "SELECT key, 0, value FROM prefs WHERE rowid = ?");
+  Statement& row = full.prepared() == SQLITE_OK ? full : textsOnly;
+  if (row.prepared() != SQLITE_OK)
+    return prefs_pages::rows(path, prefixes);
   std::set<qint64> rowids;
   for (const char* sql : {"SELECT rowid FROM prefs ORDER BY rowid", "SELECT rowid FROM prefs ORDER BY rowid DESC"}) {
     Statement q(db, sql);
     while (q.prepared() == SQLITE_OK && q.step() == SQLITE_ROW)
       rowids.insert(q.integer(0));
   }
-  Statement row(db, "SELECT key, kind, value FROM prefs WHERE rowid = ?");
   for (qint64 id : rowids) {
     row.reset();
     row.bind(1, id);
@@ -59,20 +67,59 @@ QList<std::tuple<QByteArray, qint64, QByteArray>> salvage(const QString& path, c
 
 }  // namespace
 
-SqlitePreferences::SqlitePreferences(QString path, QStringList carried, QObject* parent)
-    : Preferences(parent), path_(std::move(path)), writerDb_(std::make_unique<Connection>()) {
+SqlitePreferences::SqlitePreferences(QString path, QStringList carried, QObject* parent, OpenWait wait)
+    : Preferences(parent), path_(std::move(path)), carried_(std::move(carried)), wait_(wait),
+      writerDb_(std::make_unique<Connection>()) {
   writer_.setMaxThreadCount(1);
   writer_.setExpiryTimeout(-1);
-  Opened opened = openAndLoad();
+  Opened opened = openAndLoad(values_);
   // A busy file is waited for inside every statement; a file still busy after
-  // that is tried again a few times before the store gives up on it for this run.
-  for (int attempt = 1; opened == Opened::unavailable && attempt < kOpenAttempts; ++attempt)
-    opened = openAndLoad();
-  if (opened == Opened::damaged && setAsideAndCarry(carried))
-    opened = openAndLoad();
+  // that is tried again a few times, then again whenever reopen() is asked.
+  for (int attempt = 1; opened == Opened::unavailable && attempt < wait_.attempts; ++attempt)
+    opened = openAndLoad(values_);
+  if (opened == Opened::damaged && (setAside_ = setAsideAndCarry(carried_)))
+    opened = openAndLoad(values_);
   writable_ = opened == Opened::ok;
   if (!writable_)
-    warn(QStringLiteral("the store at %1 cannot be opened; settings will not be kept in this run").arg(path_));
+    warn(QStringLiteral("the store at %1 cannot be opened now; nothing is kept until it opens").arg(path_));
+  // When the app closes, what the other closing work wrote is on disk before the program ends.
+  app_end::onClose(this, [this] { finishWrites(); }, app_end::Order::Store);
+}
+
+QCoro::Task<bool> SqlitePreferences::reopen() {
+  if (writable_)
+    co_return true;
+  QPointer<SqlitePreferences> self(this);
+  // Off the UI thread: an open waits while another program holds the file.
+  struct Tried {
+    Opened opened = Opened::unavailable;
+    QHash<QString, Entry> values;
+    std::optional<SetAside> setAside;
+  };
+  auto attempt = QtConcurrent::run(&writer_, [this]() -> Tried {
+    Tried t;
+    t.opened = openAndLoad(t.values);
+    if (t.opened == Opened::damaged && (t.setAside = setAsideAndCarry(carried_)))
+      t.opened = openAndLoad(t.values);
+    return t;
+  });
+  Tried tried = co_await std::move(attempt);
+  if (!self)
+    co_return false;
+  if (tried.setAside)
+    setAside_ = tried.setAside;
+  if (tried.opened != Opened::ok)
+    co_return false;
+  auto& loaded = tried.values;
+  // Whatever was asked for while the store was closed was never kept; the file's values stand.
+  values_ = std::move(loaded);
+  pending_.clear();
+  reader_.reset();
+  writable_ = true;
+  warn(QStringLiteral("the store at %1 is open again").arg(path_));
+  for (const QString& key : values_.keys())
+    Q_EMIT changed(key);
+  co_return true;
 }
 
 SqlitePreferences::~SqlitePreferences() {
@@ -89,25 +136,34 @@ QString SqlitePreferences::defaultPath() {
   return QDir(dir).filePath(QStringLiteral("preferences.sqlite"));
 }
 
-SqlitePreferences::Opened SqlitePreferences::openAndLoad() {
+SqlitePreferences::Opened SqlitePreferences::openAndLoad(QHash<QString, Entry>& values) const {
   QDir().mkpath(QFileInfo(path_).absolutePath());
-  values_.clear();
+  values.clear();
   Connection db;
   const auto failed = [&](int rc, const char* step) {
     warn(QStringLiteral("%1 failed: %2 (%3)").arg(QLatin1String(step), db.error()).arg(rc));
-    values_.clear();
+    values.clear();
     return prefs_db::isDamage(rc) ? Opened::damaged : Opened::unavailable;
   };
   bool told = false;
-  int rc = db.open(path_, true, [&told] {
-    if (!told)
-      warn(QStringLiteral("the store is in use by another program; waiting for it"));
-    told = true;
-  });
+  int rc = db.open(
+      path_, true,
+      [&told] {
+        if (!told)
+          warn(QStringLiteral("the store is in use by another program; waiting for it"));
+        told = true;
+      },
+      wait_.busyMs);
   if (rc != SQLITE_OK)
     return failed(rc, "open");
-  if ((rc = db.prepareStore()) != SQLITE_OK)
+  if ((rc = db.prepareStore()) != SQLITE_OK) {
+    // A "prefs" that is no table of the store (a view, say) cannot be used either.
+    if (rc == SQLITE_ERROR) {
+      warn(QStringLiteral("the store at %1 is not of this app's shape: %2").arg(path_, db.error()));
+      return Opened::damaged;
+    }
     return failed(rc, "setup");
+  }
   // The check reads every page: through a read-only memory map it is several
   // times faster than page by page. The map ends with the check.
   db.exec("PRAGMA mmap_size = 1073741824");
@@ -119,7 +175,7 @@ SqlitePreferences::Opened SqlitePreferences::openAndLoad() {
     if (check.view(0) != "ok") {
       const QString found = QString::fromUtf8(check.view(0)).section(QLatin1Char('\n'), 0, 0);
       warn(QStringLiteral("the store at %1 cannot be read: %2").arg(path_, found));
-      values_.clear();
+      values.clear();
       return Opened::damaged;
     }
   }
@@ -128,6 +184,16 @@ SqlitePreferences::Opened SqlitePreferences::openAndLoad() {
   // texts are never loaded here.
   Statement rows(db, "SELECT rowid, key, kind FROM prefs");
   Statement one(db, "SELECT value FROM prefs WHERE rowid = ?");
+  // A well-formed file whose table is not the store's (a column missing, a view)
+  // cannot be used: it is set aside like a damaged one.
+  for (const Statement* q : {&rows, &one})
+    if (const int prc = q->prepared(); prc != SQLITE_OK) {
+      if ((prc & 0xff) != SQLITE_ERROR)
+        return failed(prc, "load");
+      warn(QStringLiteral("the store at %1 is not of this app's shape: %2").arg(path_, db.error()));
+      values.clear();
+      return Opened::damaged;
+    }
   sqlite3_blob* blob = nullptr;
   while ((rc = rows.step()) == SQLITE_ROW) {
     const qint64 rowid = rows.integer(0);
@@ -141,7 +207,7 @@ SqlitePreferences::Opened SqlitePreferences::openAndLoad() {
     }
     const int size = blob ? sqlite3_blob_bytes(blob) : -1;
     if (kind == kText && size > kKeptInMemory) {
-      values_.insert(key, Entry{QVariant(), true});
+      values.insert(key, Entry{QVariant(), true});
       continue;
     }
     one.reset();
@@ -152,9 +218,9 @@ SqlitePreferences::Opened SqlitePreferences::openAndLoad() {
     }
     const QByteArray v = one.text(0);
     switch (kind) {
-    case kInt: values_.insert(key, Entry{v.toLongLong()}); break;
-    case kBool: values_.insert(key, Entry{v == "1"}); break;
-    default: values_.insert(key, Entry{QString::fromUtf8(v)}); break;
+    case kInt: values.insert(key, Entry{v.toLongLong()}); break;
+    case kBool: values.insert(key, Entry{v == "1"}); break;
+    default: values.insert(key, Entry{QString::fromUtf8(v)}); break;
     }
   }
   sqlite3_blob_close(blob);
@@ -163,12 +229,12 @@ SqlitePreferences::Opened SqlitePreferences::openAndLoad() {
   return Opened::ok;
 }
 
-bool SqlitePreferences::setAsideAndCarry(const QStringList& carried) {
+std::optional<Preferences::SetAside> SqlitePreferences::setAsideAndCarry(const QStringList& carried) const {
   const QString aside = path_ + QStringLiteral(".damaged-") +
                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
   if (!QFile::rename(path_, aside)) {
     warn(QStringLiteral("the store at %1 cannot be read, nor moved aside").arg(path_));
-    return false;
+    return std::nullopt;
   }
   // The log holds the latest writes; it goes along so they can be read back.
   QFile::remove(aside + QStringLiteral("-wal"));
@@ -198,8 +264,7 @@ bool SqlitePreferences::setAsideAndCarry(const QStringList& carried) {
   warn(QStringLiteral("the store at %1 cannot be read; it was moved to %2, %3 entries were carried over")
            .arg(path_, aside)
            .arg(bills));
-  setAside_ = SetAside{aside, bills};
-  return true;
+  return SetAside{aside, bills};
 }
 
 QVariant SqlitePreferences::value(const QString& key) const {

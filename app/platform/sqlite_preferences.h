@@ -11,6 +11,13 @@ namespace prefs_db {
 class Connection;
 }
 
+// How long an open of the preferences waits for a file another program holds: the
+// attempts at start-up, and how long each statement waits.
+struct PrefsOpenWait {
+  int attempts = 6;
+  int busyMs = 5000;
+};
+
 // Preferences in one SQLite database (WAL, synchronous=FULL). Every key is its
 // own row, so a write costs the same whatever the other keys hold. Writes run in
 // order on one worker thread. Small values are answered from memory; large texts
@@ -22,15 +29,15 @@ public:
   // connection is waited for. A file SQLite finds damaged or not a database is
   // set aside (see setAside()); the keys starting with one of `carried` that
   // can still be read from it are carried into the new store.
-  explicit SqlitePreferences(QString path, QStringList carried = {}, QObject* parent = nullptr);
+  using OpenWait = PrefsOpenWait;
+  explicit SqlitePreferences(QString path, QStringList carried = {}, QObject* parent = nullptr,
+                             OpenWait wait = OpenWait());
   ~SqlitePreferences() override;
 
   // The database in the per-user application-data folder.
   static QString defaultPath();
   // Texts longer than this many bytes are not kept in memory.
   static constexpr qsizetype kKeptInMemory = 1024;
-  // How often an open that found the file busy is tried again.
-  static constexpr int kOpenAttempts = 6;
 
   QVariant value(const QString& key) const override;
   QStringList keys() const override;
@@ -43,6 +50,8 @@ public:
   QList<std::pair<QString, QByteArray>> utf8WithPrefix(const QString& prefix) const override;
 
   bool writable() const { return writable_; }
+  bool available() const override { return writable_; }
+  QCoro::Task<bool> reopen() override;
   // Waits until every write asked for so far is on disk.
   void finishWrites();
 
@@ -60,8 +69,9 @@ private:
     bool removal = false;
   };
 
-  Opened openAndLoad();
-  bool setAsideAndCarry(const QStringList& carried);
+  Opened openAndLoad(QHash<QString, Entry>& values) const;
+  std::optional<SetAside> setAsideAndCarry(const QStringList& carried) const;
+
   void remember(const Row& row);
   QCoro::Task<bool> write(QList<Row> rows);
   prefs_db::Connection* reader() const;
@@ -69,6 +79,8 @@ private:
   static Row rowOf(QString key, const QVariant& value);
 
   QString path_;
+  QStringList carried_;
+  OpenWait wait_;
   QHash<QString, Entry> values_;
   // Large texts whose write has not completed, with the write that carries them.
   QHash<QString, std::pair<QByteArray, quint64>> pending_;

@@ -15,9 +15,10 @@ bool isDamage(int rc) {
 
 Connection::~Connection() { close(); }
 
-int Connection::open(const QString& path, bool create, std::function<void()> onWait) {
+int Connection::open(const QString& path, bool create, std::function<void()> onWait, int busyMs) {
   close();
   onWait_ = std::move(onWait);
+  busyMs_ = busyMs;
   waited_ = false;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
@@ -50,7 +51,7 @@ int Connection::busy(void* self, int count) {
     total += kPauses[i];
   if (count >= int(std::size(kPauses)))
     total += (count - int(std::size(kPauses))) * 100;
-  if (total >= kBusyWaitMs)
+  if (total >= c->busyMs_)
     return 0;
   sqlite3_sleep(count < int(std::size(kPauses)) ? kPauses[count] : 100);
   return 1;
@@ -85,27 +86,37 @@ Statement::Statement(const Connection& db, const char* sql) {
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 void Statement::bind(int index, QByteArrayView text) {
+  if (!stmt_)
+    return;
   // An empty text is still a text, never NULL.
   static const char empty = 0;
   sqlite3_bind_text(stmt_, index, text.isEmpty() ? &empty : text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-void Statement::bind(int index, qint64 number) { sqlite3_bind_int64(stmt_, index, number); }
+void Statement::bind(int index, qint64 number) {
+  if (stmt_)
+    sqlite3_bind_int64(stmt_, index, number);
+}
 
 int Statement::step() { return stmt_ ? sqlite3_step(stmt_) : rc_; }
 
+// A statement that did not prepare (a damaged or foreign schema) does nothing and reads nothing.
 void Statement::reset() {
+  if (!stmt_)
+    return;
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
 
 QByteArrayView Statement::view(int column) const {
+  if (!stmt_)
+    return {};
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   return QByteArrayView(data, sqlite3_column_bytes(stmt_, column));
 }
 
 QByteArray Statement::text(int column) const { return view(column).toByteArray(); }
 
-qint64 Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+qint64 Statement::integer(int column) const { return stmt_ ? sqlite3_column_int64(stmt_, column) : 0; }
 
 }  // namespace prefs_db

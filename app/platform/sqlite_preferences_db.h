@@ -28,7 +28,8 @@ public:
 
   // Opens (creating when allowed) the file. `onWait` is called once, the first
   // time a statement has to wait for another connection's lock.
-  int open(const QString& path, bool create, std::function<void()> onWait = {});
+  // A statement waits up to `busyMs` for another connection's lock.
+  int open(const QString& path, bool create, std::function<void()> onWait = {}, int busyMs = kBusyWaitMs);
   void close();
   bool isOpen() const { return db_ != nullptr; }
   sqlite3* handle() const { return db_; }
@@ -42,6 +43,7 @@ private:
   static int busy(void* self, int count);
   sqlite3* db_ = nullptr;
   std::function<void()> onWait_;
+  int busyMs_ = kBusyWaitMs;
   bool waited_ = false;
 };
 

@@ -7,6 +7,8 @@ import Tillora
 AbstractButton {
     id: chip
     property string iconName
+    // The label's pixel size.
+    property int labelSize: 14
     leftPadding: 12
     rightPadding: 12
     topPadding: 6
@@ -27,7 +29,7 @@ AbstractButton {
             textFormat: Text.PlainText
             text: chip.text
             color: chip.checked ? Theme.primary : Theme.onSurface
-            font.pixelSize: 14
+            font.pixelSize: chip.labelSize
             font.weight: chip.checked ? 700 : 500
             anchors.verticalCenter: parent.verticalCenter
         }

@@ -19,4 +19,8 @@ std::optional<QList<QByteArray>> split(const QByteArray& text, char open);
 // The text of an object member's value, as written; none when the object lacks the key.
 std::optional<QByteArray> member(const QByteArray& objectText, const QByteArray& quotedKey);
 
+// True when an object anywhere in the JSON text names one member twice: QJson
+// keeps the last, a scan for a member finds the first, so no reading of it holds.
+bool hasRepeatedKey(const QByteArray& text);
+
 }  // namespace json_scan

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFontDatabase>
 #include <QPageSize>
 #include <QPainter>
@@ -77,14 +78,14 @@ struct Para {
   double naturalWidth = 0;
 };
 
-Para lay(const QString& text, const QFont& font, Qt::Alignment align, double width, QPaintDevice* device) {
-  Para p;
-  p.layout = std::make_unique<QTextLayout>(text, font, device);
-  QTextOption option(align);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  p.layout->setTextOption(option);
+// Lays out at most ReceiptDoc::kMaxLines lines; gives where the text left off
+// (its length when it all fit).
+qsizetype layLines(Para& p, double width) {
+  p.height = 0;
+  p.naturalWidth = 0;
+  qsizetype end = 0;
   p.layout->beginLayout();
-  for (;;) {
+  for (int n = 0; n < ReceiptDoc::kMaxLines; ++n) {
     QTextLine line = p.layout->createLine();
     if (!line.isValid())
       break;
@@ -92,8 +93,30 @@ Para lay(const QString& text, const QFont& font, Qt::Alignment align, double wid
     line.setPosition(QPointF(0, p.height));
     p.height += line.height();
     p.naturalWidth = std::max(p.naturalWidth, line.naturalTextWidth());
+    end = line.textStart() + line.textLength();
   }
   p.layout->endLayout();
+  return end;
+}
+
+Para lay(const QString& text, const QFont& font, Qt::Alignment align, double width, QPaintDevice* device) {
+  Para p;
+  p.layout = std::make_unique<QTextLayout>(text, font, device);
+  QTextOption option(align);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  p.layout->setTextOption(option);
+  const qsizetype end = layLines(p, width);
+  if (end >= text.size())
+    return p;
+  // Too many lines: the last one shown ends with an ellipsis in place of the rest.
+  const QTextLine last = p.layout->lineAt(p.layout->lineCount() - 1);
+  QString rest = text.mid(last.textStart(), last.textLength());
+  while (!rest.isEmpty() && (rest.back().isSpace() || rest.back() == QChar::LineSeparator ||
+                             rest.back() == QChar::ParagraphSeparator))
+    rest.chop(1);
+  const QString ending = QFontMetricsF(font, device).elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
+  p.layout->setText(text.left(last.textStart()) + ending);
+  layLines(p, width);
   return p;
 }
 

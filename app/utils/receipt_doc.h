@@ -35,6 +35,9 @@ struct ReceiptFonts {
 class ReceiptDoc {
 public:
   enum class Align { Left, Centre, Right };
+  // The most lines one text may take: a longer one ends its last line with "…", so a
+  // name of thousands of line breaks cannot make the receipt longer than its bill.
+  static constexpr int kMaxLines = 6;
   struct Style {
     double size = 9;
     bool bold = false;

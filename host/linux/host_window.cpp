@@ -2,6 +2,7 @@
 
 #include "plugin_registration.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
 
@@ -29,9 +30,15 @@ HostWindow::HostWindow(const TlProject* project) : project_(tl_project_copy(proj
 
 HostWindow::~HostWindow() {
   qGuiApp->removeNativeEventFilter(this);
+  releaseController();
+  tl_project_destroy(project_);
+}
+
+void HostWindow::releaseController() {
+  view_ = nullptr;
   if (controller_)
     tl_view_controller_destroy(controller_);
-  tl_project_destroy(project_);
+  controller_ = nullptr;
 }
 
 bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
@@ -54,11 +61,39 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size) {
   tl_view_embed(view_, TlNativeWindow(winId()));
   tl_view_resize(view_, int(width() * dpr), int(height() * dpr));
   tl_engine_set_next_frame_callback(engine, &HostWindow::onFirstFrame, this);
+  tl_engine_set_exit_request_callback(engine, &HostWindow::onExitRequest, this);
   tl_view_controller_force_redraw(controller_);
   return true;
 }
 
 void HostWindow::onFirstFrame(void* self) { static_cast<HostWindow*>(self)->show(); }
+
+void HostWindow::onExitRequest(int code, void* self) {
+  auto* window = static_cast<HostWindow*>(self);
+  window->exitCode_ = code;
+  window->close();
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+  if (controller_) {
+    intptr_t result = 0;
+    if (tl_view_controller_handle_top_level_message(controller_, TlNativeWindow(winId()), TL_WINDOW_CLOSE_REQUEST, 0,
+                                                    0, &result)) {
+      // The engine kept the window open.
+      event->ignore();
+      return;
+    }
+  }
+  QWindow::closeEvent(event);
+  if (closed_)
+    return;
+  closed_ = true;
+  // As the Windows program does on WM_DESTROY: engine and view go before the window, whose
+  // native window would otherwise take the view's away under a render still under way.
+  releaseController();
+  if (onClosed_)
+    onClosed_(exitCode_);
+}
 
 void HostWindow::resizeEvent(QResizeEvent* event) {
   QWindow::resizeEvent(event);

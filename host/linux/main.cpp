@@ -13,12 +13,15 @@ int main(int argc, char** argv) {
   std::vector<const char*> args(argv + 1, argv + argc);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
+  // The loop ends when the window has closed, with the exit code the app asked for.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   TlProject* project = tl_project_create("data/app_assets", "data/icudtl.dat", "data/app.so");
   tl_project_set_entrypoint_args(project, int(args.size()), args.data());
 
   auto window = std::make_unique<HostWindow>(project);
   tl_project_destroy(project);
+  window->setOnClosed([](int code) { QCoreApplication::exit(code); });
   if (!window->create(QStringLiteral("TALVEX Business"), QPoint(10, 10), QSize(1280, 720)))
     return 1;
   const int code = QApplication::exec();

@@ -48,8 +48,19 @@ bool HostWindow::onCreate()
     // Stay hidden until there is something to show: no blank window at start-up.
     tl_engine_set_next_frame_callback(
         engine, [](void* window) { static_cast<HostWindow*>(window)->show(); }, this);
+    tl_engine_set_exit_request_callback(engine, &HostWindow::onExitRequest, this);
     tl_view_controller_force_redraw(m_controller);
     return true;
+}
+
+void HostWindow::onExitRequest(int exitCode, void* window)
+{
+    auto* self = static_cast<HostWindow*>(window);
+    self->setExitCode(exitCode);
+    // Posted, as the system posts a user's close: the engine sees the close request
+    // before the window, view and engine are released.
+    if (self->handle())
+        PostMessageW(self->handle(), WM_CLOSE, 0, 0);
 }
 
 void HostWindow::onDestroy()

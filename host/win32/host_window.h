@@ -5,7 +5,8 @@
 #include "win32_window.h"
 
 // The program's window: embeds the engine's view as its only child and shows
-// itself once the app has drawn its first frame.
+// itself once the app has drawn its first frame. When the app asks to end, the
+// window closes the way a user closes it, and the quit message carries the app's code.
 class HostWindow : public Win32Window {
 public:
     // Keeps its own copy of the project.
@@ -19,6 +20,7 @@ protected:
 
 private:
     void releaseController();
+    static void onExitRequest(int exitCode, void* window);
 
     TlProject* m_project = nullptr;
     TlViewController* m_controller = nullptr;

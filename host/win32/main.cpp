@@ -54,12 +54,13 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
         return EXIT_FAILURE;
     window.setQuitOnClose(true);
 
-    MSG message;
+    MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 
     CoUninitialize();
-    return EXIT_SUCCESS;
+    // The quit message carries the exit code: 0, or the one the app asked for.
+    return message.message == WM_QUIT ? static_cast<int>(message.wParam) : EXIT_FAILURE;
 }

@@ -112,6 +112,11 @@ void Win32Window::setQuitOnClose(bool quitOnClose)
     m_quitOnClose = quitOnClose;
 }
 
+void Win32Window::setExitCode(int exitCode)
+{
+    m_exitCode = exitCode;
+}
+
 void Win32Window::setChild(HWND child)
 {
     m_child = child;
@@ -171,7 +176,7 @@ LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPA
         m_window = nullptr;
         destroy();
         if (m_quitOnClose)
-            PostQuitMessage(0);
+            PostQuitMessage(m_exitCode);
         return 0;
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);

@@ -42,6 +42,8 @@ public:
     bool create(const std::wstring& title, const Point& origin, const Size& size);
     void destroy();
     void setQuitOnClose(bool quitOnClose);
+    // The exit code the quit message carries when the window is destroyed (0 until set).
+    void setExitCode(int exitCode);
     void setChild(HWND child);
     RECT clientArea() const;
     bool show();
@@ -63,6 +65,7 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
     bool m_quitOnClose = false;
+    int m_exitCode = 0;
     HWND m_window = nullptr;
     HWND m_child = nullptr;
 };

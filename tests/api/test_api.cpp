@@ -1,5 +1,9 @@
 // The backend client against the HTTPS test backend over real TLS.
 #include "api/api.h"
+#include "api/path_segment.h"
+#include "platform/url_opener.h"
+#include "screens/staff/web_link.h"
+#include "ui/snack_bar.h"
 #include "test_backend.h"
 
 #include <QCoroTask>
@@ -74,6 +78,61 @@ private Q_SLOTS:
     QFETCH(QString, path);
     QFETCH(QString, url);
     QCOMPARE(Api(QStringLiteral("https://b.example")).abs(path), url);
+  }
+
+  // An id that is empty, "." or ".." is refused before any request: encoding leaves
+  // the dots, and the network layer would fold them into another endpoint.
+  void dotIdsNeverLeaveTheirPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("post");
+    QTest::newRow("return request ..") << "/api/v1/store/returns/requests/" + path_segment::of("..") << false;
+    QTest::newRow("return request .") << "/api/v1/store/returns/requests/" + path_segment::of(".") << false;
+    QTest::newRow("return request empty") << "/api/v1/store/returns/requests/" + path_segment::of("") << false;
+    QTest::newRow("leave cancel ..") << "/api/v1/store/staff/leave/" + path_segment::of("..") + "/cancel" << true;
+    QTest::newRow("leave decide empty") << "/api/v1/store/staff/leave/" + path_segment::of("") + "/decide" << true;
+    QTest::newRow("dots encoded") << QStringLiteral("/api/v1/store/staff/leave/%2E%2e/cancel") << true;
+    QTest::newRow("before a query") << QStringLiteral("/api/v1/store/held/..?x=1") << false;
+  }
+  void dotIdsNeverLeaveTheirPath() {
+    QFETCH(QString, path);
+    QFETCH(bool, post);
+    // 1: refused before sending; 2: any other failure.
+    const auto outcome = [](Api* api, QString path, bool post) -> QCoro::Task<int> {
+      try {
+        if (post)
+          co_await api->postJson(path, QJsonObject());
+        else
+          co_await api->get(path);
+      } catch (const BadPath&) {
+        co_return 1;
+      } catch (const std::exception&) {
+        co_return 2;
+      }
+      co_return 0;
+    };
+    QCOMPARE(QCoro::waitFor(outcome(api.get(), path, post)), 1);
+    QVERIFY(backend->requests().isEmpty());
+    // Ids that only look like dots stay whole and go out.
+    QVERIFY(path_segment::isId(QStringLiteral("...")) && path_segment::isId(QStringLiteral(".a")));
+    QVERIFY(QCoro::waitFor(outcome(api.get(), "/api/v1/store/returns/requests/" + path_segment::of("..."), false)) != 1);
+    QCOMPARE(backend->requests().size(), 1);
+    QCOMPARE(backend->requests().first().path, QStringLiteral("/api/v1/store/returns/requests/..."));
+  }
+
+  // The website path of a web link is refused the same way before its request.
+  void webLinkWithDotIdIsRefused() {
+    struct Opener final : UrlOpener {
+      QCoro::Task<bool> openExternal(QUrl url) override {
+        opened.append(url);
+        co_return true;
+      }
+      QList<QUrl> opened;
+    } opener;
+    QCoro::waitFor(web_link::open(api.get(), &opener, QStringLiteral("/insights/..?days=30")));
+    QCoro::waitFor(web_link::open(api.get(), &opener, QStringLiteral("/insights/?days=30")));
+    QVERIFY(backend->requests().isEmpty());
+    QVERIFY(opener.opened.isEmpty());
+    QCOMPARE(SnackBar::instance().text(), QStringLiteral("Could not reach TALVEX — check your internet connection."));
   }
 
   void uriMergesQuery_data() {

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QSet>
+#include <QVariant>
 
 #include <cmath>
 
@@ -16,6 +17,10 @@ QString key(const char* k) { return QString::fromLatin1(k); }
 std::optional<qint64> wholeId(const QJsonValue& v) {
   if (!v.isDouble())
     return std::nullopt;
+  // Ids past 2^53 are told apart by their exact digits, as a real backend does.
+  const QVariant exact = v.toVariant();
+  if (exact.typeId() == QMetaType::LongLong)
+    return exact.toLongLong() >= 1 ? std::optional<qint64>(exact.toLongLong()) : std::nullopt;
   const double d = v.toDouble();
   if (!std::isfinite(d) || d != std::floor(d) || d < 1)
     return std::nullopt;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <memory>
+
 namespace {
 
 const QString kSuite = QStringLiteral("suite");
@@ -76,7 +78,9 @@ void registerSuiteRoutes(TestBackend& backend) {
   // names the one file served (else 404); "update_mode" chooses how it is sent:
   // "whole" (with Content-Length), "no-length" (no length, the connection closes at the
   // end), "cut" (a Content-Length of the whole but the last byte never comes), "stall"
-  // (half the body, then nothing more). "update_bytes" sends only that many bytes.
+  // (half the body, then nothing more), "endless" (no length, the body and then more
+  // bytes without end), "trickle" (with Content-Length, one byte every 25 ms).
+  // "update_bytes" sends only that many bytes.
   backend.route(QStringLiteral("GET"), QStringLiteral("/static/updates/{}"), [&backend](const BackendRequest& r) {
     const QJsonObject& suite = backend.data(kSuite);
     if (r.args.value(0) != suite.value(QStringLiteral("update_package")).toString(QStringLiteral("business-491600.zip")))
@@ -94,6 +98,15 @@ void registerSuiteRoutes(TestBackend& backend) {
       reply.wire = head + "\r\n" + body;
     } else if (mode == QLatin1String("cut")) {
       reply.wire = head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.chopped(1);
+    } else if (mode == QLatin1String("endless")) {
+      reply.wire = head + "\r\n" + body;
+      reply.more = [] { return QByteArray(64 * 1024, 'x'); };
+      reply.moreMs = 1;
+    } else if (mode == QLatin1String("trickle")) {
+      reply.wire = head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+      auto sent = std::make_shared<qsizetype>(0);
+      reply.more = [body, sent] { return body.mid((*sent)++, 1); };
+      reply.moreMs = 25;
     } else {
       reply.wire = head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2);
       reply.keepOpen = true;

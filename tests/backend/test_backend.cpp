@@ -86,7 +86,9 @@ protected:
       if (reply.wire) {
         if (wireSocket) {
           wireSocket->write(*reply.wire);
-          if (!reply.keepOpen)
+          if (reply.more)
+            sendMore(wireSocket, reply);
+          else if (!reply.keepOpen)
             wireSocket->disconnectFromHost();
         }
         return;
@@ -126,6 +128,30 @@ protected:
   }
 
 private:
+  // Sends the reply's further pieces on a timer of the socket's own, which goes with it.
+  // A client that stops reading is not flooded: a piece waits while much is unsent.
+  static void sendMore(QTcpSocket* socket, const BackendReply& reply) {
+    auto* timer = new QTimer(socket);
+    timer->setInterval(reply.moreMs);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, reply] {
+      if (socket->state() != QAbstractSocket::ConnectedState) {
+        timer->stop();
+        return;
+      }
+      if (socket->bytesToWrite() > 1024 * 1024)
+        return;
+      const QByteArray piece = reply.more();
+      if (!piece.isEmpty()) {
+        socket->write(piece);
+        return;
+      }
+      timer->stop();
+      if (!reply.keepOpen)
+        socket->disconnectFromHost();
+    });
+    timer->start();
+  }
+
   TestBackend* owner_;
 };
 
@@ -184,11 +210,11 @@ std::optional<QJsonObject> BackendRequest::json() const {
 // ---- BackendReply / BackendFault ----
 
 BackendReply BackendReply::json(const QJsonObject& body, int status) {
-  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false, {}, 0};
 }
 
 BackendReply BackendReply::json(const QJsonArray& body, int status) {
-  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", {}, std::nullopt, false, {}, 0};
 }
 
 BackendReply BackendReply::error(int status, const QString& message, const QString& code) {
@@ -200,11 +226,11 @@ BackendReply BackendReply::error(int status, const QString& message, const QStri
 }
 
 BackendReply BackendReply::raw(int status, QByteArray body, QByteArray contentType) {
-  return {status, std::move(body), std::move(contentType), {}, std::nullopt, false};
+  return {status, std::move(body), std::move(contentType), {}, std::nullopt, false, {}, 0};
 }
 
 BackendReply BackendReply::redirect(int status, QByteArray location) {
-  BackendReply reply{status, "<html><body><a href=\"" + location + "\">Moved</a></body></html>", "text/html", {}, std::nullopt, false};
+  BackendReply reply{status, "<html><body><a href=\"" + location + "\">Moved</a></body></html>", "text/html", {}, std::nullopt, false, {}, 0};
   reply.headers.append({"Location", location});
   return reply;
 }

@@ -78,6 +78,11 @@ struct BackendReply {
   // unless `keepOpen` leaves it hanging.
   std::optional<QByteArray> wire;
   bool keepOpen = false;
+  // After `wire`: every `moreMs` the connection sends what `more` gives, until it gives
+  // nothing (the connection then closes, unless `keepOpen`) or the client goes away. A
+  // slow or endless body.
+  std::function<QByteArray()> more;
+  int moreMs = 0;
 
   static BackendReply json(const QJsonObject& body, int status = 200);
   static BackendReply json(const QJsonArray& body, int status = 200);

@@ -212,6 +212,24 @@ private Q_SLOTS:
                           "{\"uid\":\"z\",\"made_at\":\"2026-12-16T09:00:00\",\"payload\":{},\"total\":3,\"error\":5},"
                           "\"just text\", null]").arg(good1)
         << QStringList{QStringLiteral("aaaaaaaaaaaaaaaa")} << 6;
+    // A member named twice is read one way by the sender and another by the screens:
+    // no reading holds, the entry is set aside as unreadable.
+    QTest::newRow("payload named twice")
+        << QStringLiteral(R"([%1,{"uid":"ffffffffffffffff","made_at":"2026-12-16T09:00:00","payload":{"items":[{"id":101}]},)"
+                          R"("payload":{"items":[]},"total":3}])").arg(good1)
+        << QStringList{QStringLiteral("aaaaaaaaaaaaaaaa")} << 1;
+    QTest::newRow("payload named twice, once escaped")
+        << QStringLiteral(R"([{"uid":"ffffffffffffffff","made_at":"2026-12-16T09:00:00","payload":{"items":[]},)"
+                          R"("payload":{"items":[{"id":101}]},"total":3}])")
+        << QStringList() << 1;
+    QTest::newRow("a member of the sale named twice")
+        << QStringLiteral(R"([{"uid":"ffffffffffffffff","made_at":"2026-12-16T09:00:00","payload":{"items":[],)"
+                          R"("discount":0,"discount":50},"total":3}])")
+        << QStringList() << 1;
+    QTest::newRow("same names in different objects are fine")
+        << QStringLiteral(R"([{"uid":"ffffffffffffffff","made_at":"2026-12-16T09:00:00","payload":{"items":[{"id":1,"mrp":2},)"
+                          R"({"id":3,"mrp":4}],"payments":{"id":5}},"total":3}])")
+        << QStringList{QStringLiteral("ffffffffffffffff")} << 0;
     QTest::newRow("empty list") << QStringLiteral("[]") << QStringList() << 0;
     QTest::newRow("trailing spaces") << QStringLiteral("[%1]").arg(good1) + QString(40000, QLatin1Char(' '))
                                      << QStringList{QStringLiteral("aaaaaaaaaaaaaaaa")} << 0;

@@ -384,9 +384,15 @@ private slots:
     cart.setBillDiscount(3);
     CartLine* line = cart.lines().first().get();
     const QByteArray before = cart.payload({}).toJson();
-    cart.setLocked(true);
+    const quint64 key = cart.lock();
+    QVERIFY(key != 0);
     QVERIFY(cart.locked());
     QSignalSpy spy(&cart, &Cart::changed);
+    // A second checkout cannot take the cart, nor can a wrong key release it.
+    QCOMPARE(cart.lock(), quint64(0));
+    cart.unlock(key + 1);
+    cart.unlock(0);
+    QVERIFY(cart.locked());
     QCOMPARE(cart.add(simple(2, 10)), AddResult::locked);
     QCOMPARE(cart.add(simple(1, 100)), AddResult::locked);
     cart.setQty(line, 5);
@@ -403,8 +409,14 @@ private slots:
     cart.clear();
     QCOMPARE(spy.count(), 0);
     QCOMPARE(cart.payload({}).toJson(), before);
-    cart.setLocked(false);
+    cart.unlock(key);
     QCOMPARE(spy.count(), 1);
+    // A stale key of a released lock does not release the next one.
+    const quint64 next = cart.lock();
+    QVERIFY(next != 0 && next != key);
+    cart.unlock(key);
+    QVERIFY(cart.locked());
+    cart.unlock(next);
     cart.clear();
     QVERIFY(cart.isEmpty());
   }

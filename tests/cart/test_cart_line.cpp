@@ -3,6 +3,8 @@
 #include "data/cart_line.h"
 
 #include <QJsonDocument>
+
+#include <cmath>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +83,37 @@ private slots:
     QCOMPARE(line.ruleDiscount, discount);
     QCOMPARE(line.price, price);
     QCOMPARE(line.listPrice, line.product.sellingPrice());
+  }
+
+  // A sale rule with a value out of range counts for nothing: the product sells at
+  // its price, the discount stays finite, and the cart can keep and post the sale.
+  void ruleWithHugeValueIsIgnored_data() {
+    QTest::addColumn<QByteArray>("rules");
+    QTest::addColumn<double>("price");
+    QTest::newRow("flat pct 1e308") << QByteArray(R"([{"type":"flat_pct","pct":"1e308","amt":0}])") << 100.0;
+    QTest::newRow("flat pct 150") << QByteArray(R"([{"type":"flat_pct","pct":150,"amt":0}])") << 100.0;
+    QTest::newRow("flat pct negative") << QByteArray(R"([{"type":"flat_pct","pct":-20,"amt":0}])") << 100.0;
+    QTest::newRow("flat amt 1e308") << QByteArray(R"([{"type":"flat_pct","pct":0,"amt":1e308}])") << 100.0;
+    QTest::newRow("slab disc_pct huge")
+        << QByteArray(R"([{"type":"qty_slab","slabs":[{"min_qty":1,"max_qty":null,"disc_pct":"1e308","disc_amt":0}]}])") << 100.0;
+    QTest::newRow("slab disc_amt huge")
+        << QByteArray(R"([{"type":"qty_slab","slabs":[{"min_qty":1,"max_qty":null,"disc_pct":0,"disc_amt":1e300}]}])") << 100.0;
+    QTest::newRow("a sound rule beside it still counts")
+        << QByteArray(R"([{"type":"flat_pct","pct":"1e308","amt":0},{"type":"flat_pct","pct":10,"amt":0}])") << 90.0;
+    QTest::newRow("full percentage") << QByteArray(R"([{"type":"flat_pct","pct":100,"amt":0}])") << 0.0;
+  }
+  void ruleWithHugeValueIsIgnored() {
+    QFETCH(QByteArray, rules);
+    QFETCH(double, price);
+    Cart cart;
+    const Product p = product(R"({"id":7,"stock":5,"selling_price":100,"mrp":120,"sale_rules":)" + rules + "}");
+    QCOMPARE(cart.add(p), AddResult::added);
+    const CartLine& line = *cart.lines().first();
+    QCOMPARE(line.price, price);
+    QVERIFY(std::isfinite(line.ruleDiscount));
+    QCOMPARE(line.ruleDiscount, 100.0 - price);
+    QCOMPARE(cart.grandTotal(), price);
+    QVERIFY(!cart.payload({{QStringLiteral("cash"), price}}).toJson().isEmpty());  // the sale JSON can be written
   }
 
   void tierPrice_data() {

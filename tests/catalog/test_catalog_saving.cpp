@@ -3,8 +3,10 @@
 // changed kept as a row beside the cache rather than rewriting it, and a waiting
 // save written before the app ends.
 #include "data/catalog.h"
+#include "platform/app_end.h"
 #include "platform/sqlite_preferences.h"
 #include "support/fake_platform.h"
+#include "tillora_app_abi.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -15,7 +17,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -52,15 +56,27 @@ QMap<qint64, double> sold(qint64 id, double qty) {
 }
 
 // The child: sells once and ends the app at once, before the save's wait is over.
-int runSellAndQuit(const QString& path) {
+// The child: sells, and the window closes at once. The engine runs the app's closing work
+// then; after it the process ends with nothing else run, so the sale is on disk or lost.
+int runSellAndClose(const QString& path) {
+  static void (*closing)(void*) = nullptr;
+  static void* closingData = nullptr;
+  TlAppContext engine{};
+  engine.abi_version = TL_APP_ABI_VERSION;
+  engine.set_closing = [](void*, void (*work)(void*), void* data) {
+    closing = work;
+    closingData = data;
+  };
+  app_end::attach(&engine);
   SqlitePreferences prefs(path);
   Catalog catalog(&prefs);
   QCoro::waitFor(catalog.load(kScope));
-  QTimer::singleShot(0, [&] {
-    catalog.applySold(sold(2, 7));
-    QCoreApplication::quit();
-  });
-  return QCoreApplication::exec();
+  catalog.applySold(sold(2, 7));
+  if (!closing)
+    return 1;
+  closing(closingData);
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace
@@ -218,7 +234,7 @@ private Q_SLOTS:
     QCOMPARE(stockIn(prefs, kScope, 4), 100.0);
   }
 
-  // On the real store: a sale waiting to be saved when the app ends is written before it ends.
+  // On the real store: a sale waiting to be saved when the window closes is written by the closing work.
   void waitingSaveIsWrittenAtExit() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.sqlite"));
@@ -227,7 +243,7 @@ private Q_SLOTS:
       QVERIFY(QCoro::waitFor(prefs.set(Catalog::kCacheKey, cacheOf(2000))));
     }
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--sell-and-quit"), path});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--sell-and-close"), path});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
@@ -239,8 +255,8 @@ private Q_SLOTS:
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 3 && args.at(1) == QLatin1String("--sell-and-quit"))
-    return runSellAndQuit(args.at(2));
+  if (args.size() == 3 && args.at(1) == QLatin1String("--sell-and-close"))
+    return runSellAndClose(args.at(2));
   TestCatalogSaving t;
   return QTest::qExec(&t, argc, argv);
 }

@@ -271,6 +271,29 @@ private Q_SLOTS:
     QCOMPARE(described(text), reference(text));
   }
 
+  // Member names with lone surrogates stay exactly as they came: distinct names stay
+  // distinct, through the records, the product's text and the cache written from them.
+  void loneSurrogateNamesKeptExactly() {
+    const QByteArray text = R"({"scope":"s","products":[{"id":1,"\ud800":1,"\ud801":2,"x\udc00y":{"\udbff":3},"?":4}]})";
+    const QJsonObject expected =
+        QJsonDocument::fromJson(text).object().value(QStringLiteral("products")).toArray().first().toObject();
+    QCOMPARE(expected.size(), 5);
+    const auto parsed = catalog_file::parse(text);
+    QVERIFY(parsed);
+    ProductStore fromObject;
+    fromObject.append(expected);
+    for (const ProductStore* store : std::initializer_list<const ProductStore*>{&parsed->store, &fromObject}) {
+      QCOMPARE(store->json(0), expected);
+      QByteArray written;
+      store->writeJson(0, written);
+      QCOMPARE(QJsonDocument::fromJson(written).object(), expected);
+    }
+    const QByteArray cache = catalog_file::write(QStringLiteral("s"), std::nullopt, fromObject.snapshot());
+    const auto again = catalog_file::parse(cache);
+    QVERIFY(again);
+    QCOMPARE(again->store.json(0), expected);
+  }
+
   void readerOnRandomEdits() {
     const QByteArray base = "{\"scope\":\"s\",\"at\":null,\"products\":[{\"id\":1,\"name\":\"Tea \\\"x\\\"\",\"p\":[1,2.5,{\"a\":-3}]},{\"id\":2,\"b\":true}]}";
     QRandomGenerator rng(11);

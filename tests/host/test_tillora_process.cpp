@@ -1,3 +1,4 @@
+#include "wait_until.h"
 #include "x11_probe.h"
 
 #include <QDir>
@@ -22,18 +23,6 @@ class TestTilloraProcess : public QObject {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return env;
-  }
-
-  template <typename F>
-  static bool waitUntil(F&& condition, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      if (condition())
-        return true;
-      QTest::qWait(5);
-    }
-    return condition();
   }
 
 private Q_SLOTS:

@@ -1,7 +1,8 @@
 // The apps button and the suite apps page offscreen against the HTTPS test backend:
 // the profile chips and "Connect", the badge and its tool tip, the updates card with
 // and without an offer, the update started from the page, the sections and tiles,
-// and the "Update downloaded" message of the start-up check with "Restart now".
+// the "Update downloaded" message of the start-up check with "Restart now", "Cancel"
+// in the progress dialog, and the message of a failed install.
 #include "support/test_support.h"
 #include "support/view_rig.h"
 #include "i18n/i18n.h"
@@ -13,7 +14,9 @@
 #include "ui/snack_bar.h"
 #include "update_rig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -163,6 +166,27 @@ private Q_SLOTS:
     QVERIFY(rt("Update available") != QStringLiteral("Update available"));
   }
 
+  // The progress dialog's "Cancel" stops the download: the dialog closes, no package
+  // or ".part" stays, and nothing is installed.
+  void cancelTheUpdate() {
+    rig->zuli.suite().insert("update_mode", "stall");  // half the body, then nothing
+    rig->offer(rig->windows(491600, UpdateRig::package().size()));
+    test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 1200));
+    QVERIFY(view.ready());
+    QVERIFY(view.click("zuli-apps-open"));
+    QVERIFY(view.click("zuli-apps-update-button-business"));
+    // The download runs (the start-up check's, which the page's joins, or its own).
+    QTRY_VERIFY(view.opened("zuli-apps-progress"));
+    QTRY_VERIFY(QFileInfo::exists(zuli_update::dir() + QStringLiteral("/business-491600.zip.part")));
+    QCOMPARE(view.text("zuli-apps-progress-cancel"), rt("Cancel"));
+    QVERIFY(view.click("zuli-apps-progress-cancel"));
+    QTRY_VERIFY(!pageOf(view)->place()->progressOpen());
+    QTRY_VERIFY(!view.opened("zuli-apps-progress"));
+    QCOMPARE(QDir(zuli_update::dir()).entryList(QDir::Files), QStringList());
+    QCOMPARE(rig->installer.started.size(), 0);
+    QCOMPARE(rig->installer.quits, 0);
+  }
+
   // While a check runs the closing line is hidden and the ring replaces "Check again".
   void whileChecking() {
     test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 1200));
@@ -237,6 +261,31 @@ private Q_SLOTS:
       QTRY_COMPARE(lastSnack(snacks), QStringLiteral("Could not open the installer."));
       QCOMPARE(rig->installer.quits, 0);
     }
+  }
+
+  // The start after a failed install: "Could not install the update." shows without
+  // "Restart now", and the close button dismisses it.
+  void aFailedInstallAtStart() {
+    const QString package = zuli_update::dir() + QStringLiteral("/business-491600.zip");
+    QFile zip(package);
+    QVERIFY(zip.open(QIODevice::WriteOnly) && zip.write(UpdateRig::package()) > 0);
+    zip.close();
+    QFile log(package + QStringLiteral(".log"));
+    QVERIFY(log.open(QIODevice::WriteOnly) && log.write("copy failed (robocopy 8)\r\n") > 0);
+    log.close();
+    rig->offer(rig->windows(491600, UpdateRig::package().size()));
+    QVERIFY(QCoro::waitFor(rig->zuli.prefs.set(
+        "zuli.update.ready", compact(QJsonObject{{"build", 491600}, {"path", package}}))));
+    QVERIFY(QCoro::waitFor(rig->zuli.prefs.set("zuli.update.tried", 491600)));
+    test_support::ViewRig view(QStringLiteral("tests/link/HelpHost.qml"), QSize(480, 900));
+    QVERIFY(view.ready());
+    QTRY_VERIFY_WITH_TIMEOUT(view.item("zuli-update-notice-text"), 30000);
+    QCOMPARE(view.text("zuli-update-notice-text"), QStringLiteral("Could not install the update."));
+    QVERIFY(!view.item("zuli-update-restart"));
+    QVERIFY(!view.item("zuli-apps-badge"));
+    QVERIFY(view.click("zuli-update-dismiss"));
+    QTRY_VERIFY(!view.item("zuli-update-notice-text"));
+    QCOMPARE(rig->installer.started.size(), 0);
   }
 
 private:

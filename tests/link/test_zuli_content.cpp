@@ -55,6 +55,10 @@ private Q_SLOTS:
     QTest::newRow("min_build this build") << QJsonObject{{"v", zuliBuild + 5}, {"min_build", zuliBuild}} << 0LL << true;
     QTest::newRow("stored equal") << QJsonObject{{"v", zuliBuild + 5}} << qint64(zuliBuild + 5) << false;
     QTest::newRow("stored lower") << QJsonObject{{"v", zuliBuild + 5}} << qint64(zuliBuild + 4) << true;
+    // A version with no whole part in 64 bits would be stored as another number.
+    QTest::newRow("v 1e300") << QJsonObject{{"v", 1e300}} << 0LL << false;
+    QTest::newRow("v 2^63") << QJsonObject{{"v", 9223372036854775808.0}} << 0LL << false;
+    QTest::newRow("v just below 2^63") << QJsonObject{{"v", 9223372036854774784.0}} << 0LL << true;
   }
   void whatIsFetched() {
     QFETCH(QJsonObject, file);
@@ -64,7 +68,7 @@ private Q_SLOTS:
     QMap<QString, qint64> versions;
     if (stored)
       versions.insert("a.json", stored);
-    const auto names = zuli_content::zuliContentToFetch(manifest, versions);
+    const auto names = zuli_content::zuliContentToFetch(QJsonDocument(manifest).toJson(), versions);
     QVERIFY(names);
     QCOMPARE(*names, fetched ? QStringList{"a.json"} : QStringList{});
   }
@@ -72,9 +76,9 @@ private Q_SLOTS:
   void aMalformedNumberFailsTheWholeChoice() {
     for (const char* key : {"v", "min_build"}) {
       const QJsonObject manifest{{"files", QJsonObject{{"a.json", QJsonObject{{"v", zuliBuild + 1}, {key, "491600"}}}}}};
-      QVERIFY(!zuli_content::zuliContentToFetch(manifest, {}));
+      QVERIFY(!zuli_content::zuliContentToFetch(QJsonDocument(manifest).toJson(), {}));
     }
-    QCOMPARE(*zuli_content::zuliContentToFetch(QJsonObject{{"files", QJsonArray{}}}, {}), QStringList());
+    QCOMPARE(*zuli_content::zuliContentToFetch(QJsonDocument(QJsonObject{{"files", QJsonArray{}}}).toJson(), {}), QStringList());
   }
 
   void targetPaths_data() {
@@ -159,6 +163,59 @@ private Q_SLOTS:
     QCOMPARE(zuli_content::versions().value("offers.json"), zuliBuild + 1);
     QCOMPARE(version.size(), 0);
     QCOMPARE(rig->backend.requests(kFolder + "offers.json").size(), 1);
+  }
+
+  // Files are fetched in the order the manifest lists them, not sorted by name.
+  void filesComeInManifestOrder() {
+    rig->suite().insert("content", QJsonObject{{"zeta.json", "[]"}, {"alpha.json", "{}"}, {"mid.json", "1"}});
+    const QByteArray manifest =
+        "{\"files\": {\"zeta.json\": {\"path\": \"zeta.json\", \"v\": 491600, \"bytes\": 2},"
+        " \"alpha.json\": {\"path\": \"alpha.json\", \"v\": 491600, \"bytes\": 2},"
+        " \"m\\u0069d.json\": {\"path\": \"mid.json\", \"v\": 491600, \"bytes\": 1}}}";
+    QCOMPARE(*zuli_content::zuliContentToFetch(manifest, {}), (QStringList{"zeta.json", "alpha.json", "mid.json"}));
+    rig->backend.setFault(kFolder + "manifest.json", BackendFault::answer(BackendReply::raw(200, manifest, "application/json")));
+    QCOMPARE(QCoro::waitFor(zuli_content::refreshZuliContent()), 3);
+    QStringList fetched;
+    for (const BackendRequest& r : rig->backend.requests())
+      if (!r.path.endsWith("manifest.json"))
+        fetched << r.path.mid(kFolder.size());
+    QCOMPARE(fetched, (QStringList{"zeta.json", "alpha.json", "mid.json"}));
+  }
+
+  // What is kept is the decoded text: a UTF-8 byte-order mark does not reach the file.
+  void aByteOrderMarkIsNotKept() {
+    const QByteArray body = "\xEF\xBB\xBF{\"n\":\"\xE0\xA4\x95\"}";
+    rig->suite().insert("manifest", QJsonObject{{"files", QJsonObject{{"bom.json", entry(zuliBuild + 2, "bom.json", body.size())}}}});
+    rig->backend.setFault(kFolder + "bom.json", BackendFault::answer(BackendReply::raw(200, body, "application/json")));
+    QCOMPARE(QCoro::waitFor(zuli_content::refreshZuliContent()), 1);
+    QCOMPARE(read(zuli_content::dir() + "/bom.json"), QByteArray("{\"n\":\"\xE0\xA4\x95\"}"));
+  }
+
+  // A body that announces or grows past the entry's size is cut off while it arrives;
+  // the run ends without waiting for the rest (the backend never sends it).
+  void anOversizedBodyStopsWhileArriving_data() {
+    QTest::addColumn<QByteArray>("wire");
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    QTest::newRow("announced 96 MiB") << head + "Content-Length: 100663296\r\n\r\n" + QByteArray(4096, ' ');
+    QTest::newRow("no length, grows past") << head + "Transfer-Encoding: chunked\r\n\r\n10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+  }
+  void anOversizedBodyStopsWhileArriving() {
+    QFETCH(QByteArray, wire);
+    write(zuli_content::dir() + "/big.json", "{}");
+    rig->suite().insert("manifest", QJsonObject{{"files", QJsonObject{{"big.json", entry(zuliBuild + 2, "big.json", 2)}}}});
+    BackendReply reply;
+    reply.wire = wire;
+    reply.keepOpen = true;
+    rig->backend.setFault(kFolder + "big.json", BackendFault::answer(reply));
+    auto result = std::make_shared<std::optional<int>>();
+    auto run = [](std::shared_ptr<std::optional<int>> out) -> QCoro::Task<> {
+      *out = co_await zuli_content::refreshZuliContent();
+    }(result);
+    // Far inside the file's 90 s time limit.
+    QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 20000);
+    QCOMPARE(**result, 0);
+    QCOMPARE(read(zuli_content::dir() + "/big.json"), QByteArray("{}"));
+    QVERIFY(zuli_content::versions().isEmpty());
   }
 
   void aScalarIsJsonToo() {

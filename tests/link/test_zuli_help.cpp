@@ -374,6 +374,27 @@ private Q_SLOTS:
              (QJsonObject{{"app", "business"}, {"name", ""}, {"contact", "asha@example.com"}, {"message", "The printer stopped."}}));
   }
 
+  // One ticket per opened dialog: a Send before the dialog opened, a second Send, or a
+  // Send after it began to close sends nothing.
+  void oneTicketPerOpenedDialog() {
+    ZuliHelpPageState page;
+    SnackBar::instance().show(QStringLiteral("-"));
+    page.sendTicket("", "98450 12345", "Help");
+    page.openContact();
+    page.sendTicket("", "98450 12345", "Help");
+    page.sendTicket("", "98450 12345", "Help");
+    QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Thank you — we will reply on your phone or email. Ticket no. T-1001"));
+    QCOMPARE(rig->backend.requests(kTicket).size(), 1);
+    page.openContact();
+    page.closeContact();
+    page.sendTicket("", "98450 12345", "Help");
+    page.openContact();
+    page.sendTicket("", "98450 12345", "Again");
+    QTRY_COMPARE(rig->backend.requests(kTicket).size(), 2);
+    QTRY_VERIFY(SnackBar::instance().text().endsWith(QStringLiteral("T-1002")));
+    QCOMPARE(rig->backend.requests(kTicket).last().json()->value("message").toString(), QStringLiteral("Again"));
+  }
+
   void ticketFailures_data() {
     QTest::addColumn<int>("mode");  // 0 rate limit, 1 server error, 2 no answer, 3 ok false
     QTest::addColumn<QString>("text");

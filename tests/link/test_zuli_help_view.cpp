@@ -11,6 +11,7 @@
 
 #include <QQmlExpression>
 #include <QQmlContext>
+#include <QQuickItem>
 
 namespace {
 
@@ -21,6 +22,17 @@ ZuliHelpPageState* helpOf(test_support::ViewRig& view) {
 // The contact dialog is there, also while it closes.
 bool dialogShown(test_support::ViewRig& view) {
   return view.object(QStringLiteral("zuli-help-contact-dialog"))->property("visible").toBool();
+}
+
+// The pixel size of a chip's label (the text child of its content row).
+int chipLabelSize(QQuickItem* chip) {
+  QQuickItem* row = chip ? chip->property("contentItem").value<QQuickItem*>() : nullptr;
+  if (!row)
+    return -1;
+  for (QQuickItem* child : row->childItems())
+    if (child->inherits("QQuickText") && child->property("text").toString() == chip->property("text").toString())
+      return child->property("font").value<QFont>().pixelSize();
+  return -1;
 }
 
 }  // namespace
@@ -77,6 +89,7 @@ private Q_SLOTS:
     QCOMPARE(view.text("zuli-help-ask"), QString());
     QCOMPARE(view.text("zuli-help-ask-hint"), QStringLiteral("Ask a question about this app"));
     QCOMPARE(view.text("zuli-help-source-0-0"), QStringLiteral("📖 Bills kept while offline"));
+    QCOMPARE(chipLabelSize(view.item("zuli-help-source-0-0")), 12);
 
     QVERIFY(view.type("zuli-help-search", "bluetooth"));
     QTRY_VERIFY(!view.item("help-till-scan-false"));
@@ -120,7 +133,11 @@ private Q_SLOTS:
     QVERIFY(view.type("zuli-help-contact-field", "98450 12345"));
     QVERIFY(view.type("zuli-help-message", "The printer stopped"));
     QVERIFY(view.click("zuli-help-send"));
+    // A second tap while the dialog closes sends no second ticket.
+    QVERIFY(QMetaObject::invokeMethod(view.item("zuli-help-send"), "clicked"));
     QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Thank you — we will reply on your phone or email. Ticket no. T-1001"));
+    QTRY_VERIFY(!dialogShown(view));
+    QCOMPARE(rig->backend.requests("/api/v1/help/ticket").size(), 1);
     QCOMPARE(rig->backend.requests("/api/v1/help/ticket").first().json()->value("contact").toString(), QStringLiteral("98450 12345"));
     QTRY_VERIFY(!dialogShown(view));
 

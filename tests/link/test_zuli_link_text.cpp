@@ -27,7 +27,7 @@ private Q_SLOTS:
   void everyRowHasTwelveTranslations() {
     QCOMPARE(zuli_link_text::languages(),
              QStringList({"hi", "mr", "bn", "te", "ta", "gu", "kn", "ml", "pa", "or", "as", "ne"}));
-    QCOMPARE(zuli_link_text::rows().size(), size_t(93));
+    QCOMPARE(zuli_link_text::rows().size(), size_t(94));
     QSet<QString> seen;
     for (const auto& row : zuli_link_text::rows()) {
       const QString english = QString::fromUtf8(row.english);

@@ -132,6 +132,14 @@ private Q_SLOTS:
     QTest::newRow("not JSON") << QByteArray("name=Asha") << Profile{};
     QTest::newRow("empty") << QByteArray("") << Profile{};
     QTest::newRow("not UTF-8") << QByteArray("{\"name\":\"\xff\"}") << Profile{};
+    // Sizes around the limit: a profile of a few texts is far below it.
+    const auto padded = [](qint64 size) {
+      const QByteArray frame = R"({"name":"Asha","pad":""})";
+      return QByteArray(frame).insert(frame.size() - 2, QByteArray(size - frame.size(), 'x'));
+    };
+    QTest::newRow("at the limit") << padded(zuli_link::kMaxProfileBytes)
+                                  << Profile{{"name", "Asha"}, {"pad", QString(zuli_link::kMaxProfileBytes - 24, 'x')}};
+    QTest::newRow("one byte past the limit") << padded(zuli_link::kMaxProfileBytes + 1) << Profile{};
   }
   void whatIsRead() {
     QFETCH(QByteArray, text);

@@ -1,5 +1,6 @@
 // The suite registry: reading, refusing and applying registries, the stored copy,
 // and the fetch against the HTTPS test backend.
+#include "link/zuli_app_links.h"
 #include "zuli_rig.h"
 
 #include <QJsonArray>
@@ -225,6 +226,15 @@ private Q_SLOTS:
     // Once per run.
     QCoro::waitFor(zuli_registry::ensureZuliRegistry());
     QCOMPARE(rig->backend.requests(kRegistry).size(), 1);
+  }
+
+  // The installed apps of a fresh run are those of the stored registry, not the built-in table.
+  void installedAppsWaitForTheStoredCopy() {
+    rig->prefs.values.insert("zuli.registry", registry({app("credit"), app("chat")}));
+    rig->backend.setFault(kRegistry, BackendFault::stall());
+    QVERIFY(!zuli_apps::zuliApps());
+    const QSet<QString> installed = QCoro::waitFor(zuli_link::installedZuliApps());
+    QCOMPARE(installed, (QSet<QString>{"credit", "chat", "business"}));
   }
 
   void anUnreadableStoredCopyIsIgnored() {

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 ZuliApp self(const QJsonObject& windows) {
@@ -35,26 +37,92 @@ void write(const QString& path, const QByteArray& bytes) {
 
 QStringList names(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
+// The install script for a program in C:\Apps\Tillora with a restart.
+QString scriptFor(const QString& signer) {
+  return zuli_update::zuliApplyScript("C:\\Apps\\Tillora", "C:\\Apps\\Tillora\\tillora.exe", 4242, true,
+                                      "C:\\T\\unpacked_business", "C:\\T\\business-491600.zip", signer);
+}
+
+// Whether `text` holds `pieces` one after the other; says which one is missing.
+bool inOrder(const QString& text, const QStringList& pieces) {
+  qsizetype from = 0;
+  for (const QString& piece : pieces) {
+    const qsizetype at = text.indexOf(piece, from);
+    if (at < 0) {
+      qWarning("not found in its place: %s", qPrintable(piece));
+      return false;
+    }
+    from = at + piece.size();
+  }
+  return true;
+}
+
 const QString kRestartScript = QStringLiteral(
     "$zip = 'C:\\T\\business-491600.zip'; $work = 'C:\\T\\unpacked_business'; $dest = 'C:\\Apps\\Tillora'; "
-    "$exe = 'C:\\Apps\\Tillora\\tillora.exe'\r\n"
+    "$exe = 'C:\\Apps\\Tillora\\tillora.exe'; $signer = ''; $lib = 'data\\app.so'\r\n"
+    "$log = $zip + \".log\"; $stage = Join-Path $dest 'update.new'; $aside = Join-Path $dest 'update.old'; "
+    "$placed = @(); $swapping = $false; $ok = $false\r\n"
     "Wait-Process -Id 4242 -Timeout 120 -ErrorAction SilentlyContinue\r\n"
-    "if (Get-Process -Id 4242 -ErrorAction SilentlyContinue) { Add-Content -LiteralPath ($zip + \".log\") -Value "
-    "(\"\" + (Get-Date) + \" still running\"); exit 1 }\r\n"
+    "if (Get-Process -Id 4242 -ErrorAction SilentlyContinue) { Add-Content -LiteralPath $log -Value (\"\" + "
+    "(Get-Date) + \" still running\"); exit 1 }\r\n"
     "Start-Sleep -Milliseconds 700\r\n"
+    "$ErrorActionPreference = 'Stop'\r\n"
+    "function Restore-Program {\r\n"
+    "  foreach ($name in $placed) { Remove-Item -LiteralPath (Join-Path $dest $name) -Recurse -Force }\r\n"
+    "  if (Test-Path -LiteralPath $aside) {\r\n"
+    "    foreach ($item in @(Get-ChildItem -LiteralPath $aside -Force)) {\r\n"
+    "      $target = Join-Path $dest $item.Name\r\n"
+    "      if (Test-Path -LiteralPath $target) { Remove-Item -LiteralPath $target -Recurse -Force }\r\n"
+    "      Move-Item -LiteralPath $item.FullName -Destination $target\r\n"
+    "    }\r\n"
+    "    Remove-Item -LiteralPath $aside -Recurse -Force\r\n"
+    "  }\r\n"
+    "}\r\n"
     "try {\r\n"
+    "  foreach ($old in @($stage, $aside)) { if (Test-Path -LiteralPath $old) { Remove-Item -LiteralPath "
+    "$old -Recurse -Force } }\r\n"
+    "  $trusted = $signer\r\n"
+    "  if (-not $trusted) { $own = Get-AuthenticodeSignature -LiteralPath $exe; if ($own.Status -eq 'Valid') "
+    "{ $trusted = $own.SignerCertificate.Thumbprint } }\r\n"
+    "  if (-not $trusted) { throw \"no trusted signer: the installed program is not signed and the build "
+    "names no signer\" }\r\n"
     "  if (Test-Path -LiteralPath $work) { Remove-Item -LiteralPath $work -Recurse -Force }\r\n"
+    "  Add-Type -AssemblyName System.IO.Compression.FileSystem\r\n"
+    "  $root = [System.IO.Path]::GetFullPath($work + '\\')\r\n"
+    "  $archive = [System.IO.Compression.ZipFile]::OpenRead($zip); try { foreach ($entry in "
+    "$archive.Entries) { if (-not [System.IO.Path]::GetFullPath($root + $entry.FullName).StartsWith($root, "
+    "[System.StringComparison]::OrdinalIgnoreCase)) { throw (\"outside the package: \" + $entry.FullName) } "
+    "} } finally { $archive.Dispose() }\r\n"
     "  Expand-Archive -LiteralPath $zip -DestinationPath $work -Force -ErrorAction Stop\r\n"
     "  $src = Get-ChildItem -LiteralPath $work -Directory | Select-Object -First 1\r\n"
     "  if (-not $src) { throw \"empty update\" }\r\n"
-    "  $old = Get-AuthenticodeSignature -LiteralPath $exe\r\n"
-    "  if ($old.SignerCertificate) { $new = Get-AuthenticodeSignature -LiteralPath (Join-Path $src.FullName "
-    "(Split-Path -Leaf $exe)); if ($new.Status -ne 'Valid' -or $new.SignerCertificate.Thumbprint -ne "
-    "$old.SignerCertificate.Thumbprint) { throw \"signer mismatch\" } }\r\n"
-    "  robocopy $src.FullName $dest /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null\r\n"
+    "  foreach ($need in @((Split-Path -Leaf $exe), $lib)) { if (-not (Test-Path -LiteralPath (Join-Path "
+    "$src.FullName $need) -PathType Leaf)) { throw (\"not a whole program: no \" + $need) } }\r\n"
+    "  $program = @(Get-ChildItem -LiteralPath $src.FullName -Recurse -File -Force | Where-Object { "
+    "$_.Extension -in '.exe', '.dll', '.so', '.ocx', '.sys', '.cpl', '.scr' -or $_.FullName -eq (Join-Path "
+    "$src.FullName $lib) })\r\n"
+    "  foreach ($file in $program) { $sig = Get-AuthenticodeSignature -LiteralPath $file.FullName; if "
+    "($sig.Status -ne 'Valid' -or $sig.SignerCertificate.Thumbprint -ne $trusted) { throw (\"not signed by "
+    "the publisher: \" + $file.FullName) } }\r\n"
+    "  robocopy $src.FullName $stage /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null\r\n"
     "  if ($LASTEXITCODE -ge 8) { throw \"copy failed (robocopy $LASTEXITCODE)\" }\r\n"
-    "  Remove-Item -LiteralPath $work -Recurse -Force; Remove-Item -LiteralPath $zip -Force\r\n"
-    "} catch { Add-Content -LiteralPath ($zip + \".log\") -Value (\"\" + (Get-Date) + \" \" + $_) }\r\n");
+    "  [void][System.IO.Directory]::CreateDirectory($aside); $swapping = $true\r\n"
+    "  foreach ($item in @(Get-ChildItem -LiteralPath $stage -Force)) {\r\n"
+    "    $target = Join-Path $dest $item.Name\r\n"
+    "    if (Test-Path -LiteralPath $target) { Move-Item -LiteralPath $target -Destination (Join-Path $aside "
+    "$item.Name) }\r\n"
+    "    Move-Item -LiteralPath $item.FullName -Destination $target\r\n"
+    "    $placed += $item.Name\r\n"
+    "  }\r\n"
+    "  $ok = $true\r\n"
+    "} catch {\r\n"
+    "  Add-Content -LiteralPath $log -Value (\"\" + (Get-Date) + \" \" + $_)\r\n"
+    "  if ($swapping) { try { Restore-Program } catch { Add-Content -LiteralPath $log -Value (\"\" + "
+    "(Get-Date) + \" restore failed: \" + $_) } }\r\n"
+    "}\r\n"
+    "Remove-Item -LiteralPath $stage -Recurse -Force -ErrorAction SilentlyContinue\r\n"
+    "if ($ok) { Remove-Item -LiteralPath $aside, $work, $zip -Recurse -Force -ErrorAction SilentlyContinue "
+    "}\r\n");
 
 }  // namespace
 
@@ -160,7 +228,8 @@ private Q_SLOTS:
     QFETCH(int, size);
     QFETCH(QString, sha256);
     QFETCH(QString, error);
-    zuli_update::setLimitsForTests(0, 1500, 1);
+    zuli_update::DownloadLimits limits;
+    limits.stallMs = 1500;
     const QByteArray whole = UpdateRig::package();
     rig->zuli.suite().insert("update_mode", mode);
     if (bytes >= 0)
@@ -171,7 +240,7 @@ private Q_SLOTS:
     const auto offer = zuli_update::zuliOffer(self(windows), zuliBuild, {}, false);
     QVERIFY(offer);
     QList<double> fractions;
-    const auto result = QCoro::waitFor(zuli_update::download(*offer, [&](double f) { fractions << f; }));
+    const auto result = QCoro::waitFor(zuli_update::download(*offer, [&](double f) { fractions << f; }, limits));
     QCOMPARE(result.error, error);
     const QString package = zuli_update::dir() + "/business-491600.zip";
     if (error.isEmpty()) {
@@ -193,11 +262,84 @@ private Q_SLOTS:
     const auto offer = zuli_update::zuliOffer(self(gone), zuliBuild, {}, false);
     QVERIFY(offer);
     QCOMPARE(QCoro::waitFor(zuli_update::download(*offer)).error, QStringLiteral("HTTP 404"));
-    zuli_update::setLimitsForTests(1500, 0, 1);
+    zuli_update::DownloadLimits limits;
+    limits.headersMs = 1500;
     rig->zuli.backend.setFault("/static/updates/business-491600.zip", BackendFault::stall());
     const auto stalled = zuli_update::zuliOffer(self(rig->windows(491600)), zuliBuild, {}, false);
-    QCOMPARE(QCoro::waitFor(zuli_update::download(*stalled)).error, QStringLiteral("no answer"));
+    QCOMPARE(QCoro::waitFor(zuli_update::download(*stalled, {}, limits)).error, QStringLiteral("no answer"));
     QCOMPARE(names(zuli_update::dir()), QStringList());
+  }
+
+  // A body that goes on past the size announced for it stops there: the ".part" file,
+  // written as it arrives, never holds more, and nothing is left.
+  void theAnnouncedSizeIsNeverPassed_data() {
+    QTest::addColumn<int>("size");  // the registry's; the answer gives no length
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the registry's size") << 100000 << "larger than announced";
+    QTest::newRow("no size at all") << 0 << "too large";
+  }
+  void theAnnouncedSizeIsNeverPassed() {
+    QFETCH(int, size);
+    QFETCH(QString, error);
+    rig->zuli.suite().insert("update_mode", "endless");
+    zuli_update::DownloadLimits limits;
+    limits.maxBytes = 200000;
+    const qint64 cap = size > 0 ? size : limits.maxBytes;
+    const auto offer = zuli_update::zuliOffer(self(rig->windows(491600, size)), zuliBuild, {}, false);
+    const QString part = zuli_update::dir() + "/business-491600.zip.part";
+    qint64 largest = 0;
+    double furthest = 0;
+    const auto result = QCoro::waitFor(zuli_update::download(*offer, [&](double f) {
+      largest = qMax(largest, QFileInfo(part).size());
+      furthest = qMax(furthest, f);
+    }, limits));
+    QCOMPARE(result.error, error);
+    QVERIFY2(largest <= cap, qPrintable(QString::number(largest)));
+    QVERIFY(furthest <= 1.0);
+    QCOMPARE(names(zuli_update::dir()), QStringList());
+  }
+
+  // One byte at a time keeps under the stall limit; the overall limit for the package's
+  // size ends it all the same.
+  void aTrickleEndsAtTheOverallLimit() {
+    rig->zuli.suite().insert("update_mode", "trickle");
+    zuli_update::DownloadLimits limits;
+    limits.lineBytesPerSecond = 1 << 30;
+    limits.graceMs = 400;
+    const auto offer = zuli_update::zuliOffer(self(rig->windows(491600)), zuliBuild, {}, false);
+    int pieces = 0;
+    const auto result = QCoro::waitFor(zuli_update::download(*offer, [&](double) { ++pieces; }, limits));
+    QCOMPARE(result.error, QStringLiteral("too slow"));
+    QVERIFY(pieces > 0);  // bytes were arriving, the stall limit never fired
+    QCOMPARE(names(zuli_update::dir()), QStringList());
+    QCOMPARE(limits.overallMs(0), 400);
+    QCOMPARE(zuli_update::DownloadLimits{}.overallMs(60LL * 1024 * 1024), (5 * 60 + 1920) * 1000LL);
+  }
+
+  // "Cancel" in the progress dialog stops the download: no package, no ".part", no install.
+  void cancelLeavesNoPackage() {
+    rig->zuli.suite().insert("update_mode", "stall");  // half the body, then nothing
+    ZuliUpdatePlace place;
+    place.setShown(true);
+    QSignalSpy snacks(&SnackBar::instance(), &SnackBar::shown);
+    const auto offer = zuli_update::zuliOffer(self(rig->windows(491600)), zuliBuild, {}, false);
+    bool over = false;
+    bool installed = true;
+    auto run = [](ZuliUpdatePlace* place, ZuliUpdate offer, bool* over, bool* installed) -> QCoro::Task<> {
+      *installed = co_await zuli_update::runZuliUpdate(place, offer);
+      *over = true;
+    }(&place, *offer, &over, &installed);
+    QTRY_VERIFY(place.progressOpen() && place.progress() > 0);
+    QVERIFY(QFileInfo::exists(zuli_update::dir() + "/business-491600.zip.part"));
+    place.cancelProgress();
+    QTRY_VERIFY(over);
+    QVERIFY(!installed);
+    QVERIFY(!place.progressOpen());
+    QCOMPARE(names(zuli_update::dir()), QStringList());
+    QVERIFY(rig->installer.started.isEmpty());
+    QCOMPARE(rig->installer.quits, 0);
+    QVERIFY(snacks.isEmpty());  // the user stopped it: no "Could not download"
+    place.cancelProgress();     // with no dialog open it does nothing
   }
 
   void aCompletePackageIsReused_data() {
@@ -252,14 +394,134 @@ private Q_SLOTS:
     const QString work = "C:\\T\\unpacked_business";
     QString expected = kRestartScript;
     expected.replace("'C:\\T\\business-491600.zip'", literal);
-    QCOMPARE(zuli_update::zuliApplyScript(dest, exe, 4242, false, work, path), expected);
-    QCOMPARE(zuli_update::zuliApplyScript(dest, exe, 4242, true, work, path),
+    QCOMPARE(zuli_update::zuliApplyScript(dest, exe, 4242, false, work, path, {}), expected);
+    QCOMPARE(zuli_update::zuliApplyScript(dest, exe, 4242, true, work, path, {}),
              expected + "Start-Process -FilePath $exe\r\n");
+  }
+
+  // The signer rule: the trusted signer is settled before anything is unpacked or
+  // copied (the build's, else the installed program's valid one; none stops the script
+  // with the reason in the log), and every program file of the package must carry a
+  // valid signature of it before the copy.
+  void theScriptInstallsOnlyWhatThePublisherSigned_data() {
+    QTest::addColumn<QString>("signer");
+    QTest::newRow("the build names no signer") << "";
+    QTest::newRow("the build names one") << "0123456789ABCDEF0123456789ABCDEF01234567";
+  }
+  void theScriptInstallsOnlyWhatThePublisherSigned() {
+    QFETCH(QString, signer);
+    const QString script = scriptFor(signer);
+    QVERIFY(script.section("\r\n", 0, 0).endsWith("; $signer = '" + signer + "'; $lib = 'data\\app.so'"));
+    QVERIFY(inOrder(script, {
+        "try {",
+        "  $trusted = $signer\r\n",
+        "  if (-not $trusted) { $own = Get-AuthenticodeSignature -LiteralPath $exe; if ($own.Status -eq 'Valid') { "
+        "$trusted = $own.SignerCertificate.Thumbprint } }\r\n",
+        "  if (-not $trusted) { throw \"no trusted signer",
+        "Expand-Archive",
+        // the program and the app library must be there, and every program file is checked
+        "foreach ($need in @((Split-Path -Leaf $exe), $lib))",
+        "$program = @(Get-ChildItem -LiteralPath $src.FullName -Recurse -File -Force | Where-Object { $_.Extension -in "
+        "'.exe', '.dll', '.so', '.ocx', '.sys', '.cpl', '.scr' -or $_.FullName -eq (Join-Path $src.FullName $lib) })",
+        "foreach ($file in $program) { $sig = Get-AuthenticodeSignature -LiteralPath $file.FullName; if ($sig.Status "
+        "-ne 'Valid' -or $sig.SignerCertificate.Thumbprint -ne $trusted) { throw",
+        "robocopy",
+        "} catch {\r\n  Add-Content -LiteralPath $log -Value (\"\" + (Get-Date) + \" \" + $_)",
+    }));
+    QVERIFY(script.contains("$log = $zip + \".log\""));
+    // Only the package's own signatures decide: no check is skipped for an unsigned program.
+    QCOMPARE(script.count("Get-AuthenticodeSignature"), 2);
+    QVERIFY(!script.contains("SignerCertificate) {"));
+  }
+
+  // Staging and the way back: the package is copied into a staging folder inside the
+  // program folder, never over it; the entries it replaces are moved aside, the new ones
+  // moved in; any failure after that puts the old ones back; the restart starts
+  // whichever program is then in place.
+  void theScriptStagesAndRestores() {
+    const QString script = scriptFor({});
+    QVERIFY(script.contains("$stage = Join-Path $dest 'update.new'; $aside = Join-Path $dest 'update.old'"));
+    QVERIFY(!script.contains("robocopy $src.FullName $dest"));
+    QVERIFY(inOrder(script, {
+        // the way back: the new entries out, the old ones in again
+        "function Restore-Program {",
+        "foreach ($name in $placed) { Remove-Item -LiteralPath (Join-Path $dest $name) -Recurse -Force }",
+        "foreach ($item in @(Get-ChildItem -LiteralPath $aside -Force))",
+        "Move-Item -LiteralPath $item.FullName -Destination $target",
+        "try {",
+        "foreach ($old in @($stage, $aside))",  // an earlier run's leftovers go first
+        "Get-AuthenticodeSignature -LiteralPath $file.FullName",
+        "robocopy $src.FullName $stage ",
+        "if ($LASTEXITCODE -ge 8) { throw",
+        "$swapping = $true",
+        "foreach ($item in @(Get-ChildItem -LiteralPath $stage -Force))",
+        "Move-Item -LiteralPath $target -Destination (Join-Path $aside $item.Name)",
+        "Move-Item -LiteralPath $item.FullName -Destination $target",
+        "$placed += $item.Name",
+        "$ok = $true",
+        "} catch {",
+        "if ($swapping) { try { Restore-Program }",
+        "Remove-Item -LiteralPath $stage -Recurse -Force -ErrorAction SilentlyContinue",
+        "if ($ok) { Remove-Item -LiteralPath $aside, $work, $zip",
+        "Start-Process -FilePath $exe",
+    }));
+    QVERIFY(script.endsWith("Start-Process -FilePath $exe\r\n"));
+    // Every error inside stops the install, not only the ones the script throws.
+    QVERIFY(inOrder(script, {"Start-Sleep -Milliseconds 700\r\n$ErrorActionPreference = 'Stop'\r\n", "try {"}));
+  }
+
+  // A failed install is told once at the next start, in place of "Update downloaded",
+  // its log is kept, and that build is not offered (nor downloaded) again until the
+  // registry offers a newer one.
+  void aFailedInstallIsToldOnce() {
+    const QString package = zuli_update::dir() + "/business-491600.zip";
+    write(package, UpdateRig::package());
+    write(package + ".log", "12/18/2026 03:00:00 not signed by the publisher: C:\\T\\tillora.exe\r\n");
+    rig->offer(rig->windows(491600));
+    QVERIFY(QCoro::waitFor(rig->zuli.prefs.set("zuli.update.ready", compact(QJsonObject{{"build", 491600}, {"path", package}}))));
+    QVERIFY(QCoro::waitFor(rig->zuli.prefs.set("zuli.update.tried", 491600)));
+    ZuliUpdatePlace place;
+    place.setShown(true);
+    QCoro::waitFor(zuli_update::zuliCheckForUpdates(&place));
+    QCOMPARE(place.notice(), zuli_link_text::rt("Could not install the update."));
+    QVERIFY(!place.canRestart());
+    place.restartNow();  // the failure notice has no install to start
+    QVERIFY(rig->installer.started.isEmpty());
+    QCOMPARE(zuli_update::zuliUpdateCount().value(), 0);
+    QVERIFY(!QCoro::waitFor(zuli_update::zuliSelfUpdate(true)));
+    QVERIFY(QFileInfo::exists(package + ".log"));
+    QCOMPARE(rig->zuli.backend.requests("/static/updates/business-491600.zip").size(), 0);
+
+    // The next start says nothing more and still offers nothing.
+    zuli_update::resetForTests();
+    ZuliUpdatePlace next;
+    next.setShown(true);
+    QCoro::waitFor(zuli_update::zuliCheckForUpdates(&next));
+    QVERIFY(next.notice().isEmpty());
+    QCOMPARE(zuli_update::zuliUpdateCount().value(), 0);
+
+    // A newer build is offered, downloaded and announced as usual.
+    rig->zuli.suite().insert("update_package", "business-491601.zip");
+    QJsonObject newer = rig->windows(491601);
+    newer.insert("zip", rig->packageUrl("business-491601.zip"));
+    rig->offer(newer);
+    const auto fresh = QCoro::waitFor(zuli_update::zuliSelfUpdate(true));  // as the apps page asks
+    QCOMPARE(fresh ? fresh->build : 0, 491601);
+    zuli_update::resetForTests();
+    ZuliUpdatePlace later;
+    later.setShown(true);
+    QCoro::waitFor(zuli_update::zuliCheckForUpdates(&later));
+    QCOMPARE(zuli_update::zuliUpdateCount().value(), 1);
+    QCOMPARE(later.notice(), zuli_link_text::rt("Update downloaded — it installs when you close the app."));
+    QVERIFY(later.canRestart());
+    QVERIFY(zuli_link_text::rtIn("Could not install the update.", "hi") != "Could not install the update.");
   }
 
   void installing() {
     const QString package = zuli_update::dir() + "/business-491600.zip";
     write(package, "zip");
+    // The build's signer setting reaches the script.
+    zuli_update::setTrustedSigner("0123456789ABCDEF0123456789ABCDEF01234567");
     QVERIFY(QCoro::waitFor(zuli_update::applyWindows(package, 491600, true)));
     QCOMPARE(rig->zuli.prefs.getInt("zuli.update.tried"), 491600);
     QCOMPARE(rig->installer.started.size(), 1);
@@ -270,6 +532,8 @@ private Q_SLOTS:
     const QByteArray text = read(zuli_update::dir() + "/business_apply.ps1");
     QVERIFY(text.startsWith("\xEF\xBB\xBF$zip = '"));
     QVERIFY(text.endsWith("Start-Process -FilePath $exe\r\n"));
+    QVERIFY(text.contains("; $signer = '0123456789ABCDEF0123456789ABCDEF01234567';"));
+    zuli_update::setTrustedSigner({});
     QCOMPARE(rig->installer.quits, 1);
 
     // Where PowerShell cannot start, or there is none, the app goes on.
@@ -278,6 +542,20 @@ private Q_SLOTS:
     rig->installer.shell.clear();
     QVERIFY(!QCoro::waitFor(zuli_update::applyWindows(package, 491600, true)));
     QCOMPARE(rig->installer.quits, 1);
+  }
+
+  // One install per run: once an install with restart has started, the app is ending
+  // and closing it starts no second script over the first.
+  void oneInstallPerRun() {
+    const QString package = zuli_update::dir() + "/business-491600.zip";
+    write(package, "zip");
+    zuli_update::installOnExit(package, 491600);
+    QVERIFY(QCoro::waitFor(zuli_update::applyWindows(package, 491600, true)));
+    QCOMPARE(rig->installer.started.size(), 1);
+    QCOMPARE(rig->installer.quits, 1);
+    QVERIFY(!zuli_update::runExitHookForTests());
+    QCOMPARE(rig->installer.started.size(), 1);
+    QVERIFY(read(zuli_update::dir() + "/business_apply.ps1").endsWith("Start-Process -FilePath $exe\r\n"));
   }
 
   void theReadyRecordAtStart_data() {
@@ -381,6 +659,13 @@ private Q_SLOTS:
     QTest::newRow("1110") << 1110LL << "02-01-2026";
     QTest::newRow("1109") << 1109LL << "01-01-2026";
     QTest::newRow("this build") << qint64(zuliBuild) << "08-12-2026";
+    // Builds from the registry are range-checked before any arithmetic.
+    QTest::newRow("last day of 9999") << 4193917589LL << "31-12-9999";
+    QTest::newRow("past 9999") << 4193917590LL << "";
+    QTest::newRow("1.54e17") << 154000000000000000LL << "";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "";
+    QTest::newRow("negative") << -1LL << "";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "";
   }
   void buildDates() {
     QFETCH(qint64, build);

@@ -98,6 +98,10 @@ private Q_SLOTS:
     QTest::newRow("1.005") << 1.005 << 1.0;
     QTest::newRow("whole") << 42.0 << 42.0;
     QTest::newRow("two decimals stay") << 19.99 << 19.99;
+    // Finite stays finite: x × 100 would pass the largest double.
+    QTest::newRow("huge") << 1e307 << 1e307;
+    QTest::newRow("largest double") << -1.7976931348623157e308 << -1.7976931348623157e308;
+    QTest::newRow("beyond paisa") << 1e16 + 2 << 1e16 + 2;
   }
   void round2() {
     QFETCH(double, x);

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 std::optional<QJsonObject> design(const char* json) { return QJsonDocument::fromJson(json).object(); }
@@ -129,6 +131,47 @@ private Q_SLOTS:
     QCOMPARE(zuli_name_plate::look(d, 1, QStringLiteral("x")).weight, drawn);
   }
 
+  // The plate's text size stays within what the app bar can hold; a size that is not
+  // a positive number keeps the default.
+  void sizes_data() {
+    QTest::addColumn<QJsonValue>("size");
+    QTest::addColumn<double>("fontSize");
+    QTest::newRow("default") << QJsonValue() << 1.25 * 16;
+    QTest::newRow("1.5") << QJsonValue(1.5) << 1.5 * 16;
+    QTest::newRow("at the bound") << QJsonValue(zuli_name_plate::kMaxSize) << zuli_name_plate::kMaxSize * 16;
+    QTest::newRow("150") << QJsonValue(150) << zuli_name_plate::kMaxSize * 16;
+    QTest::newRow("1e308") << QJsonValue(1e308) << zuli_name_plate::kMaxSize * 16;
+    QTest::newRow("0") << QJsonValue(0) << 1.25 * 16;
+    QTest::newRow("negative") << QJsonValue(-2) << 1.25 * 16;
+    QTest::newRow("a text") << QJsonValue(QStringLiteral("150")) << 1.25 * 16;
+  }
+  void sizes() {
+    QFETCH(QJsonValue, size);
+    QFETCH(double, fontSize);
+    QJsonObject plate;
+    if (!size.isUndefined() && !size.isNull())
+      plate.insert(QStringLiteral("size"), size);
+    const QJsonObject d{{QStringLiteral("ok"), true}, {QStringLiteral("plate"), plate}};
+    const zuli_name_plate::Look l = zuli_name_plate::look(d, 1, QStringLiteral("x"));
+    QCOMPARE(l.fontSize, fontSize);
+    QVERIFY(std::isfinite(l.radius));
+  }
+
+  // A radius is a size too: bounded, and finite.
+  void radii_data() {
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("drawn");
+    QTest::newRow("7") << 7.0 << 7.0;
+    QTest::newRow("1e308") << 1e308 << zuli_name_plate::kMaxRadius;
+    QTest::newRow("negative") << -5.0 << 0.0;
+  }
+  void radii() {
+    QFETCH(double, radius);
+    QFETCH(double, drawn);
+    const QJsonObject d{{QStringLiteral("ok"), true}, {QStringLiteral("plate"), QJsonObject{{QStringLiteral("radius"), radius}}}};
+    QCOMPARE(zuli_name_plate::look(d, 1, QStringLiteral("x")).radius, drawn);
+  }
+
   void splits_data() {
     QTest::addColumn<double>("split");
     QTest::addColumn<double>("fraction");
@@ -155,6 +198,7 @@ private Q_SLOTS:
     QTest::newRow("three digits") << QJsonValue(QStringLiteral("#0f0")) << fallback;
     QTest::newRow("eight digits") << QJsonValue(QStringLiteral("#ff00ff00")) << fallback;
     QTest::newRow("a number") << QJsonValue(65280) << fallback;
+    QTest::newRow("trailing newline") << QJsonValue(QStringLiteral("#00ff00\n")) << fallback;
   }
   void colourTexts() {
     QFETCH(QJsonValue, bg1);

@@ -75,6 +75,11 @@ private Q_SLOTS:
     QTest::newRow("spaces around") << " #00ff00" << false << "";
     QTest::newRow("a colour name") << "red" << false << "";
     QTest::newRow("empty") << "" << false << "";
+    // Nothing may follow the six digits, a final line break included.
+    QTest::newRow("trailing newline") << "#00ff00\n" << false << "";
+    QTest::newRow("trailing carriage return") << "#00ff00\r" << false << "";
+    QTest::newRow("trailing space") << "#00ff00 " << false << "";
+    QTest::newRow("full-width digit") << QString::fromUtf8("#00ff0\xef\xbc\x90") << false << "";
   }
   void colourTexts() {
     QFETCH(QString, text);

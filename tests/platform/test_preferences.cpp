@@ -174,6 +174,107 @@ private Q_SLOTS:
     QCOMPARE(again.keys().size(), 40);
   }
 
+  // Damage where the schema is kept: the table is found from its pages, every bill comes along.
+  void damagedSchemaCarriesEveryBill_data() {
+    QTest::addColumn<int>("from");  // the first byte overwritten; the rest of the first page goes too
+    QTest::newRow("schema page, header kept") << 100;
+    QTest::newRow("whole first page") << 0;
+  }
+  void damagedSchemaCarriesEveryBill() {
+    QFETCH(int, from);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+    {
+      SqlitePreferences prefs(path);
+      for (int i = 0; i < 40; ++i)
+        QVERIFY(QCoro::waitFor(prefs.set(billRow(i), billEntry(i))));
+      // One bill larger than a page, so its text runs over overflow pages.
+      QVERIFY(QCoro::waitFor(prefs.set(billRow(40), billEntry(40) + QString(9000, QLatin1Char(' ')))));
+      QVERIFY(QCoro::waitFor(prefs.set(QStringLiteral("app_lang"), QStringLiteral("hi"))));
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(from));
+    f.write(QByteArray(4096 - from, '\x5a'));
+    f.close();
+
+    SqlitePreferences prefs(path, {QStringLiteral("business.pending.v1")});
+    QVERIFY(prefs.writable());
+    QVERIFY(prefs.setAside());
+    QCOMPARE(prefs.setAside()->billsCarried, 41);
+    for (int i = 0; i < 40; ++i)
+      QCOMPARE(prefs.getString(billRow(i)).value(), billEntry(i));
+    QCOMPARE(prefs.getString(billRow(40)).value(), billEntry(40) + QString(9000, QLatin1Char(' ')));
+    QVERIFY(!prefs.contains(QStringLiteral("app_lang")));
+  }
+
+  // A well-formed file that is not the store's shape is set aside like a damaged
+  // one, with the bills that can be read from it; the next start finds a whole store.
+  void foreignShapeIsSetAside_data() {
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<int>("carried");
+    QTest::newRow("no value column") << QByteArray("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL);"
+                                                   "INSERT INTO prefs VALUES ('business.pending.v1.x', 0);")
+                                     << 0;
+    QTest::newRow("no kind column") << QByteArray("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+                                                  "INSERT INTO prefs VALUES ('business.pending.v1.000000000001.uid1', 'bill');"
+                                                  "INSERT INTO prefs VALUES ('app_lang', 'hi');")
+                                    << 1;
+    QTest::newRow("a view named prefs") << QByteArray("CREATE TABLE t (a TEXT); CREATE VIEW prefs AS SELECT a AS key FROM t;")
+                                        << 0;
+  }
+  void foreignShapeIsSetAside() {
+    QFETCH(QByteArray, sql);
+    QFETCH(int, carried);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    SqlitePreferences prefs(path, {QStringLiteral("business.pending.v1")});
+    QVERIFY(prefs.writable());
+    QVERIFY(prefs.setAside());
+    QCOMPARE(prefs.setAside()->billsCarried, carried);
+    QCOMPARE(setAsideFiles(dir.path()).size(), 1);
+    QCOMPARE(prefs.keys().size(), carried);
+    QVERIFY(QCoro::waitFor(prefs.set(QStringLiteral("a"), QStringLiteral("b"))));
+    SqlitePreferences again(path);
+    QVERIFY(!again.setAside());
+    QCOMPARE(again.getString(QStringLiteral("a")).value(), QStringLiteral("b"));
+  }
+
+  // A store another program keeps holding is not open; once it is let go it opens
+  // again with everything it holds, and takes writes.
+  void busyStoreOpensAgain() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+    {
+      SqlitePreferences prefs(path);
+      QVERIFY(QCoro::waitFor(prefs.set(billRow(1), billEntry(1))));
+    }
+    sqlite3* holder = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &holder), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs;", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+    SqlitePreferences prefs(path, {QStringLiteral("business.pending.v1")}, nullptr, PrefsOpenWait{1, 50});
+    QVERIFY(!prefs.available());
+    QVERIFY(!prefs.contains(billRow(1)));
+    QVERIFY(!QCoro::waitFor(prefs.reopen()));
+    QCOMPARE(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    QVERIFY(QCoro::waitFor(prefs.reopen()));
+    QVERIFY(prefs.available());
+    QVERIFY(!prefs.setAside());
+    QCOMPARE(prefs.getString(billRow(1)).value(), billEntry(1));
+    QVERIFY(QCoro::waitFor(prefs.set(QStringLiteral("a"), QStringLiteral("b"))));
+    prefs.finishWrites();
+    SqlitePreferences again(path);
+    QCOMPARE(again.keys().size(), 2);
+  }
+
   // Large texts are read from the file when asked for; every text passes as UTF-8 unchanged.
   void largeTextsAndUtf8() {
     QTemporaryDir dir;

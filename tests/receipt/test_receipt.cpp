@@ -3,6 +3,7 @@
 #include "receipt_test_util.h"
 #include "support/test_support.h"
 #include "utils/receipt.h"
+#include "utils/receipt_doc.h"
 #include "utils/sfnt_family.h"
 
 #include <QCoroTask>
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimeZone>
+
+#include <algorithm>
 
 using namespace receipt_test;
 
@@ -259,6 +262,64 @@ private Q_SLOTS:
       QVERIFY2(lines.contains(p), qPrintable(QStringLiteral("missing line '%1' in:\n%2").arg(p, text)));
     for (const QString& a : absent)
       QVERIFY2(!text.contains(a), qPrintable(QStringLiteral("unexpected '%1' in:\n%2").arg(a, text)));
+  }
+
+  // One text takes at most a few lines, its last one ending in "…": a name of 10,000
+  // line separators makes a receipt about as long as a short name does.
+  void aTextTakesBoundedLines_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("product name") << "line";
+    QTest::newRow("shop name") << "shop.name";
+    QTest::newRow("shop address") << "shop.address";
+    QTest::newRow("footer") << "shop.footer";
+    QTest::newRow("customer name") << "customer";
+    QTest::newRow("return reason") << "reason";
+  }
+  void aTextTakesBoundedLines() {
+    QFETCH(QString, where);
+    const auto receiptWith = [&where](const QString& text) {
+      QJsonObject bill = obj(R"({"bill_no":3,"total":10,"is_return":true})");
+      QJsonObject shop = obj(R"({"name":"Shop","address":"Road","footer":"Bye"})");
+      QJsonObject line = obj(R"({"name":"Tea","qty":1,"price":10,"total":10})");
+      if (where == QLatin1String("line"))
+        line.insert(QStringLiteral("name"), text);
+      else if (where.startsWith(QLatin1String("shop.")))
+        shop.insert(where.mid(5), text);
+      else if (where == QLatin1String("customer"))
+        bill.insert(QStringLiteral("customer"), QJsonObject{{QStringLiteral("name"), text}});
+      else
+        bill.insert(QStringLiteral("reason"), text);
+      bill.insert(QStringLiteral("lines"), QJsonArray{line});
+      return render(bill, shop, 58);
+    };
+    QStringList parts;
+    for (int i = 1; i <= 10001; ++i)
+      parts << QStringLiteral("L%1").arg(i);
+    const QByteArray hostile = receiptWith(parts.join(QChar::LineSeparator));
+    const double plain = pdfinfoPageSize(poppler(QStringLiteral("pdfinfo"), receiptWith(QStringLiteral("L1")))).height();
+    const double bounded = pdfinfoPageSize(poppler(QStringLiteral("pdfinfo"), hostile)).height();
+    // Five more lines at most, each well under twice the largest text size.
+    const double line = 2 * (receipt::baseSize(58) + 4);
+    QVERIFY2(bounded > plain && bounded <= plain + (ReceiptDoc::kMaxLines - 1) * line,
+             qPrintable(QStringLiteral("%1 against %2").arg(bounded).arg(plain)));
+    const QStringList lines = pageText(hostile).split(QLatin1Char('\n'));
+    const QString last = QStringLiteral("L%1").arg(ReceiptDoc::kMaxLines);
+    QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(last + QChar(0x2026)); }),
+             qPrintable(lines.join('\n')));
+    QVERIFY(!pageText(hostile).contains(QStringLiteral("L%1").arg(ReceiptDoc::kMaxLines + 1)));
+  }
+
+  // A long text without breaks wraps up to the same bound.
+  void aLongWordWrapsUpToTheBound() {
+    const QJsonObject bill{{QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("name"), QString(20000, QLatin1Char('W'))},
+                                                                             {QStringLiteral("qty"), 1}}}}};
+    const QJsonObject plainBill{{QStringLiteral("lines"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("W")},
+                                                                                  {QStringLiteral("qty"), 1}}}}};
+    const double plain = pdfinfoPageSize(poppler(QStringLiteral("pdfinfo"), render(plainBill))).height();
+    const double bounded = pdfinfoPageSize(poppler(QStringLiteral("pdfinfo"), render(bill))).height();
+    QVERIFY2(bounded <= plain + (ReceiptDoc::kMaxLines - 1) * 2 * receipt::baseSize(58),
+             qPrintable(QStringLiteral("%1 against %2").arg(bounded).arg(plain)));
+    QVERIFY(pageText(render(bill)).contains(QChar(0x2026)));
   }
 
   void provisionalReceiptHasItsNote() {

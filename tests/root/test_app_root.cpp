@@ -4,6 +4,8 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "platform/sqlite_preferences.h"
+#include "screens/selling/pay_sheet.h"
+#include "screens/selling/till_screen.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
 #include "test_backend.h"
@@ -13,7 +15,12 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <sqlite3.h>
 
 // Start-up and the application root, offscreen, with the device stores faked and
 // the backend out of reach.
@@ -42,8 +49,39 @@ class TestAppRoot : public QObject {
     return s;
   }
 
+  // The same against the test backend.
+  Started start(FakePlatform& fakes, TestBackend& backend) {
+    Started s;
+    s.view = std::make_unique<QQuickView>();
+    s.view->resize(1280, 720);
+    s.take(startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates()));
+    s.view->show();
+    return s;
+  }
+
+  // A product of ravi's store (s12) as the backend describes it.
+  static Product storeProduct(TestBackend& backend, qint64 id) {
+    for (const QJsonValue& p : backend.data(QStringLiteral("catalog"))[QStringLiteral("stores")][QStringLiteral("s12")].toArray())
+      if (p[QStringLiteral("id")].toInteger() == id)
+        return Product(p.toObject());
+    return Product(QJsonObject());
+  }
+
   QQuickItem* find(QQuickView& view, const QString& key) {
     return view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(key) : nullptr;
+  }
+
+  // The till of the home shell shown; tab pages stand in a Repeater, so they are
+  // found through the visual tree.
+  static TillScreen* tillOf(QQuickItem* from) {
+    if (!from)
+      return nullptr;
+    if (from->objectName() == QLatin1String("till-screen"))
+      return from->property("controller").value<TillScreen*>();
+    for (QQuickItem* child : from->childItems())
+      if (TillScreen* found = tillOf(child))
+        return found;
+    return nullptr;
   }
 
   QTemporaryDir assets_;
@@ -96,11 +134,7 @@ private Q_SLOTS:
   void homeShellFollowsTheScope() {
     TestBackend backend;
     FakePlatform fakes;
-    Started s;
-    s.view = std::make_unique<QQuickView>();
-    s.view->resize(1280, 720);
-    s.take(startApp(fakes.platform(), backend.baseUrl(), assets_.path(), s.view.get(), backend.caCertificates()));
-    s.view->show();
+    Started s = start(fakes, backend);
     Session* session = s.app->session();
     Cart* cart = s.app->cart();
 
@@ -123,6 +157,87 @@ private Q_SLOTS:
     QTRY_VERIFY(first.isNull());
     QVERIFY(find(*s.view, QStringLiteral("home-shell")) != nullptr);
     QCOMPARE(s.app->cart(), cart);
+  }
+
+  // A home rebuilt while a sale is posted (sign-out and in again) shows the same,
+  // locked cart: no till, pay sheet or checkout can sell it a second time, and only
+  // the first checkout releases it once its bill is done.
+  void cartPostedDuringARebuildIsSoldOnce() {
+    TestBackend backend;
+    FakePlatform fakes;
+    Started s = start(fakes, backend);
+    Session* session = s.app->session();
+    Cart* cart = s.app->cart();
+    const auto signIn = [&] {
+      QVERIFY(QCoro::waitFor(session->login(QStringLiteral("ravi"), QStringLiteral("ravi@123"))).ok);
+      QTRY_VERIFY(tillOf(s.view->rootObject()));
+    };
+    signIn();
+    QPointer<TillScreen> first = tillOf(s.view->rootObject());
+    QCOMPARE(cart->add(storeProduct(backend, 119)), AddResult::added);
+    PayChoice choice;
+    choice.payments.insert(QStringLiteral("cash"), cart->grandTotal());
+    choice.received = cart->grandTotal();
+
+    const QString salePath = QStringLiteral("/api/v1/store/sale");
+    backend.setFault(salePath, BackendFault::hold());
+    auto selling = first->checkout(choice);
+    QTRY_COMPARE(backend.requests(salePath).size(), 1);
+
+    QCoro::waitFor(session->logout());
+    QTRY_VERIFY(first.isNull());
+    signIn();
+    TillScreen* second = tillOf(s.view->rootObject());
+    QVERIFY(cart->locked());
+    QVERIFY(!second->canPay());
+    QCoro::waitFor(second->pay());     // no pay sheet for a locked cart
+    QCoro::waitFor(second->checkout(choice));
+    PaySheet sheet;
+    sheet.setCart(cart);
+    QVERIFY(!sheet.canPay());
+    QVERIFY(!sheet.go());
+    QCOMPARE(sheet.error(), QStringLiteral("Wait — this bill is being sent. The cart can change once it is done."));
+    QCOMPARE(backend.requests(salePath).size(), 1);
+    QVERIFY(cart->locked());  // the refused checkouts released nothing
+
+    QCOMPARE(backend.releaseHeld(salePath), 1);
+    QCoro::waitFor(std::move(selling));
+    QVERIFY(!cart->locked());
+    QVERIFY(cart->isEmpty());
+    QCOMPARE(backend.requests(salePath).size(), 1);
+    QCOMPARE(s.app->queue()->size(), 0);
+  }
+
+  // The cart emptied under an open pay sheet: "Complete sale" then neither posts
+  // nor keeps a bill of no lines, online or offline.
+  void emptiedCartUnderThePaySheetIsNoSale() {
+    for (const bool offline : {false, true}) {
+      TestBackend backend;
+      FakePlatform fakes;
+      Started s = start(fakes, backend);
+      QVERIFY(QCoro::waitFor(s.app->session()->login(QStringLiteral("ravi"), QStringLiteral("ravi@123"))).ok);
+      QTRY_VERIFY(tillOf(s.view->rootObject()));
+      TillScreen* till = tillOf(s.view->rootObject());
+      Cart* cart = s.app->cart();
+      QCOMPARE(cart->add(storeProduct(backend, 119)), AddResult::added);
+      QSignalSpy opened(till, &TillScreen::openPaySheet);
+      auto paying = till->pay();
+      QCOMPARE(opened.size(), 1);
+      cart->clear();  // another till's checkout cleared it meanwhile
+      backend.setRefuseConnections(offline);
+      PayChoice choice;
+      choice.payments.insert(QStringLiteral("cash"), 150);
+      choice.received = 150;
+      till->payChosen(QVariant::fromValue(choice));
+      QCoro::waitFor(std::move(paying));
+      QCOMPARE(backend.requests(QStringLiteral("/api/v1/store/sale")).size(), 0);
+      QCOMPARE(s.app->queue()->size(), 0);
+      // Nor does a checkout asked for directly.
+      QCoro::waitFor(till->checkout(choice));
+      QCOMPARE(backend.requests(QStringLiteral("/api/v1/store/sale")).size(), 0);
+      QCOMPARE(s.app->queue()->size(), 0);
+      backend.setRefuseConnections(false);
+    }
   }
 
   void storedLanguageIsUsedAndChangesInPlace() {
@@ -154,6 +269,49 @@ private Q_SLOTS:
     QCOMPARE(stack->property("depth").toInt(), 2);
     QCOMPARE(s.app->cart(), cart);
     QCOMPARE(fakes.prefs.getString(QStringLiteral("app_lang")).value(), QStringLiteral("en"));
+  }
+
+  // A start while another program holds the store: the user is not signed out (the
+  // token stays), the screen says the store is busy, and once it is let go the store
+  // opens again and the stored user is back.
+  void busyStoreKeepsTheUserAndOpensAgain() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("busy.sqlite"));
+    {
+      SqlitePreferences seed(path);
+      QVERIFY(QCoro::waitFor(seed.set(
+          QStringLiteral("business.me"),
+          QStringLiteral(R"({"user":{"username":"asha","role":"staff"},"business":{"slug":"s12","name":"Asha Stores"}})"))));
+    }
+    sqlite3* holder = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &holder), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM prefs;", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+    auto* prefs = new SqlitePreferences(path, {QStringLiteral("business.pending.v1")}, this, PrefsOpenWait{1, 50});
+    QVERIFY(!prefs->available());
+    auto* fakes = new FakePlatform;
+    fakes->credentials.secrets.insert(QStringLiteral("business.token"), QStringLiteral("tok-1"));
+    Platform platform = fakes->platform();
+    platform.prefs = prefs;
+    QQuickView view;
+    view.resize(1280, 720);
+    BusinessApp* app = startApp(platform, QStringLiteral("https://127.0.0.1:9"), assets_.path(), &view);
+    view.show();
+    QVERIFY(app);
+    QCOMPARE(fakes->credentials.secrets.value(QStringLiteral("business.token")), QStringLiteral("tok-1"));
+    QTRY_VERIFY(find(view, QStringLiteral("store-notice")) && find(view, QStringLiteral("store-notice"))->isVisible());
+    QVERIFY(app->storeNotice().contains(QStringLiteral("in use by another program")));
+    QCOMPARE(find(view, QStringLiteral("store-notice-text"))->property("text").toString(), app->storeNotice());
+
+    QCOMPARE(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    QTRY_VERIFY_WITH_TIMEOUT(app->session()->signedIn(), 20000);
+    QCOMPARE(app->session()->scope(), QStringLiteral("asha@s12"));
+    QTRY_VERIFY(find(view, QStringLiteral("home-shell")));
+    QTRY_VERIFY(app->storeNotice().isEmpty());
+    QVERIFY(!find(view, QStringLiteral("store-notice"))->isVisible());
+    QCOMPARE(fakes->credentials.secrets.value(QStringLiteral("business.token")), QStringLiteral("tok-1"));
   }
 
   // Stored data that could not be read at start-up is told on screen until tapped away.

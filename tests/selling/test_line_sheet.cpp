@@ -144,7 +144,7 @@ private Q_SLOTS:
     json.insert(QStringLiteral("cooling_surcharge_pct"), 5);
     Sheet s(json);
     const QByteArray payload = s.cart.payload({}).toJson();
-    s.cart.setLocked(true);
+    QVERIFY(s.cart.lock() != 0);
     QSignalSpy closed(s.sheet.get(), &LineSheet::closeRequested);
     const QString locked = QStringLiteral("Wait — this bill is being sent. The cart can change once it is done.");
     const std::function<void()> edits[] = {

@@ -365,17 +365,7 @@ private Q_SLOTS:
     QVERIFY(!device->prefs.contains(Session::kMeKey));
 
     // Signed in already: the refresh fails and the user stays as last known.
-    backend->clearFaults();
-    QVERIFY(QCoro::waitFor(session->login("asha", "asha@123")).ok);
-    const QJsonObject before = *session->me();
-    const QString stored = *device->prefs.getString(Session::kMeKey);
-    backend->setFault(kMe, BackendFault::answer(reply));
-    QSignalSpy changed(session.get(), &Session::changed);
-    QCOMPARE(QCoro::waitFor(session->refreshMe()), false);
-    QCOMPARE(*session->me(), before);
-    QCOMPARE(session->scope(), "asha@s12");
-    QCOMPARE(*device->prefs.getString(Session::kMeKey), stored);
-    QCOMPARE(changed.size(), 0);
+    refreshKeepsTheUser(reply);
 
     // The sign-in answer itself may be such a page too.
     QCoro::waitFor(session->logout());
@@ -428,6 +418,7 @@ private Q_SLOTS:
     QCOMPARE(session->username(), user);
   }
 
+  // Values of odd types in a me answer that names a user and a business.
   void gettersOnOddAnswers_data() {
     QTest::addColumn<QByteArray>("me");
     QTest::addColumn<QString>("scope");
@@ -435,13 +426,15 @@ private Q_SLOTS:
     QTest::addColumn<bool>("owner");
     QTest::addColumn<bool>("businessOwner");
     QTest::addColumn<bool>("till");
-    QTest::newRow("empty") << QByteArray("{}") << "@" << "" << false << false << true;
-    QTest::newRow("owner as text is not owner") << QByteArray(R"({"owner":"true","can":"till"})") << "@" << "" << false << false << true;
+    QTest::newRow("owner as text is not owner")
+        << QByteArray(R"({"user":{"username":"a"},"business":{"slug":"b"},"owner":"true","can":"till"})") << "a@b" << ""
+        << false << false << true;
     QTest::newRow("numbers turned into text")
         << QByteArray(R"({"user":{"username":42},"business":{"slug":7,"name":12.5},"owner":true})") << "42@7" << "12.5" << true << true << true;
-    QTest::newRow("null values") << QByteArray(R"({"user":null,"business":{"slug":null,"name":null},"owner":null})") << "@"
-                                 << "" << false << false << true;
-    QTest::newRow("owner without role") << QByteArray(R"({"owner":true,"user":{"username":"a"}})") << "a@" << "" << true << true << true;
+    QTest::newRow("null values") << QByteArray(R"({"user":{"username":"a","role":null},"business":{"slug":"b","name":null},"owner":null})")
+                                 << "a@b" << "" << false << false << true;
+    QTest::newRow("owner without role")
+        << QByteArray(R"({"owner":true,"user":{"username":"a"},"business":{"slug":"b"}})") << "a@b" << "" << true << true << true;
   }
   void gettersOnOddAnswers() {
     QFETCH(QByteArray, me);
@@ -460,7 +453,48 @@ private Q_SLOTS:
     QCOMPARE(session->can("owner"), owner);
   }
 
+  // A me answer that names no user or no business signs nobody in (never as the
+  // scope "@"), and a refresh with it keeps the user, the stored answer and the scope.
+  void meAnswerWithoutUserOrBusiness_data() {
+    QTest::addColumn<QByteArray>("me");
+    QTest::newRow("empty") << QByteArray("{}");
+    QTest::newRow("ok only") << QByteArray(R"({"ok":true})");
+    QTest::newRow("no business") << QByteArray(R"({"user":{"username":"ravi"},"owner":true})");
+    QTest::newRow("business without slug") << QByteArray(R"({"user":{"username":"ravi"},"business":{"name":"S"}})");
+    QTest::newRow("no user") << QByteArray(R"({"business":{"slug":"s12","name":"S"}})");
+    QTest::newRow("empty user name") << QByteArray(R"({"user":{"username":""},"business":{"slug":"s12"}})");
+    QTest::newRow("null user") << QByteArray(R"({"user":null,"business":{"slug":null,"name":null},"owner":null})");
+  }
+  void meAnswerWithoutUserOrBusiness() {
+    QFETCH(QByteArray, me);
+    backend->setFault(kMe, BackendFault::answer(BackendReply::raw(200, me, "application/json")));
+    const LoginResult r = QCoro::waitFor(session->login("asha", "asha@123"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, kOffline);
+    QVERIFY(!session->signedIn());
+    QVERIFY(!device->prefs.contains(Session::kMeKey));
+    QVERIFY(device->credentials.secrets.isEmpty());
+
+    refreshKeepsTheUser(BackendReply::raw(200, me, "application/json"));
+  }
+
 private:
+  // Signs asha in, then a refresh gets `reply`: it fails, and the user, the stored
+  // answer and the scope stay as they were, without a notification.
+  void refreshKeepsTheUser(const BackendReply& reply) {
+    backend->clearFaults();
+    QVERIFY(QCoro::waitFor(session->login("asha", "asha@123")).ok);
+    const QJsonObject before = *session->me();
+    const QString stored = *device->prefs.getString(Session::kMeKey);
+    backend->setFault(kMe, BackendFault::answer(reply));
+    QSignalSpy changed(session.get(), &Session::changed);
+    QCOMPARE(QCoro::waitFor(session->refreshMe()), false);
+    QCOMPARE(*session->me(), before);
+    QCOMPARE(session->scope(), "asha@s12");
+    QCOMPARE(*device->prefs.getString(Session::kMeKey), stored);
+    QCOMPARE(changed.size(), 0);
+  }
+
   // Signs `username` in at the backend behind the session's back; stores the token.
   QString signInDirectly(const QString& username) {
     const QString token = backend->issueToken(username);

@@ -359,6 +359,39 @@ private Q_SLOTS:
     QVERIFY(uidOf(rig.requests(QStringLiteral("/receive")).last()) != uid);
   }
 
+  // A save the backend kept whose answer was lost: the next save sends that request
+  // again as it was (same uid, same lines), and what was scanned after it goes in a
+  // receipt of its own. Every scanned unit is received exactly once.
+  void lostAnswerLosesNoScannedGoods() {
+    StockRig rig;
+    ReceiveScreen s(&rig.api, &rig.catalog);
+    ReceiveSnacks snacks(s);
+    QSignalSpy saved(&s, &ReceiveScreen::showSaved);
+    closeSaved(s);
+    QCoro::waitFor(s.search(kMilk));
+    const QString uid = s.clientUid();
+    rig.fault(QStringLiteral("/receive"), BackendFault::dropAfterCommit(), 1);
+    snacks.spy.clear();
+    QCoro::waitFor(s.save());
+    QCOMPARE(snacks.texts(), QStringList{kNoInternetSave + "|#ffff4d6d"});
+    QCOMPARE(received(rig), (QMap<qint64, double>{{501, 1}}));  // kept, though its answer was lost
+
+    QCoro::waitFor(s.search(kBatter));
+    QCoro::waitFor(s.search(kMilk));  // milk grows to 2
+    QCoro::waitFor(s.save());
+    const auto posts = rig.requests(QStringLiteral("/receive"));
+    QCOMPARE(posts.size(), 3);
+    QCOMPARE(posts[1].body, posts[0].body);  // the unanswered request, unchanged
+    QVERIFY(uidOf(posts[2]) != uid);
+    const QJsonArray rest = bodyOf(posts[2]).value(QStringLiteral("lines")).toArray();
+    QCOMPARE(rest.size(), 2);
+    QCOMPARE(saved.size(), 2);
+    QVERIFY(s.lines().isEmpty());
+    QVERIFY(!s.busy());
+    QCOMPARE(received(rig), (QMap<qint64, double>{{501, 2}, {502, 1}}));
+    QCOMPARE(rig.store().value(QStringLiteral("purchases")).toArray().size(), 2);
+  }
+
   // A save held back by the backend while a line grows: the line keeps only what the
   // saved receipt did not hold, a line added meanwhile stays whole, and saving again
   // receives every scanned unit exactly once.

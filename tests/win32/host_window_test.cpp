@@ -214,10 +214,11 @@ void destroyingTheWindowReleasesTheEngine()
             window.setQuitOnClose(row.quitOnClose);
             tl_test_engine_clear_events();
 
-            // What the user's close button does.
+            // What the user's close button does: the engine hears the close request
+            // (and runs the app's closing work) before it is released.
             SendMessageW(window.handle(), WM_CLOSE, 0, 0);
             CHECK_EQ(window.handle(), static_cast<HWND>(nullptr));
-            CHECK_EQ(events(), std::vector<std::string>{"controller_destroyed"});
+            CHECK_EQ(events(), (std::vector<std::string>{"close_request", "controller_destroyed"}));
             MSG quit;
             const bool quitPosted = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
             CHECK_EQ(quitPosted, row.quitOnClose);
@@ -225,8 +226,44 @@ void destroyingTheWindowReleasesTheEngine()
                 CHECK_EQ(quit.wParam, static_cast<WPARAM>(0));
         }
         // Nothing is released twice when the object goes.
-        CHECK_EQ(events(), std::vector<std::string>{"controller_destroyed"});
+        CHECK_EQ(events(), (std::vector<std::string>{"close_request", "controller_destroyed"}));
     }
+}
+
+// The app asks to end with a code: the window closes as a user's close would, and the
+// quit message that ends the host's loop carries that code.
+void theAppsEndRequestClosesTheWindowAndQuitsWithItsCode()
+{
+    MSG pending;
+    while (PeekMessageW(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_END", L"5");
+    Project project;
+    {
+        HostWindow window(project.get());
+        tl_test_engine_clear_events();
+        CHECK(window.create(L"tillora host test", kOrigin, kSize));
+        window.setQuitOnClose(true);
+        // The loop of wWinMain, with a guard that ends it should the window never close.
+        const UINT_PTR guard = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
+        MSG message{};
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        KillTimer(nullptr, guard);
+        CHECK_EQ(message.message, static_cast<UINT>(WM_QUIT));
+        CHECK_EQ(message.wParam, static_cast<WPARAM>(5));
+        CHECK_EQ(window.handle(), static_cast<HWND>(nullptr));
+        const std::vector<std::string> all = events();
+        CHECK(indexOf(all, "exit_request_callback_set") >= 0);
+        CHECK(indexOf(all, "frame ") < indexOf(all, "exit_request 5"));
+        CHECK(indexOf(all, "exit_request 5") < indexOf(all, "close_request"));
+        CHECK(indexOf(all, "close_request") < indexOf(all, "controller_destroyed"));
+        CHECK_EQ(eventsStartingWith(all, "close_request").size(), 1u);
+        CHECK_EQ(eventsStartingWith(all, "ERROR"), std::vector<std::string>{});
+    }
+    SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_END", nullptr);
 }
 
 void failsWithoutEngineOrView()
@@ -395,6 +432,8 @@ int main()
         {"the engine sees top-level messages first; a font change reloads fonts",
          offersTopLevelMessagesToTheEngineFirst},
         {"closing the window releases the engine and quits when asked", destroyingTheWindowReleasesTheEngine},
+        {"the app's end request closes the window and quits with its code",
+         theAppsEndRequestClosesTheWindowAndQuitsWithItsCode},
         {"creation fails without a controller, engine or view", failsWithoutEngineOrView},
         {"the title bar follows AppsUseLightTheme", titleBarFollowsTheAppMode},
         {"the window class is registered once per process", registersTheWindowClassOncePerProcess},

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ std::string readFile(const std::wstring& path)
 // window, waits for it, notes what it looks like and closes it as a user would.
 // `workingFolder` (default: the program's folder) and `pathFront` (a folder put first
 // on PATH) set the surroundings it starts in.
+// With `endCode`, the window is left alone: the app asks to end with that code after its first frame.
 Run runTillora(const std::wstring& arguments, const wchar_t* engineFailure = nullptr,
-               const std::wstring& workingFolder = L"", const std::wstring& pathFront = L"")
+               const std::wstring& workingFolder = L"", const std::wstring& pathFront = L"",
+               const wchar_t* endCode = nullptr)
 {
     const std::wstring folder = testing::folderOfProgram();
     const std::wstring program = folder + L"tillora.exe";
@@ -77,6 +80,7 @@ Run runTillora(const std::wstring& arguments, const wchar_t* engineFailure = nul
     GetTempFileNameW(tempFolder, L"tlg", 0, logPath);
     SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_LOG", logPath);
     SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_FAIL", engineFailure);
+    SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_END", endCode);
 
     Run run;
     std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
@@ -87,6 +91,7 @@ Run runTillora(const std::wstring& arguments, const wchar_t* engineFailure = nul
                                  startIn.c_str(), &startup, &process);
     SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_LOG", nullptr);
     SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_FAIL", nullptr);
+    SetEnvironmentVariableW(L"TILLORA_TEST_ENGINE_END", nullptr);
     SetEnvironmentVariableW(L"PATH", oldPath.c_str());
     if (!run.started) {
         std::printf("  could not start tillora.exe: error %lu\n", GetLastError());
@@ -109,7 +114,8 @@ Run runTillora(const std::wstring& arguments, const wchar_t* engineFailure = nul
             GetWindowTextW(search.found, title, 128);
             run.title = title;
             GetWindowRect(search.found, &run.frame);
-            PostMessageW(search.found, WM_CLOSE, 0, 0);
+            if (!endCode)
+                PostMessageW(search.found, WM_CLOSE, 0, 0);
         }
     }
     if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0)
@@ -163,8 +169,30 @@ void handsTheArgumentsToTheEngineAndExitsOnClose()
                                            "registrar printing", "registrar share", "registrar url_launcher"}));
         CHECK_EQ(eventsStartingWith(run.events, "frame "),
                  std::vector<std::string>{"frame visible_before=0 visible_after=1"});
-        // Closing the window released the engine before the program ended.
+        // Closing the window released the engine before the program ended, and the
+        // close request reached the engine before that.
         CHECK(indexOf(run.events, "controller_destroyed") > indexOf(run.events, "frame "));
+        CHECK_EQ(eventsStartingWith(run.events, "close_request").size(), 1u);
+        CHECK(indexOf(run.events, "close_request") > indexOf(run.events, "frame "));
+        CHECK(indexOf(run.events, "close_request") < indexOf(run.events, "controller_destroyed"));
+        CHECK_EQ(eventsStartingWith(run.events, "ERROR"), std::vector<std::string>{});
+    }
+}
+
+// The app ends the program itself: nobody closes the window, and the program ends with
+// the code the app asked for, after the close request reached the engine.
+void endsWithTheCodeTheAppAskedFor()
+{
+    for (const wchar_t* code : {L"0", L"3"}) {
+        const check::Row label(code[0] == L'0' ? "code 0" : "code 3");
+        const Run run = runTillora(L"", nullptr, L"", L"", code);
+        CHECK(run.started);
+        CHECK(run.shown);
+        CHECK_EQ(run.exitCode, static_cast<DWORD>(_wtoi(code)));
+        const std::string request = "exit_request " + std::to_string(_wtoi(code));
+        CHECK(indexOf(run.events, request) >= 0);
+        CHECK(indexOf(run.events, request) < indexOf(run.events, "close_request"));
+        CHECK(indexOf(run.events, "close_request") < indexOf(run.events, "controller_destroyed"));
         CHECK_EQ(eventsStartingWith(run.events, "ERROR"), std::vector<std::string>{});
     }
 }
@@ -301,6 +329,7 @@ int main()
     return check::runCases({
         {"arguments reach the engine as UTF-8 in order; closing exits with 0",
          handsTheArgumentsToTheEngineAndExitsOnClose},
+        {"the app's end request ends the program with its code", endsWithTheCodeTheAppAskedFor},
         {"the window's origin and size follow the monitor DPI", placesTheWindowByTheMonitorDpi},
         {"a failing engine or view ends the program with exit code 1", endsWithExitCodeOneWhenTheEngineFails},
         {"a DLL planted in the current folder or on PATH is never loaded",

@@ -15,6 +15,7 @@
 #include <shellscalingapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,6 +41,9 @@ struct TlEngine {
     std::vector<std::unique_ptr<TlPluginRegistrar>> registrars;
     TlCallback nextFrame = nullptr;
     void* nextFrameData = nullptr;
+    TlExitRequestCallback exitRequest = nullptr;
+    void* exitRequestData = nullptr;
+    bool closeRequested = false;
 };
 
 struct TlView {
@@ -60,6 +64,7 @@ namespace {
 constexpr wchar_t kViewClass[] = L"TlTestEngineView";
 constexpr wchar_t kHolderClass[] = L"TlTestEngineHolder";
 constexpr UINT_PTR kFrameTimer = 1;
+constexpr UINT_PTR kEndTimer = 2;  // the app's end request, on a later turn of the host's loop
 constexpr UINT kFirstFrameDelayMs = 150;
 
 std::string g_events;
@@ -118,6 +123,25 @@ void reportFrame(HWND window)
     const bool visibleAfter = IsWindowVisible(root);
     record(std::string("frame visible_before=") + (visibleBefore ? "1" : "0") +
            " visible_after=" + (visibleAfter ? "1" : "0"));
+    // Like the real engine, the app's end request reaches the host on a later turn, never inside the app's call.
+    if (!environment(L"TILLORA_TEST_ENGINE_END").empty())
+        SetTimer(window, kEndTimer, 10, nullptr);
+}
+
+// The app asks to end the program with the code the test chose.
+void requestEnd(HWND window)
+{
+    auto* view = reinterpret_cast<TlView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!view || !g_live.count(view))
+        return;
+    TlEngine* engine = view->engine;
+    const int code = _wtoi(environment(L"TILLORA_TEST_ENGINE_END").c_str());
+    record("exit_request " + std::to_string(code));
+    if (!engine->exitRequest) {
+        record("ERROR the app asked to end, but the host gave no exit request callback");
+        return;
+    }
+    engine->exitRequest(code, engine->exitRequestData);
 }
 
 LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -134,6 +158,11 @@ LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         if (wparam == kFrameTimer) {
             KillTimer(window, kFrameTimer);
             reportFrame(window);
+            return 0;
+        }
+        if (wparam == kEndTimer) {
+            KillTimer(window, kEndTimer);
+            requestEnd(window);
             return 0;
         }
         break;
@@ -336,6 +365,11 @@ int tl_view_controller_handle_top_level_message(TlViewController* controller, Tl
     }
     if (message == WM_FONTCHANGE)
         record("top_level_message WM_FONTCHANGE");
+    if (message == TL_WINDOW_CLOSE_REQUEST && controller->engine) {
+        // The app's closing work runs here, once, while window, view and engine still stand.
+        record(controller->engine->closeRequested ? "ERROR close request offered twice" : "close_request");
+        controller->engine->closeRequested = true;
+    }
     return 0;
 }
 
@@ -389,6 +423,15 @@ TlPluginRegistrar* tl_engine_get_plugin_registrar(TlEngine* engine, const char* 
     record(std::string("registrar ") + plugin_name);
     engine->registrars.push_back(std::make_unique<TlPluginRegistrar>(TlPluginRegistrar{plugin_name}));
     return engine->registrars.back().get();
+}
+
+void tl_engine_set_exit_request_callback(TlEngine* engine, TlExitRequestCallback callback, void* user_data)
+{
+    if (!alive(engine, "tl_engine_set_exit_request_callback"))
+        return;
+    record("exit_request_callback_set");
+    engine->exitRequest = callback;
+    engine->exitRequestData = user_data;
 }
 
 int tl_engine_run_loop(TlEngine* engine)

@@ -4,8 +4,10 @@
 // so a test can set them in-process or hand them to a child process):
 //   TILLORA_TEST_ENGINE_LOG       file that every recorded event is appended to
 //   TILLORA_TEST_ENGINE_FAIL      "controller", "engine" or "view": that part is not made
+//   TILLORA_TEST_ENGINE_END       an exit code: after the first frame the app asks to end with it
 //
 // The first frame is reported 150 ms after the host sets its next-frame callback.
+// The window's close request offered to the engine is recorded as "close_request".
 #ifndef TILLORA_TESTS_WIN32_TEST_ENGINE_H
 #define TILLORA_TESTS_WIN32_TEST_ENGINE_H
 

@@ -55,10 +55,15 @@ QString dayLabel(const QDateTime& moment, const Clock* clock) {
 }
 
 QString hm(const std::optional<QString>& text) {
-  const auto t = money::istOf(text.value_or(QString()));
-  if (!t)
+  const auto moment = money::momentOf(text.value_or(QString()));
+  return moment ? hm(*moment) : QString();
+}
+
+QString hm(const QDateTime& moment) {
+  if (!moment.isValid())
     return QString();
-  return twoDigits(t->time().hour()) + QLatin1Char(':') + twoDigits(t->time().minute());
+  const QTime t = money::ist(moment).time();
+  return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute());
 }
 
 QString dayText(const QDateTime& moment) {

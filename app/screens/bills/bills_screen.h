@@ -33,6 +33,8 @@ QString dayLabel(const QDateTime& moment, const Clock* clock = nullptr);
 // HH:MM in India time of an ISO-8601 text (a text without a zone is device-local);
 // "" when there is none or it does not parse.
 QString hm(const std::optional<QString>& text);
+// HH:MM in India time of a moment (given in any zone); "" for an invalid moment.
+QString hm(const QDateTime& moment);
 // The India-time date of a moment as YYYY-MM-DD.
 QString dayText(const QDateTime& moment);
 // The clock the bills tab reads "now" from: the running app's, or none (the system's).

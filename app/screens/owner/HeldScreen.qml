@@ -179,14 +179,14 @@ Page {
     // One held message: an expandable card, or a tick box in select mode.
     component MessageCard: Item {
         id: card
-        required property real messageId
+        required property string messageId
         required property string title
         required property string subtitle
         required property string icon
         required property string body
         required property bool busy
         required property bool picked
-        readonly property string idText: String(messageId)
+        readonly property string idText: messageId
         property bool expanded: false
         width: ListView.view ? ListView.view.width : 0
         implicitHeight: held.selecting ? pickTile.implicitHeight : messageTile.implicitHeight

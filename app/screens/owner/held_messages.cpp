@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "api/fetched.h"
 #include "business_app.h"
+#include "data/money.h"
 #include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
@@ -20,7 +21,22 @@ const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your i
 
 QString text(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
 
-qint64 idOf(const QJsonObject& message) { return Product::asWhole(message.value(QLatin1String("id"))).value_or(0); }
+// The id as the backend sent it, kept whole (64-bit); none when it is not a whole number.
+std::optional<qint64> idOf(const QJsonObject& message) { return Product::asWhole(message.value(QLatin1String("id"))); }
+
+QString idText(const QJsonObject& message) {
+  const std::optional<qint64> id = idOf(message);
+  return id ? QString::number(*id) : QString();
+}
+
+// An id the view hands back: the exact digits it was given, nothing else.
+std::optional<qint64> idFromText(const QString& text) {
+  bool ok = false;
+  const qint64 id = text.toLongLong(&ok);
+  if (!ok || QString::number(id) != text)
+    return std::nullopt;
+  return id;
+}
 
 QJsonObject actionBody(const QString& action) {
   QJsonObject body;
@@ -44,11 +60,10 @@ QJsonObject bulkBody(const QString& action, bool all, const QList<qint64>& ids) 
 
 QString subtitle(const QJsonObject& message, const Clock* clock) {
   const QJsonValue at = message.value(QLatin1String("at"));
-  const std::optional<QString> atText = at.isString() ? std::optional<QString>(at.toString()) : std::nullopt;
-  QString out = text(message, "to") + QStringLiteral(" · ") + bills_screen::hm(atText);
-  const QDateTime moment = atText ? QDateTime::fromString(*atText, Qt::ISODateWithMs) : QDateTime();
-  out += QLatin1Char(' ') + (moment.isValid() ? bills_screen::dayLabel(moment, clock) : QString());
-  return out;
+  // One reading of the moment gives both the time and the day.
+  const QDateTime moment = at.isString() ? money::momentOf(at.toString()).value_or(QDateTime()) : QDateTime();
+  return text(message, "to") + QStringLiteral(" · ") + bills_screen::hm(moment) + QLatin1Char(' ') +
+         bills_screen::dayLabel(moment, clock);
 }
 
 // Texts of the bulk actions (kept out of coroutine bodies).
@@ -116,15 +131,15 @@ QVariantList HeldScreen::cards() const {
   if (!messages_)
     return out;
   for (const QJsonObject& m : *messages_) {
-    const qint64 id = idOf(m);
+    const std::optional<qint64> id = idOf(m);
     QVariantMap card;
-    card.insert(QStringLiteral("id"), id);
+    card.insert(QStringLiteral("id"), idText(m));
     card.insert(QStringLiteral("title"), messageTitle(m));
     card.insert(QStringLiteral("subtitle"), subtitle(m, clock_));
     card.insert(QStringLiteral("icon"), channelIcon(text(m, "channel")));
     card.insert(QStringLiteral("body"), text(m, "body"));
-    card.insert(QStringLiteral("busy"), busy_.contains(id));
-    card.insert(QStringLiteral("picked"), selected_.contains(id));
+    card.insert(QStringLiteral("busy"), id && busy_.contains(*id));
+    card.insert(QStringLiteral("picked"), id && selected_.contains(*id));
     out.append(card);
   }
   return out;
@@ -150,7 +165,8 @@ QCoro::Task<> HeldScreen::load() {
     QSet<qint64> ids;
     for (const QJsonValue& v : got.answer->value(QLatin1String("messages")).toArray()) {
       list.append(v.toObject());
-      ids.insert(idOf(v.toObject()));
+      if (const auto id = idOf(v.toObject()))
+        ids.insert(*id);
     }
     messages_ = std::move(list);
     error_.reset();
@@ -180,9 +196,12 @@ QCoro::Task<> HeldScreen::act(QJsonObject message, QString action) {
                            i18n::t("Send now"));
   else
     yes = co_await confirm(i18n::t("Reject this message?"), i18n::t("It will never be sent."), i18n::t("Reject"));
-  if (!yes || !self)
+  const std::optional<qint64> whole = idOf(message);
+  if (!yes || !self || !whole)
     co_return;
-  const qint64 id = idOf(message);
+  const qint64 id = *whole;
+  // The outcome is told even when the screen has closed meanwhile.
+  SnackBar& host = SnackBar::instance();
   busy_.insert(id);
   Q_EMIT changed();
   Api* api = api_;
@@ -196,21 +215,21 @@ QCoro::Task<> HeldScreen::act(QJsonObject message, QString action) {
     failure = i18n::t(e.message);
   } catch (...) {
   }
-  if (!self)
-    co_return;
   if (answer) {
     const QString status = text(*answer, "status");
     if (status == QLatin1String("sent"))
-      snack::show(i18n::t("Sent"));
+      host.show(i18n::t("Sent"));
     else if (status == QLatin1String("rejected"))
-      snack::show(i18n::t("Rejected"));
+      host.show(i18n::t("Rejected"));
     else
-      snack::show(i18n::t("Could not send — check the email / WhatsApp settings on the website."));
-    if (messages_)
-      messages_->removeIf([id](const QJsonObject& m) { return idOf(m) == id; });
+      host.show(i18n::t("Could not send — check the email / WhatsApp settings on the website."));
   } else {
-    snack::show(failure);
+    host.show(failure);
   }
+  if (!self)
+    co_return;
+  if (answer && messages_)
+    messages_->removeIf([id](const QJsonObject& m) { return idOf(m) == id; });
   busy_.remove(id);
   Q_EMIT changed();
 }
@@ -224,6 +243,7 @@ QCoro::Task<> HeldScreen::bulk(QString action, bool all) {
   const bool yes = co_await confirm(bulkTitle(remove, n), bulkContent(remove), bulkVerb(remove));
   if (!yes || !self)
     co_return;
+  SnackBar& host = SnackBar::instance();
   Api* api = api_;
   const QJsonObject body = bulkBody(action, all, selected_);
   std::optional<QJsonObject> answer;
@@ -236,13 +256,13 @@ QCoro::Task<> HeldScreen::bulk(QString action, bool all) {
     failure = i18n::t(e.message);
   } catch (...) {
   }
-  if (!self)
-    co_return;
   if (!answer) {
-    snack::show(failure);
+    host.show(failure);
     co_return;
   }
-  snack::show(bulkDone(remove, *answer));
+  host.show(bulkDone(remove, *answer));
+  if (!self)
+    co_return;
   selecting_ = false;
   selected_.clear();
   Q_EMIT changed();
@@ -257,6 +277,21 @@ void HeldScreen::approve(qint64 id) {
 void HeldScreen::reject(qint64 id) {
   if (auto m = byId(id); m && !busy_.contains(id))
     auto run = act(*m, QStringLiteral("reject"));
+}
+
+void HeldScreen::approve(const QString& id) {
+  if (const auto whole = idFromText(id))
+    approve(*whole);
+}
+
+void HeldScreen::reject(const QString& id) {
+  if (const auto whole = idFromText(id))
+    reject(*whole);
+}
+
+void HeldScreen::pick(const QString& id, bool on) {
+  if (const auto whole = idFromText(id))
+    pick(*whole, on);
 }
 
 void HeldScreen::startSelecting() {
@@ -276,8 +311,8 @@ void HeldScreen::toggleAll() {
     selected_.clear();
   } else if (messages_) {
     for (const QJsonObject& m : *messages_)
-      if (!selected_.contains(idOf(m)))
-        selected_.append(idOf(m));
+      if (const auto id = idOf(m); id && !selected_.contains(*id))
+        selected_.append(*id);
   }
   Q_EMIT changed();
 }
@@ -298,9 +333,10 @@ void HeldScreen::syncRows() {
   for (const QVariant& card : cards()) {
     QVariantMap row = card.toMap();
     // "id" is no name for a delegate's property: the row calls it messageId.
-    const QVariant id = row.take(QStringLiteral("id"));
-    row.insert(QStringLiteral("key"), id.toString());
-    row.insert(QStringLiteral("messageId"), double(id.toLongLong()));
+    // The id stays text on its way to the view and back: a number there is a double.
+    const QString id = row.take(QStringLiteral("id")).toString();
+    row.insert(QStringLiteral("key"), id);
+    row.insert(QStringLiteral("messageId"), id);
     rows << row;
   }
   cardRows_->setRows(rows);

@@ -33,7 +33,7 @@ class HeldScreen : public QObject {
   Q_PROPERTY(QString selectAllText READ selectAllText NOTIFY changed)
   Q_PROPERTY(QString bulkRejectText READ bulkRejectText NOTIFY changed)
   Q_PROPERTY(QString bulkDeleteText READ bulkDeleteText NOTIFY changed)
-  // {id, title, subtitle, icon, body, busy, picked}
+  // {id (text), title, subtitle, icon, body, busy, picked}
   Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
   // The same cards as list rows keyed by id, for the view.
   Q_PROPERTY(RowsModel* cardRows READ cardRows CONSTANT)
@@ -71,13 +71,18 @@ public:
   // action: "reject" or "delete"; all: every listed message instead of the selection.
   QCoro::Task<> bulk(QString action, bool all = false);
 
+  void approve(qint64 id);
+  void reject(qint64 id);
+  void pick(qint64 id, bool on);
+
   Q_INVOKABLE void reload() { auto run = load(); }
-  Q_INVOKABLE void approve(qint64 id);
-  Q_INVOKABLE void reject(qint64 id);
+  // The view hands ids back as the text it was given (a card's "id").
+  Q_INVOKABLE void approve(const QString& id);
+  Q_INVOKABLE void reject(const QString& id);
   Q_INVOKABLE void startSelecting();
   Q_INVOKABLE void stopSelecting();
   Q_INVOKABLE void toggleAll();
-  Q_INVOKABLE void pick(qint64 id, bool on);
+  Q_INVOKABLE void pick(const QString& id, bool on);
   Q_INVOKABLE void bulkNow(const QString& action, bool all) { auto run = bulk(action, all); }
   // The view's answer to askConfirm.
   Q_INVOKABLE void confirmAnswered(bool yes) { question_.answer(yes); }

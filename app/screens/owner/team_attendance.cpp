@@ -73,7 +73,7 @@ QVariantMap todayCard(const QJsonObject& data) {
 
 QString mapLabel(const QString& label, const QJsonValue& url, const QJsonValue& accuracy) {
   // Only a web page goes to the URL opener; any other link counts as none.
-  if (!web_link::webPage(url, true))
+  if (!web_link::mapPage(url))
     return QString();
   QString out = i18n::t(label);
   if (present(accuracy))
@@ -222,7 +222,7 @@ QCoro::Task<> TeamScreen::pickDay() {
 
 void TeamScreen::openMap(const QString& url) {
   UrlOpener* opener = url_opener::current();
-  const std::optional<QUrl> link = web_link::webPage(QJsonValue(url), true);
+  const std::optional<QUrl> link = web_link::mapPage(QJsonValue(url));
   if (!opener || !link)
     return;
   // A failure to open it is not reported.

@@ -50,20 +50,24 @@ QString refusedTitle() {
 
 // Holds the cart still from the pay step until the bill's outcome is known, so no
 // line can be added, changed or dropped between what is billed and what is cleared.
+// Only the checkout that took the lock releases it.
 class CartLock {
 public:
-  explicit CartLock(Cart* cart) : cart_(cart) { cart_->setLocked(true); }
+  explicit CartLock(Cart* cart) : cart_(cart), key_(cart->lock()) {}
   ~CartLock() { release(); }
   CartLock(const CartLock&) = delete;
   CartLock& operator=(const CartLock&) = delete;
+  // False when another checkout already holds the cart.
+  bool taken() const { return key_ != 0; }
   void release() {
-    if (cart_)
-      cart_->setLocked(false);
-    cart_.clear();
+    if (cart_ && key_)
+      cart_->unlock(key_);
+    key_ = 0;
   }
 
 private:
   QPointer<Cart> cart_;
+  quint64 key_ = 0;
 };
 
 }  // namespace
@@ -71,6 +75,14 @@ private:
 QCoro::Task<> run(Deps deps, PayChoice choice, QPointer<TillScreen> till) {
   // The shared objects live as long as the app; only the screen may go away.
   CartLock lock(deps.cart);
+  // A cart another checkout holds is not sold again; a cart left with no line is no sale.
+  if (!lock.taken()) {
+    if (till)
+      till->showSnack(i18n::t(Cart::lockedText()), TillScreen::kRed);
+    co_return;
+  }
+  if (deps.cart->isEmpty())
+    co_return;
   co_await deps.printer->load();
   const bool shopPrint = deps.printer->shopAuto() && !choice.noReceipt;
 

@@ -196,7 +196,7 @@ QString PaySheet::cashError() const {
 }
 
 bool PaySheet::canPay() const {
-  return !busy_ && cashError().isEmpty();
+  return !busy_ && cashError().isEmpty() && cart_ && !cart_->locked() && !cart_->isEmpty();
 }
 
 double PaySheet::upiAmount() const {
@@ -234,7 +234,13 @@ pay_sheet::PayInput PaySheet::input() const {
 }
 
 bool PaySheet::go() {
-  if (!canPay() || !cart_)
+  if (cart_ && cart_->locked()) {
+    // Another checkout is selling this cart right now.
+    error_ = i18n::t(Cart::lockedText());
+    Q_EMIT changed();
+    return false;
+  }
+  if (!canPay())
     return false;
   auto checked = pay_sheet::check(input());
   if (auto* message = std::get_if<QString>(&checked)) {

@@ -322,13 +322,16 @@ void TillScreen::setCheckingOut(bool on) {
 
 QCoro::Task<> TillScreen::pay() {
   // One cart, one sale: no second pay step while one is open or a checkout runs.
-  if (!hasLines() || checkingOut_ || paySheet_.open())
+  if (!hasLines() || checkingOut_ || paySheet_.open() || refuseWhileLocked())
     co_return;
   QPointer<TillScreen> self(this);
   auto asked = paySheet_.ask();
   Q_EMIT openPaySheet();
   const std::optional<QVariant> answer = co_await std::move(asked);
   if (!self || !answer || !answer->canConvert<PayChoice>() || self->checkingOut_)
+    co_return;
+  // The cart may have been sold or emptied meanwhile (another checkout of the same cart).
+  if (self->refuseWhileLocked() || !self->hasLines())
     co_return;
   co_await self->checkout(answer->value<PayChoice>());
 }

@@ -65,8 +65,9 @@ public:
   QString countLine() const;
   QString totalText() const;
   bool checkingOut() const { return checkingOut_; }
-  // Pay is offered while the cart has a line and no checkout is under way.
-  bool canPay() const { return hasLines() && !checkingOut_; }
+  // Pay is offered while the cart has a line and no checkout is under way, from
+  // this till or any other (a home rebuilt during a checkout shows the same cart).
+  bool canPay() const { return hasLines() && !checkingOut_ && !cart_->locked(); }
 
   // The field's submit action.
   QCoro::Task<> submitCode(QString text);

@@ -7,7 +7,7 @@ import Tillora
 Page {
     id: page
     objectName: "payslip-screen"
-    property int payslipId: 0
+    property string payslipId: ""
     property var stack: null
     readonly property alias controller: screen
 

@@ -337,7 +337,7 @@ void MeScreen::openWorklist() { openOther(kWorklistFile); }
 
 void MeScreen::openHeld() { openOther(kHeldFile); }
 
-void MeScreen::openPayslip(int id) { openOther(kPayslipFile, QVariantMap{{QStringLiteral("payslipId"), id}}); }
+void MeScreen::openPayslip(const QString& id) { openOther(kPayslipFile, QVariantMap{{QStringLiteral("payslipId"), id}}); }
 
 void MeScreen::otherClosed(const QString& file) {
   // Only the worklist can change what this tab shows.

@@ -128,7 +128,7 @@ public:
   Q_INVOKABLE void openPrinter();
   Q_INVOKABLE void openWorklist();
   Q_INVOKABLE void openHeld();
-  Q_INVOKABLE void openPayslip(int id);
+  Q_INVOKABLE void openPayslip(const QString& id);
   // The view closed a page it pushed for openScreen().
   Q_INVOKABLE void otherClosed(const QString& file);
   // A QML file of the app's screens, or "" while the app has no such file.

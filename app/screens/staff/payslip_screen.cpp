@@ -34,6 +34,20 @@ QString monthName(int month) {
   return i18n::t(QString::fromLatin1(names[month - 1]));
 }
 
+QString payslipIdText(const QJsonValue& id) {
+  const std::optional<qint64> whole = money::whole(id);
+  return whole ? QString::number(*whole) : QString();
+}
+
+bool usableId(const QString& id) {
+  if (id.isEmpty())
+    return false;
+  for (const QChar c : id)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+      return false;
+  return true;
+}
+
 }  // namespace me_screen
 
 PayslipScreen::PayslipScreen(QObject* parent) : PayslipScreen(BusinessApp::instance(), parent) {}
@@ -42,7 +56,7 @@ PayslipScreen::PayslipScreen(BusinessApp* app, QObject* parent) : QObject(parent
   i18n::retranslates(this, &PayslipScreen::changed);
 }
 
-void PayslipScreen::setId(int id) {
+void PayslipScreen::setId(const QString& id) {
   if (id == id_)
     return;
   id_ = id;
@@ -111,7 +125,10 @@ QCoro::Task<> PayslipScreen::load() {
   if (!app_)
     co_return;
   QPointer<PayslipScreen> self(this);
-  const QString path = QString::fromLatin1(me_screen::kPayslipPath) + QString::number(id_);
+  // An id that is no payslip's never reaches the backend (rows without one do not open).
+  if (!me_screen::usableId(id_))
+    co_return;
+  const QString path = QString::fromLatin1(me_screen::kPayslipPath) + id_;
   std::optional<QJsonObject> payslip;
   std::optional<QString> failure;
   try {
@@ -160,7 +177,7 @@ QVariantList PayslipRows::rows() const {
       break;
     const QJsonObject o = v.toObject();
     QVariantMap row;
-    row.insert(QStringLiteral("id"), wholeNumber(o.value(QLatin1String("id"))));
+    row.insert(QStringLiteral("id"), me_screen::payslipIdText(o.value(QLatin1String("id"))));
     row.insert(QStringLiteral("title"), monthYear(o));
     row.insert(QStringLiteral("net"), money::money(money::toD(o.value(QLatin1String("net")))));
     out << row;
@@ -168,7 +185,7 @@ QVariantList PayslipRows::rows() const {
   return out;
 }
 
-void PayslipRows::open(int id) {
-  if (screen_)
+void PayslipRows::open(const QString& id) {
+  if (screen_ && me_screen::usableId(id))
     screen_->openPayslip(id);
 }

@@ -22,6 +22,11 @@ inline constexpr char kPayslipPath[] = "/api/v1/store/staff/payslip/";
 
 // 1 to 12 give the month's name; any other number that number as text.
 QString monthName(int month);
+// A payslip id from the backend as text: its exact digits when it is a whole number
+// within 64 bits, else empty.
+QString payslipIdText(const QJsonValue& id);
+// An id that may go into a request path: digits, nothing else.
+bool usableId(const QString& id);
 
 }  // namespace me_screen
 
@@ -29,7 +34,8 @@ QString monthName(int month);
 class PayslipScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(PayslipScreenController)
-  Q_PROPERTY(int payslipId READ id WRITE setId NOTIFY changed)
+  // The id as text: ids are kept whole, never a double or an int.
+  Q_PROPERTY(QString payslipId READ id WRITE setId NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -41,8 +47,8 @@ public:
   explicit PayslipScreen(QObject* parent = nullptr);
   PayslipScreen(BusinessApp* app, QObject* parent);
 
-  int id() const { return id_; }
-  void setId(int id);
+  const QString& id() const { return id_; }
+  void setId(const QString& id);
   const std::optional<QJsonObject>& payslip() const { return payslip_; }
   bool loaded() const { return payslip_.has_value(); }
   QString error() const { return error_ ? i18n_error() : QString(); }
@@ -65,7 +71,7 @@ private:
   QString i18n_error() const;
 
   QPointer<BusinessApp> app_;
-  int id_ = 0;
+  QString id_;
   bool started_ = false;
   std::optional<QJsonObject> payslip_;
   std::optional<QString> error_;  // untranslated
@@ -76,7 +82,7 @@ class PayslipRows : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(PayslipRowsController)
   Q_PROPERTY(MeScreen* screen READ screen WRITE setScreen NOTIFY changed)
-  // [{id, title, net}]
+  // [{id (text, empty when the payslip has no whole id), title, net}]
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 public:
   static constexpr int kShown = 6;
@@ -84,7 +90,7 @@ public:
   MeScreen* screen() const { return screen_; }
   void setScreen(MeScreen* screen);
   QVariantList rows() const;
-  Q_INVOKABLE void open(int id);
+  Q_INVOKABLE void open(const QString& id);
 
 Q_SIGNALS:
   void changed();

@@ -1,6 +1,7 @@
 #include "screens/staff/web_link.h"
 
 #include "api/api.h"
+#include "api/path_segment.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "platform/url_opener.h"
@@ -20,16 +21,29 @@ QJsonObject bodyFor(const QString& path) {
 
 }  // namespace
 
-std::optional<QUrl> webPage(const QJsonValue& value, bool plainHttpToo) {
-  if (!value.isString())
-    return std::nullopt;
-  const QUrl url(value.toString(), QUrl::StrictMode);
+namespace {
+
+std::optional<QUrl> webUrl(const QUrl& url, bool plainHttpToo) {
   // Only web pages: a link from the backend is never meant to start another program.
   const QString scheme = url.scheme().toLower();
   const bool web = scheme == QLatin1String("https") || (plainHttpToo && scheme == QLatin1String("http"));
   if (!url.isValid() || url.host().isEmpty() || !web)
     return std::nullopt;
   return url;
+}
+
+}  // namespace
+
+std::optional<QUrl> webPage(const QJsonValue& value, bool plainHttpToo) {
+  if (!value.isString())
+    return std::nullopt;
+  return webUrl(QUrl(value.toString(), QUrl::StrictMode), plainHttpToo);
+}
+
+std::optional<QUrl> mapPage(const QJsonValue& value) {
+  if (!value.isString())
+    return std::nullopt;
+  return webUrl(QUrl(value.toString().trimmed(), QUrl::TolerantMode), true);
 }
 
 std::optional<QUrl> linkOf(const QJsonObject& answer) {
@@ -45,7 +59,8 @@ QCoro::Task<> open(QString path) {
 QCoro::Task<> open(Api* api, UrlOpener* opener, QString path) {
   QString failure;  // shown translated; empty on success
   try {
-    if (!api || !opener) {
+    // The path travels in the body, but the website folds "." and ".." all the same.
+    if (!api || !opener || !path_segment::isWhole(path)) {
       failure = kOffline;
     } else {
       const QJsonObject answer = co_await api->postJson(QString::fromLatin1(kPath), bodyFor(path));

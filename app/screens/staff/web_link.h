@@ -28,4 +28,8 @@ std::optional<QUrl> linkOf(const QJsonObject& answer);
 // host, or also http with `plainHttpToo`; none for any other text or value.
 std::optional<QUrl> webPage(const QJsonValue& value, bool plainHttpToo);
 
+// A map link read as a browser reads a typed address (white space at the ends dropped,
+// a blank inside encoded): an absolute http or https link with a host; none otherwise.
+std::optional<QUrl> mapPage(const QJsonValue& value);
+
 }  // namespace web_link

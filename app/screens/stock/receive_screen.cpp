@@ -207,6 +207,22 @@ void ReceiveScreen::supplierPicked(const QVariant& supplier) {
   supplierPick_.answer(supplier.isValid() && !supplier.isNull() ? std::optional(supplier) : std::nullopt);
 }
 
+ReceiveScreen::Request ReceiveScreen::request() const {
+  // What goes out, oldest line first, with the quantities each line had then.
+  Request r;
+  OrderedJsonArray lines;
+  for (auto it = lines_.crbegin(); it != lines_.crend(); ++it) {
+    r.sent.append(qMakePair(*it, **it));
+    lines.append((*it)->toJson());
+  }
+  r.invoice = invoice_;
+  r.body.add("client_uid", QJsonValue(clientUid_));
+  r.body.add("supplier_id", idOrNull(supplierId_));
+  r.body.add("invoice_no", QJsonValue(invoice_.trimmed()));
+  r.body.add("lines", lines);
+  return r;
+}
+
 QCoro::Task<> ReceiveScreen::save() {
   if (lines_.isEmpty() || busy_)
     co_return;
@@ -214,39 +230,38 @@ QCoro::Task<> ReceiveScreen::save() {
   busy_ = true;
   Q_EMIT changed();
 
-  // What goes out, oldest line first, with the quantities each line had then.
-  QList<QPair<Line, ReceiveLine>> sent;
-  OrderedJsonArray lines;
-  for (auto it = lines_.crbegin(); it != lines_.crend(); ++it) {
-    sent.append(qMakePair(*it, **it));
-    lines.append((*it)->toJson());
-  }
-  OrderedJsonObject body;
-  body.add("client_uid", QJsonValue(clientUid_));
-  body.add("supplier_id", idOrNull(supplierId_));
-  body.add("invoice_no", QJsonValue(invoice_.trimmed()));
-  body.add("lines", lines);
-
-  const stock_api::Result result = co_await stock_api::post(api_, receivePath(), body);
-  if (!self)
-    co_return;
-  if (result.ok()) {
-    auto asked = self->saved_.ask();
-    Q_EMIT self->showSaved(i18n::t("Draft receipt saved") + QString::fromUtf8(" #") +
-                               textOf(result.answer, "purchase_id"),
-                           i18n::t("The office checks the invoice and finalizes it on the website — the stock is "
-                                   "added then."));
-    co_await std::move(asked);
+  // A request whose answer was lost may have been kept by the backend: it goes out
+  // again exactly as it was, and what was scanned since follows in a receipt of its own.
+  bool more = true;
+  while (more) {
+    const bool again = self->unanswered_.has_value();
+    const Request r = again ? *self->unanswered_ : self->request();
+    self->unanswered_.reset();
+    const stock_api::Result result = co_await stock_api::post(self->api_, receivePath(), r.body);
     if (!self)
       co_return;
-    self->keepUnsent(sent);
-    self->setInvoice(QString());
-    self->clientUid_ = bill_queue::newBillUid();
-    self->loadRecent();
-  } else if (result.refused()) {
-    self->snack(i18n::t(result.message), stock_api::kRed);
-  } else {
-    self->snack(i18n::t("Not saved — no internet. Your items are still here; try again."), stock_api::kRed);
+    more = false;
+    if (result.ok()) {
+      auto asked = self->saved_.ask();
+      Q_EMIT self->showSaved(i18n::t("Draft receipt saved") + QString::fromUtf8(" #") +
+                                 textOf(result.answer, "purchase_id"),
+                             i18n::t("The office checks the invoice and finalizes it on the website — the stock is "
+                                     "added then."));
+      co_await std::move(asked);
+      if (!self)
+        co_return;
+      self->keepUnsent(r.sent);
+      if (self->invoice_ == r.invoice)  // an invoice typed since belongs to the next receipt
+        self->setInvoice(QString());
+      self->clientUid_ = bill_queue::newBillUid();
+      self->loadRecent();
+      more = again && !self->lines_.isEmpty();
+    } else if (result.refused()) {
+      self->snack(i18n::t(result.message), stock_api::kRed);
+    } else {
+      self->unanswered_ = r;
+      self->snack(i18n::t("Not saved — no internet. Your items are still here; try again."), stock_api::kRed);
+    }
   }
   self->busy_ = false;
   Q_EMIT self->changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receive_line.h"
+#include "utils/json_writer.h"
 #include "ui/view_question.h"
 
 #include <QColor>
@@ -106,6 +107,13 @@ Q_SIGNALS:
   void showSaved(const QString& title, const QString& text);
 
 private:
+  // One save's request: its body as sent, and each line with what it held then.
+  struct Request {
+    OrderedJsonObject body;
+    QList<QPair<Line, ReceiveLine>> sent;
+    QString invoice;
+  };
+  Request request() const;
   Line lineOf(qint64 productId) const;
   Line grow(const Line& line);
   QString grownText(const Line& line) const;
@@ -120,6 +128,8 @@ private:
   QString query_;
   QList<Line> lines_;
   QString clientUid_;
+  // The request whose answer never came, to be sent again unchanged.
+  std::optional<Request> unanswered_;
   bool busy_ = false;
   QList<QJsonObject> recent_;
   quint64 recentSeq_ = 0;

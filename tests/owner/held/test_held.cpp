@@ -51,6 +51,14 @@ struct Held {
   QStringList asked;
 };
 
+// The store's held messages at the backend.
+void setMessages(TodayRig& rig, const QJsonArray& list) {
+  QJsonObject& state = rig.backend.data(QStringLiteral("held"));
+  QJsonObject all = state.value("messages").toObject();
+  all.insert("s12", list);
+  state.insert("messages", all);
+}
+
 }  // namespace
 
 class TestHeld : public QObject {
@@ -276,6 +284,102 @@ private slots:
     QCoro::waitFor(h.screen->load());
     QCOMPARE(h.screen->errorText(), kOffline);
     QCOMPARE(h.ids().size(), 3);
+  }
+
+  // The time and the day under a message come from one reading of its moment.
+  void subtitleTimeAndDay_data() {
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("extended") << "2026-12-17T03:10:00Z" << QString::fromUtf8("x · 08:40 Today");
+    QTest::newRow("basic format") << "20261217T031000Z" << QString::fromUtf8("x · 08:40 Today");
+    QTest::newRow("India offset") << "2026-12-16T23:59:00+05:30" << QString::fromUtf8("x · 23:59 Yesterday");
+    QTest::newRow("comma fraction") << "2026-12-17T03:10:00,5Z" << QString::fromUtf8("x · 08:40 Today");
+    QTest::newRow("not a moment") << "soon" << QString::fromUtf8("x ·  ");
+  }
+  void subtitleTimeAndDay() {
+    QFETCH(QString, at);
+    QFETCH(QString, subtitle);
+    TodayRig rig;
+    setMessages(rig, QJsonArray{QJsonObject{{"id", 7}, {"at", at}, {"to", "x"}, {"purpose", "p"}, {"channel", "email"}}});
+    Held h(rig);
+    QCOMPARE(h.card(7).value("subtitle").toString(), subtitle);
+  }
+
+  // Ids past 2^53 stay whole from the answer to the card, back from the view as text,
+  // and into the path and the bulk body.
+  void idsPastDoublePrecision() {
+    TodayRig rig;
+    const qint64 even = 9007199254740992LL;
+    const qint64 odd = 9007199254740993LL;
+    setMessages(rig, QJsonArray{QJsonObject{{"id", even}, {"at", "2026-12-17T03:10:00Z"}, {"to", "even@example.test"},
+                                            {"purpose", "Even"}, {"channel", "email"}},
+                                QJsonObject{{"id", odd}, {"at", "2026-12-17T03:10:00Z"}, {"to", "odd@example.test"},
+                                            {"purpose", "Odd"}, {"channel", "email"}}});
+    Held h(rig);
+    QCOMPARE(h.ids(), (QStringList{"9007199254740992", "9007199254740993"}));
+    for (int row = 0; row < 2; ++row)
+      QCOMPARE(h.screen->cardRows()->data(h.screen->cardRows()->index(row), h.screen->cardRows()->roleNames().key("messageId")),
+               QVariant(h.ids().at(row)));
+
+    h.screen->approve(QStringLiteral("9007199254740993"));
+    QTRY_COMPARE(rig.requests("POST", kHeld + "/9007199254740993").size(), 1);
+    QCOMPARE(h.asked, QStringList{QStringLiteral("Send this message now?|To: odd@example.test|Send now")});
+    QTRY_COMPARE(h.ids(), QStringList{"9007199254740992"});
+    QVERIFY(rig.requests("POST", kHeld + "/9007199254740992").isEmpty());
+
+    // Ticking in select mode picks the id the view showed.
+    setMessages(rig, QJsonArray{QJsonObject{{"id", odd}, {"to", "odd@example.test"}, {"purpose", "Odd"}},
+                                QJsonObject{{"id", even}, {"to", "even@example.test"}, {"purpose", "Even"}}});
+    QCoro::waitFor(h.screen->load());
+    h.screen->startSelecting();
+    h.screen->pick(QStringLiteral("9007199254740993"), true);
+    h.screen->pick(QStringLiteral("9007199254740993.0"), true);  // not the digits of an id
+    QCOMPARE(h.screen->selected(), QList<qint64>{odd});
+    QCoro::waitFor(h.screen->bulk(QStringLiteral("reject")));
+    const QByteArray sent = rig.requests("POST", kBulk).first().body;
+    QVERIFY2(sent.contains("[9007199254740993]"), sent.constData());
+    QCOMPARE(h.ids(), QStringList{"9007199254740992"});
+  }
+
+  // An action whose screen closes while it runs still tells its outcome.
+  void outcomeAfterTheScreenCloses_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("message");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("snack");
+    const QJsonObject m101{{"id", 101}, {"to", "rahul@example.test"}};
+    QTest::newRow("sent") << kHeld + "/101" << m101 << "approve" << "Sent";
+    QTest::newRow("rejected") << kHeld + "/101" << m101 << "reject" << "Rejected";
+    QTest::newRow("not delivered") << kHeld + "/103" << QJsonObject{{"id", 103}, {"to", "x"}} << "approve"
+                                   << QString::fromUtf8("Could not send — check the email / WhatsApp settings on the website.");
+    QTest::newRow("refused") << kHeld + "/999" << QJsonObject{{"id", 999}, {"to", "x"}} << "approve" << "No such message.";
+    QTest::newRow("bulk") << kBulk << QJsonObject() << "delete" << "Deleted: 1";
+  }
+  void outcomeAfterTheScreenCloses() {
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, message);
+    QFETCH(QString, action);
+    QFETCH(QString, snack);
+    TodayRig rig;
+    Held h(rig);
+    rig.backend.setFault(path, BackendFault::hold(), 1);
+    SnackBar::instance().show(QStringLiteral("-"));
+    QCoro::Task<> run;
+    if (message.isEmpty()) {
+      h.screen->startSelecting();
+      h.screen->pick(102, true);
+      run = h.screen->bulk(action);
+    } else {
+      run = h.screen->act(message, action);
+    }
+    QTRY_COMPARE(rig.requests("POST", path).size(), 1);
+    h.screen.reset();
+    int released = 0;
+    QTRY_VERIFY((released += rig.backend.releaseHeld(path)) > 0);
+    QCOMPARE(released, 1);
+    QCoro::waitFor(std::move(run));
+    QCOMPARE(SnackBar::instance().text(), snack);
+    QCOMPARE(rig.requests("GET", kHeld).size(), 1);  // nothing reloads for a closed screen
   }
 
   void staffRefused() {

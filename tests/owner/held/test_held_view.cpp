@@ -157,6 +157,49 @@ private slots:
     QTRY_COMPARE(rig.requests(QStringLiteral("GET"), QStringLiteral("/api/v1/store/dashboard")).size(), loads + 1);
   }
 
+  // Two ids that one double cannot tell apart: each card sends and ticks its own.
+  void idsPastDoublePrecision() {
+    test_support::failOnQmlWarnings();
+    TodayRig rig;
+    QJsonObject& state = rig.backend.data(QStringLiteral("held"));
+    QJsonObject all = state.value("messages").toObject();
+    all.insert("s12", QJsonArray{QJsonObject{{"id", 9007199254740992LL}, {"at", "2026-12-17T03:10:00Z"},
+                                             {"to", "even@example.test"}, {"purpose", "Even"}, {"channel", "email"}},
+                                 QJsonObject{{"id", 9007199254740993LL}, {"at", "2026-12-17T03:10:00Z"},
+                                             {"to", "odd@example.test"}, {"purpose", "Odd"}, {"channel", "email"}},
+                                 QJsonObject{{"id", 5}, {"to", "five@example.test"}, {"purpose", "Five"}}});
+    state.insert("messages", all);
+    ViewRig view(QStringLiteral("tests/owner/today/TodayHost.qml"), QSize(800, 2400));
+    QVERIFY(view.ready());
+    QTRY_COMPARE(view.text(QStringLiteral("today-count-held_messages")), QStringLiteral("3"));
+    QVERIFY(view.click(QStringLiteral("today-alert-held_messages")));
+    QTRY_VERIFY(view.item(QStringLiteral("held-card-9007199254740993")));
+    QVERIFY(view.item(QStringLiteral("held-card-9007199254740992")));
+
+    QVERIFY(view.click(QStringLiteral("held-open-9007199254740993")));
+    QTRY_VERIFY(view.item(QStringLiteral("held-send-9007199254740993")));
+    QVERIFY(view.click(QStringLiteral("held-send-9007199254740993")));
+    answer(view, QStringLiteral("Send this message now?"), QStringLiteral("To: odd@example.test"),
+           QStringLiteral("Send now"), true);
+    QTRY_VERIFY(!view.item(QStringLiteral("held-card-9007199254740993")));
+    QCOMPARE(rig.requests(QStringLiteral("POST"), kHeld + QStringLiteral("/9007199254740993")).size(), 1);
+    QVERIFY(rig.requests(QStringLiteral("POST"), kHeld + QStringLiteral("/9007199254740992")).isEmpty());
+    QVERIFY(view.item(QStringLiteral("held-card-9007199254740992")));
+
+    QVERIFY(view.click(QStringLiteral("held-select")));
+    QTRY_VERIFY(view.item(QStringLiteral("held-pick-9007199254740992")));
+    QVERIFY(view.click(QStringLiteral("held-pick-9007199254740992")));
+    QTRY_VERIFY(enabled(view, QStringLiteral("held-bulk-delete")));
+    QVERIFY(view.click(QStringLiteral("held-bulk-delete")));
+    answer(view, QStringLiteral("Delete 1 messages?"), QStringLiteral("They are removed for good and never sent."),
+           QStringLiteral("Delete"), true);
+    QTRY_COMPARE(SnackBar::instance().text(), QStringLiteral("Deleted: 1"));
+    const QByteArray sent = rig.requests(QStringLiteral("POST"), kBulk).first().body;
+    QVERIFY2(sent.contains("[9007199254740992]"), sent.constData());
+    QTRY_VERIFY(!view.item(QStringLiteral("held-card-9007199254740992")));
+    QVERIFY(view.item(QStringLiteral("held-card-5")));
+  }
+
   // The Me tab's tile opens the same screen; a failed load shows its text until a
   // pull-to-refresh succeeds.
   void fromTheMeTab() {

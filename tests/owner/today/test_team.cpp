@@ -144,6 +144,12 @@ private slots:
     QTest::newRow("phone") << "tel:100" << false;
     QTest::newRow("no host") << "https:///x" << false;
     QTest::newRow("empty") << "" << false;
+    // Read as a browser reads it: a blank inside is encoded, not a reason to refuse.
+    QTest::newRow("blank in the query") << "https://maps.example/?q=18.52, 73.85" << true;
+    QTest::newRow("blank in the path") << "https://maps.example/place/Shop 4" << true;
+    QTest::newRow("blanks around") << "  http://maps.example/x  " << true;
+    QTest::newRow("script with a blank") << "javascript: alert(1)" << false;
+    QTest::newRow("file with a blank") << "file:///etc/pass wd" << false;
   }
   void openingMaps() {
     QFETCH(QString, url);
@@ -155,7 +161,7 @@ private slots:
     url_opener::setCurrent(nullptr);
     QCOMPARE(opener.opened.size(), opened ? 1 : 0);
     if (opened)
-      QCOMPARE(opener.opened.first(), QUrl(url));
+      QCOMPARE(opener.opened.first(), QUrl(url.trimmed(), QUrl::TolerantMode));
   }
 
   void personCards_data() {
@@ -180,6 +186,9 @@ private slots:
     QTest::newRow("plain http map, other side a phone number")
         << person("{\"name\":\"Ganesh\",\"in\":\"11:00\",\"month_days\":1,\"in_map\":\"http://maps.example/?q=1\",\"in_acc\":\"8\",\"out_map\":\"tel:100\"}")
         << "green" << QString::fromUtf8("In 11:00 · Still in") << QString::fromUtf8("In ±8 m") << "";
+    QTest::newRow("a blank in the map link is still a place")
+        << person("{\"name\":\"Meena\",\"in\":\"09:00\",\"month_days\":2,\"in_map\":\"https://maps.example/?q=18.52, 73.85\",\"in_acc\":5}")
+        << "green" << QString::fromUtf8("In 09:00 · Still in") << QString::fromUtf8("In ±5 m") << "";
   }
   void personCards() {
     QFETCH(QJsonObject, person);

@@ -525,7 +525,7 @@ private Q_SLOTS:
         QCOMPARE(opened.first().value(0).toString(), QLatin1String(other.file));
     }
     opened.clear();
-    screen.openPayslip(411);
+    screen.openPayslip(QStringLiteral("411"));
     if (!opened.isEmpty())
       QCOMPARE(opened.first().value(1).toMap().value("payslipId").toInt(), 411);
 

@@ -69,7 +69,7 @@ private Q_SLOTS:
     QCOMPARE(list.at(1).toMap().value("id").toInt(), 388);
 
     QSignalSpy opened(&me, &MeScreen::openScreen);
-    rows.open(411);
+    rows.open("411");
     if (!opened.isEmpty())
       QCOMPARE(opened.first().value(0).toString(), QStringLiteral("PayslipScreen.qml"));
   }
@@ -97,6 +97,66 @@ private Q_SLOTS:
     QCOMPARE(list.at(1).toMap().value("id").toInt(), 412);
   }
 
+  // Ids past any int (and past a double's precision) reach the row, the opened
+  // screen and the request path with every digit.
+  void idsKeptWhole_data() {
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("2^31") << qint64(2147483648LL);
+    QTest::newRow("2^32 + 1") << qint64(4294967297LL);
+    QTest::newRow("2^53 + 1") << qint64(9007199254740993LL);
+  }
+  void idsKeptWhole() {
+    QFETCH(qint64, id);
+    const QString text = QString::number(id);
+    MeRig rig;
+    QVERIFY(rig.signIn("ravi"));
+    QJsonObject& staff = rig.backend.data("staff");
+    QJsonObject employees = staff["employees"].toObject();
+    QJsonObject ravi = employees["ravi"].toObject();
+    ravi["payslips"] = QJsonArray{QJsonObject{{"id", id}, {"month", 10}, {"year", 2026}, {"net", 10}}};
+    employees["ravi"] = ravi;
+    staff["employees"] = employees;
+    QJsonObject& all = rig.backend.data("payslip");
+    QJsonObject payslips = all["payslips"].toObject();
+    payslips[text] = payslips["411"];
+    all["payslips"] = payslips;
+
+    MeScreen me(rig.app.get(), nullptr);
+    QCoro::waitFor(me.load());
+    PayslipRows rows;
+    rows.setScreen(&me);
+    QCOMPARE(rows.rows().value(0).toMap().value("id"), QVariant(text));
+    QSignalSpy opened(&me, &MeScreen::openScreen);
+    rows.open(rows.rows().value(0).toMap().value("id").toString());
+    QCOMPARE(opened.size(), 1);
+    const QString handed = opened.first().value(1).toMap().value("payslipId").toString();
+    QCOMPARE(handed, text);
+
+    PayslipScreen screen(rig.app.get(), nullptr);
+    screen.setId(handed);
+    QCoro::waitFor(screen.load());
+    QVERIFY(screen.loaded());
+    QCOMPARE(rig.backend.requests("/api/v1/store/staff/payslip/" + text).size(), 1);
+  }
+
+  // A row without a whole id opens nothing and asks the backend for nothing.
+  void rowWithoutAnIdOpensNothing() {
+    MeRig rig;
+    QVERIFY(rig.signIn("ravi"));
+    MeScreen me(rig.app.get(), nullptr);
+    QCoro::waitFor(me.load());
+    PayslipRows rows;
+    rows.setScreen(&me);
+    QSignalSpy opened(&me, &MeScreen::openScreen);
+    for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("-1"), QStringLiteral("1/2")})
+      rows.open(id);
+    QVERIFY(opened.isEmpty());
+    PayslipScreen screen(rig.app.get(), nullptr);
+    screen.setId("..");
+    QCoro::waitFor(screen.load());
+    QVERIFY(rig.backend.requests().isEmpty() || rig.backend.requests().last().path.indexOf("payslip") < 0);
+  }
+
   void screen_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("title");
@@ -119,7 +179,7 @@ private Q_SLOTS:
     MeRig rig;
     QVERIFY(rig.signIn("ravi"));
     PayslipScreen screen(rig.app.get(), nullptr);
-    screen.setId(id);
+    screen.setId(QString::number(id));
     QCOMPARE(screen.title(), QStringLiteral("Payslip"));
     QCOMPARE(screen.rows(), QVariantList());
     QCoro::waitFor(screen.load());
@@ -147,7 +207,7 @@ private Q_SLOTS:
     payslips["411"] = entry;
     all["payslips"] = payslips;
     PayslipScreen screen(rig.app.get(), nullptr);
-    screen.setId(411);
+    screen.setId("411");
     QCoro::waitFor(screen.load());
     const QStringList got = lines(screen.rows());
     QVERIFY(got.contains(QString::fromUtf8("ESI=-₹120.00")));
@@ -170,7 +230,7 @@ private Q_SLOTS:
     if (drop)
       rig.backend.setFault("/api/v1/store/staff/payslip/" + QString::number(id), BackendFault::dropAfterCommit());
     PayslipScreen screen(rig.app.get(), nullptr);
-    screen.setId(id);
+    screen.setId(QString::number(id));
     QCoro::waitFor(screen.load());
     QVERIFY(!screen.loaded());
     QFETCH(QString, error);

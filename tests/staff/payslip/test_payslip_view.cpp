@@ -26,7 +26,7 @@ private Q_SLOTS:
     MeRig rig;
     QVERIFY(rig.signIn("ravi"));
     ViewRig view(QStringLiteral("qrc:/qt/qml/Tillora/screens/PayslipScreen.qml"), QSize(600, 1200),
-                 {{QStringLiteral("payslipId"), 411}});
+                 {{QStringLiteral("payslipId"), QStringLiteral("411")}});
     QVERIFY(view.ready());
     QTRY_VERIFY(view.item("payslip-row-hra"));
     QCOMPARE(view.text("payslip-title"), QStringLiteral("November 2026"));
