@@ -87,10 +87,32 @@ BillQueue::BillQueue(Preferences* prefs, Clock* clock, SecureRandom* random, QOb
 BillQueue::~BillQueue() = default;
 
 int BillQueue::indexOf(const QString& uid) const {
-  for (int i = 0; i < bills_.size(); ++i)
-    if (bills_[i].uid == uid)
-      return i;
-  return -1;
+  const auto it = ordinalOf_.constFind(uid);
+  if (it == ordinalOf_.constEnd())
+    return -1;
+  // Ordinals grow along the queue: the bill's place is found by halving.
+  const auto at = std::lower_bound(ordinals_.begin(), ordinals_.end(), *it);
+  return at != ordinals_.end() && *at == *it ? int(at - ordinals_.begin()) : -1;
+}
+
+void BillQueue::append(const PendingBill& bill, const QString& row) {
+  bills_.append(bill);
+  rows_.append(row);
+  ordinals_.push_back(nextOrdinal_);
+  ordinalOf_.insert(bill.uid, nextOrdinal_++);
+}
+
+void BillQueue::replaceAll(QList<PendingBill> bills, QList<QString> rows) {
+  bills_ = std::move(bills);
+  rows_ = std::move(rows);
+  ordinals_.clear();
+  ordinalOf_.clear();
+  ordinals_.reserve(size_t(bills_.size()));
+  ordinalOf_.reserve(bills_.size());
+  for (const PendingBill& b : std::as_const(bills_)) {
+    ordinals_.push_back(nextOrdinal_);
+    ordinalOf_.insert(b.uid, nextOrdinal_++);
+  }
 }
 
 QList<PendingBill> BillQueue::forScope(const QString& scope) const {
@@ -164,8 +186,7 @@ QCoro::Task<> BillQueue::load() {
   // A stored value that is no readable list and no rows leave the queue as it was.
   if (readable || legacy) {
     if (readable) {
-      bills_ = std::move(bills);
-      rows_ = std::move(rows);
+      replaceAll(std::move(bills), std::move(rows));
     }
     unreadable_ = std::move(unreadable);
   }
@@ -188,6 +209,8 @@ PrefChange BillQueue::removalOf(int index) const {
 
 void BillQueue::removeAt(int index) {
   lagging_.remove(bills_[index].uid);
+  ordinalOf_.remove(bills_[index].uid);
+  ordinals_.erase(ordinals_.begin() + index);
   bills_.removeAt(index);
   rows_.removeAt(index);
 }
@@ -238,8 +261,7 @@ QCoro::Task<PendingBill> BillQueue::keep(OrderedJsonObject payload, QString scop
   bill.scope = scope;
   bill.status = QString(kWaiting);
   const QString row = bill_rows::key(kRowPrefix, nextSeq_++, bill.uid);
-  bills_.append(bill);
-  rows_.append(row);
+  append(bill, row);
   keeping_.insert(bill.uid);
   QList<PrefChange> stored;
   stored.append(PrefChange{row, bill_rows::write(bill)});

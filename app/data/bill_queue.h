@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class Api;
 class BillPost;
@@ -90,6 +91,8 @@ private:
   PrefChange removalOf(int index) const;
   QCoro::Task<SendResult> post(Api* api, PendingBill bill);
   int indexOf(const QString& uid) const;
+  void append(const PendingBill& bill, const QString& row);
+  void replaceAll(QList<PendingBill> bills, QList<QString> rows);
   void removeAt(int index);
 
   Preferences* prefs_;
@@ -100,6 +103,11 @@ private:
 
   QList<PendingBill> bills_;
   QList<QString> rows_;  // each bill's row key
+  // Each bill's ordinal by uid, and the ordinals in queue order (growing), so a
+  // bill is found without a scan.
+  QHash<QString, qint64> ordinalOf_;
+  std::vector<qint64> ordinals_;
+  qint64 nextOrdinal_ = 0;
   // Stored entries that could not be read; left in the store as they are.
   QList<QByteArray> unreadable_;
   // Bills whose change is stored with the next save (a retry's reset).

@@ -46,6 +46,8 @@ double ruleDiscountOf(const QJsonObject& rule, double qty, double basePrice) {
 }  // namespace
 
 CartLine::CartLine(Product p) : product(std::move(p)) {
+  // The line keeps its own object: it holds no part of a catalogue list that a refresh replaces.
+  product.json();
   price = product.sellingPrice();
   mrp = product.mrp();
   basePrice = price;

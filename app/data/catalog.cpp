@@ -38,15 +38,15 @@ struct Catalog::Contents {
   CatalogIndex index;
 };
 
-// A save, with the snapshot it writes.
+// A save: the whole list's snapshot, or the records of the products changed since their rows were written.
 struct Catalog::Job {
   bool whole = false;
   QString scope;
   std::optional<QDateTime> at;
-  ProductStore::Snapshot snapshot;
-  std::vector<int> changed;  // positions of the products changed since the cache was written whole
-  quint64 contents = 0;      // the list it belongs to
-  quint64 mark = 0;          // the changes it holds
+  ProductStore::Snapshot snapshot;                 // a whole save
+  std::vector<std::pair<int, ProductRecord>> rows;  // a save of rows, by position
+  quint64 contents = 0;                            // the list it belongs to
+  quint64 mark = 0;                                // the changes it holds
   std::vector<std::shared_ptr<SaveDone>> done;
 };
 
@@ -70,8 +70,18 @@ struct Loaded {
   ProductKeyList keys;
   std::optional<QDateTime> at;
   bool fromCache = false;
-  std::vector<int> changed;
 };
+
+// The row key of the changed product at a position; rows sort in position order.
+QString rowKey(int pos) { return Catalog::kChangedRowPrefix + QString::number(pos).rightJustified(10, QLatin1Char('0')); }
+
+// The position a row key names; -1 when it names none.
+int positionOf(const QString& key) {
+  const QStringView digits = QStringView(key).mid(Catalog::kChangedRowPrefix.size());
+  bool ok = false;
+  const int pos = digits.size() == 10 ? digits.toInt(&ok) : -1;
+  return ok && pos >= 0 ? pos : -1;
+}
 
 // Applies the stored changes: each product replaces the first with its id, or is appended.
 void applyChanges(Loaded& l, const QList<QJsonObject>& changes) {
@@ -92,11 +102,26 @@ void applyChanges(Loaded& l, const QList<QJsonObject>& changes) {
       pos = l.store.size();
       l.keys.push_back(l.store.append(o));
     }
-    l.changed.push_back(pos);
   }
 }
 
-std::shared_ptr<Loaded> readCache(std::optional<QByteArray> text, std::optional<QByteArray> changes, QString scope) {
+// Applies the rows of changed products (in position order): each replaces the
+// product at its position, or is appended when it lies past the end.
+void applyRows(Loaded& l, const QList<std::pair<QString, QByteArray>>& rows, const QString& scope) {
+  for (const auto& [key, text] : rows) {
+    const int pos = positionOf(key);
+    const auto products = pos >= 0 ? catalog_file::readChanges(text, scope) : std::nullopt;
+    if (!products || products->size() != 1)
+      continue;
+    if (pos < l.store.size())
+      l.keys[size_t(pos)] = l.store.replace(pos, products->first());
+    else
+      l.keys.push_back(l.store.append(products->first()));
+  }
+}
+
+std::shared_ptr<Loaded> readCache(std::optional<QByteArray> text, std::optional<QByteArray> changes,
+                                  const QList<std::pair<QString, QByteArray>>& rows, QString scope) {
   auto l = std::make_shared<Loaded>();
   if (!text)
     return l;
@@ -115,6 +140,7 @@ std::shared_ptr<Loaded> readCache(std::optional<QByteArray> text, std::optional<
   if (changes)
     if (const auto list = catalog_file::readChanges(*changes, scope))
       applyChanges(*l, *list);
+  applyRows(*l, rows, scope);
   return l;
 }
 
@@ -164,28 +190,30 @@ QList<Product> Catalog::products() const {
   QList<Product> out;
   out.reserve(c_->store.size());
   for (int i = 0; i < c_->store.size(); ++i)
-    out.append(Product(c_->store.json(i)));
+    out.append(Product(c_->store.record(i)));
   return out;
 }
 
-Product Catalog::product(int index) const { return Product(c_->store.json(index)); }
+Product Catalog::product(int index) const { return Product(c_->store.record(index)); }
 
 QCoro::Task<> Catalog::load(QString scope) {
   QPointer<Catalog> self(this);
   const quint64 seq = ++loadSeq_;
   const quint64 before = contentsSeq_;
   std::optional<QByteArray> text, changes;
+  QList<std::pair<QString, QByteArray>> rows;
   if (prefs_) {
     text = co_await prefs_->readUtf8(kCacheKey);
     if (!self)
       co_return;
     changes = prefs_->utf8(kChangesKey);
+    rows = prefs_->utf8WithPrefix(kChangedRowPrefix);
   }
   // Reading and indexing run on a worker thread.
   // The task is made before it is awaited: a lambda made inside a co_await
   // expression would have its captures destroyed twice by this compiler.
-  auto reading = QtConcurrent::run([text = std::move(text), changes = std::move(changes), scope]() mutable {
-    auto l = readCache(std::move(text), std::move(changes), scope);
+  auto reading = QtConcurrent::run([text = std::move(text), changes = std::move(changes), rows = std::move(rows), scope]() mutable {
+    auto l = readCache(std::move(text), std::move(changes), rows, scope);
     auto contents = std::make_shared<std::unique_ptr<Contents>>(build(std::move(l->store), std::move(l->keys)));
     returnFreedMemory();
     return std::make_pair(l, contents);
@@ -196,8 +224,6 @@ QCoro::Task<> Catalog::load(QString scope) {
     co_return;
   const std::shared_ptr<Loaded>& l = loaded.first;
   set(std::move(*loaded.second), l->at, scope, l->fromCache);
-  for (int pos : l->changed)
-    markChanged(pos);
 }
 
 QCoro::Task<> Catalog::refresh(Api* api) {
@@ -263,21 +289,25 @@ void Catalog::queueSave(bool whole, std::shared_ptr<SaveDone> done) {
     return;
   }
   Job job;
-  job.whole = whole || !cacheIsCurrent_;
+  // A save of the same list not yet begun is served by this newer one.
+  const bool merge = !jobs_.empty() && jobs_.back().contents == contentsSeq_;
+  job.whole = whole || !cacheIsCurrent_ || (merge && jobs_.back().whole);
   job.scope = scope_;
   job.at = at_;
-  job.snapshot = c_->store.snapshot();
-  job.changed.reserve(size_t(changedSince_.size()));
-  for (auto it = changedSince_.constBegin(); it != changedSince_.constEnd(); ++it)
-    job.changed.push_back(it.key());
-  std::sort(job.changed.begin(), job.changed.end());
+  // A sale's save takes the records of the products it changed, never the whole list.
+  if (job.whole) {
+    job.snapshot = c_->store.snapshot();
+  } else {
+    job.rows.reserve(size_t(changedSince_.size()));
+    for (auto it = changedSince_.constBegin(); it != changedSince_.constEnd(); ++it)
+      job.rows.emplace_back(it.key(), c_->store.record(it.key()));
+    std::sort(job.rows.begin(), job.rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
   job.contents = contentsSeq_;
   job.mark = changes_;
   if (done)
     job.done.push_back(std::move(done));
-  // A save of the same list not yet begun is served by this newer snapshot.
-  if (!jobs_.empty() && jobs_.back().contents == job.contents) {
-    job.whole = job.whole || jobs_.back().whole;
+  if (merge) {
     for (auto& d : jobs_.back().done)
       job.done.push_back(std::move(d));
     jobs_.back() = std::move(job);
@@ -294,37 +324,41 @@ QCoro::Task<> Catalog::runSaves() {
   while (!jobs_.empty()) {
     auto job = std::make_shared<Job>(std::move(jobs_.front()));
     jobs_.pop_front();
-    // The text is made off the UI thread; changed products alone while they stay small.
-    auto writing = QtConcurrent::run([job]() -> std::pair<QByteArray, bool> {
-      if (!job->whole) {
-        QByteArray changes = catalog_file::writeChanges(job->scope, job->snapshot, job->changed);
-        if (changes.size() <= kChangesLimit)
-          return {std::move(changes), false};
+    // The texts are made off the UI thread: the whole cache, or one row per changed product.
+    auto writing = QtConcurrent::run([job]() -> QList<PrefChange> {
+      QList<PrefChange> out;
+      if (job->whole) {
+        out.append(PrefChange{kCacheKey, catalog_file::write(job->scope, job->at, job->snapshot)});
+        return out;
       }
-      return {catalog_file::write(job->scope, job->at, job->snapshot), true};
+      out.reserve(qsizetype(job->rows.size()));
+      for (const auto& [pos, record] : job->rows)
+        out.append(PrefChange{rowKey(pos), catalog_file::writeChange(job->scope, record)});
+      return out;
     });
-    auto text = co_await writing;
+    QList<PrefChange> changes = co_await writing;
     if (!self)
       co_return;
     Preferences* prefs = prefs_;
-    const bool whole = text.second;
-    bool ok = false;
-    // The text is handed over, not copied: the store lets go of it off the UI thread.
-    if (!whole) {
-      ok = co_await prefs->setUtf8(kChangesKey, std::move(text.first));
-    } else if (prefs->contains(kChangesKey)) {
-      // The whole cache and the end of the changes beside it, together.
-      QList<PrefChange> both;
-      both.append(PrefChange{kCacheKey, std::move(text.first)});
-      both.append(PrefChange{kChangesKey, std::nullopt});
-      ok = co_await prefs->apply(std::move(both));
-    } else {
-      ok = co_await prefs->setUtf8(kCacheKey, std::move(text.first));
+    const bool whole = job->whole;
+    // The whole cache ends the changes beside it, in the same write.
+    if (whole) {
+      if (prefs->contains(kChangesKey))
+        changes.append(PrefChange{kChangesKey, std::nullopt});
+      for (const QString& key : prefs->keys())
+        if (key.startsWith(kChangedRowPrefix))
+          changes.append(PrefChange{key, std::nullopt});
     }
+    bool ok = true;
+    // The texts are handed over, not copied: the store lets go of them off the UI thread.
+    if (changes.size() == 1)
+      ok = co_await prefs->setUtf8(changes.first().key, std::move(*changes.first().text));
+    else if (!changes.isEmpty())
+      ok = co_await prefs->apply(std::move(changes));
     if (!self)
       co_return;
-    if (ok && whole && job->contents == contentsSeq_) {
-      cacheIsCurrent_ = true;
+    if (ok && job->contents == contentsSeq_) {
+      cacheIsCurrent_ = cacheIsCurrent_ || whole;
       for (auto it = changedSince_.begin(); it != changedSince_.end();)
         it = it.value() <= job->mark ? changedSince_.erase(it) : std::next(it);
     }
@@ -361,7 +395,7 @@ QList<Product> Catalog::search(const QString& query, int limit) const {
   const QList<int> positions = c_->index.search(query, limit);
   out.reserve(positions.size());
   for (int pos : positions)
-    out.append(Product(c_->store.json(pos)));
+    out.append(Product(c_->store.record(pos)));
   return out;
 }
 
@@ -369,14 +403,14 @@ std::optional<Product> Catalog::byCode(const QString& code) const {
   const auto pos = c_->codes.byCode(code.trimmed().toUtf8(), c_->store);
   if (!pos)
     return std::nullopt;
-  return Product(c_->store.json(*pos));
+  return Product(c_->store.record(*pos));
 }
 
 std::optional<Product> Catalog::byId(qint64 id) const {
   const int pos = c_->codes.byId(id);
   if (pos < 0)
     return std::nullopt;
-  return Product(c_->store.json(pos));
+  return Product(c_->store.record(pos));
 }
 
 void Catalog::upsert(const Product& product) {
@@ -384,10 +418,10 @@ void Catalog::upsert(const Product& product) {
   int pos = c_->codes.byId(id);
   ProductKeys keys;
   if (pos >= 0) {
-    keys = c_->store.replace(pos, product.json);
+    keys = c_->store.replace(pos, product.json());
   } else {
     pos = c_->store.size();
-    keys = c_->store.append(product.json);
+    keys = c_->store.append(product.json());
     c_->codes.enterId(id, pos);
   }
   c_->codes.enterBarcode(keys.barcode, pos);

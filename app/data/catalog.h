@@ -32,9 +32,10 @@ public:
 
 // The local copy of the signed-in store's products: loaded from the device cache
 // of one scope, refreshed from the backend, searched offline by the till. Products
-// are held compactly and made into Product objects when handed out. The cache is
-// written off the UI thread; saves asked for in quick succession are coalesced,
-// and a sale's stock change is stored beside the cache rather than rewriting it.
+// are held compactly and handed out as products that read their records. The
+// cache is written off the UI thread; saves asked for in quick succession are
+// coalesced, and a product a sale changed is stored as a row of its own beside
+// the cache rather than rewriting it.
 class Catalog : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -45,12 +46,12 @@ class Catalog : public QObject {
   Q_PROPERTY(QDateTime at READ atOrInvalid NOTIFY changed)
 public:
   static inline const QString kCacheKey = QStringLiteral("business.catalog.v1");
-  // The products changed since the cache was last written whole.
+  // The products changed since the cache was written whole, in one text (as the version before kept them).
   static inline const QString kChangesKey = QStringLiteral("business.catalog.v1.changed");
+  // Each product changed since the cache was written whole: this prefix and its position.
+  static inline const QString kChangedRowPrefix = kChangesKey + QLatin1Char('.');
   // Saves asked for within this time are one save.
   static constexpr int kCoalesceMs = 250;
-  // Changed products are stored beside the cache up to this size; then the cache is written whole.
-  static constexpr qsizetype kChangesLimit = 256 * 1024;
 
   explicit Catalog(Preferences* prefs, QObject* parent = nullptr);
   ~Catalog() override;
@@ -120,7 +121,7 @@ private:
   quint64 loadSeq_ = 0;
   quint64 contentsSeq_ = 0;  // grows with every replacement of the whole list
 
-  // Saving: products changed since the cache was last written whole (position -> change).
+  // Saving: products changed since their row (or the whole cache) was written (position -> change).
   QHash<int, quint64> changedSince_;
   quint64 changes_ = 0;
   bool cacheIsCurrent_ = false;  // the stored cache holds this scope's list

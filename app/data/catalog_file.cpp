@@ -365,19 +365,11 @@ QByteArray write(const QString& scope, const std::optional<QDateTime>& at, const
   return out;
 }
 
-QByteArray writeChanges(const QString& scope, const ProductStore::Snapshot& products, const std::vector<int>& positions) {
+QByteArray writeChange(const QString& scope, const ProductRecord& product) {
   QByteArray out;
   head(out, scope);
   out += ",\"products\":[";
-  bool first = true;
-  for (int pos : positions) {
-    if (pos < 0 || pos >= products.size())
-      continue;
-    if (!first)
-      out += ',';
-    first = false;
-    products.writeJson(pos, out);
-  }
+  product.writeJson(out);
   out += "]}";
   return out;
 }

@@ -11,8 +11,9 @@
 #include <vector>
 
 // The catalogue's device cache read straight into compact products, and written
-// from a snapshot of them. The cache is {"scope", "at", "products"}; the products
-// changed since it was written are kept beside it as {"scope", "products"}.
+// from a snapshot of them. The cache is {"scope", "at", "products"}; a product
+// changed since it was written is kept beside it as {"scope", "products": [it]}
+// (the version before kept all of them in one such text).
 namespace catalog_file {
 
 struct Parsed {
@@ -29,8 +30,8 @@ std::optional<Parsed> parse(const QByteArray& text);
 
 // The cache text, keys in their fixed order; "at" as local time without a zone, or null.
 QByteArray write(const QString& scope, const std::optional<QDateTime>& at, const ProductStore::Snapshot& products);
-// The changed products (by position) of a scope, in the same form.
-QByteArray writeChanges(const QString& scope, const ProductStore::Snapshot& products, const std::vector<int>& positions);
+// One changed product of a scope, in the form of the changes: {"scope", "products": [it]}.
+QByteArray writeChange(const QString& scope, const ProductRecord& product);
 
 // The products of a changes text, when it belongs to `scope`.
 std::optional<QList<QJsonObject>> readChanges(const QByteArray& text, const QString& scope);

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <utility>
+
 QString Product::asText(const QJsonValue& value) { return json_text::of(value); }
 
 std::optional<qint64> Product::asWhole(const QJsonValue& value) {
@@ -14,35 +16,52 @@ std::optional<qint64> Product::asWhole(const QJsonValue& value) {
   return money::whole(value);
 }
 
+const QJsonObject& Product::json() const {
+  if (!record_.isNull()) {
+    json_ = record_.object();
+    record_ = ProductRecord();
+  }
+  return json_;
+}
+
+QJsonObject& Product::json() {
+  std::as_const(*this).json();
+  return json_;
+}
+
+QJsonValue Product::value(QLatin1String key) const {
+  return record_.isNull() ? json_.value(key) : record_.value(key);
+}
+
 qint64 Product::id() const {
-  return asWhole(json.value(QLatin1String("id"))).value_or(0);
+  return asWhole(value(QLatin1String("id"))).value_or(0);
 }
 
 QString Product::text(QLatin1String key) const {
-  return asText(json.value(key));
+  return asText(value(key));
 }
 
 double Product::number(QLatin1String key) const {
-  return money::toD(json.value(key));
+  return money::toD(value(key));
 }
 
 bool Product::lowStock() const {
-  return json.value(QLatin1String("low_stock")) == QJsonValue(true);
+  return value(QLatin1String("low_stock")) == QJsonValue(true);
 }
 
 bool Product::isFreezeItem() const {
-  return json.value(QLatin1String("is_freeze_item")) == QJsonValue(true);
+  return value(QLatin1String("is_freeze_item")) == QJsonValue(true);
 }
 
 std::optional<QString> Product::expiryStatus() const {
-  const QJsonValue v = json.value(QLatin1String("expiry_status"));
+  const QJsonValue v = value(QLatin1String("expiry_status"));
   if (!v.isString())
     return std::nullopt;
   return v.toString();
 }
 
 std::optional<int> Product::expiryDays() const {
-  const auto whole = asWhole(json.value(QLatin1String("expiry_days")));
+  const auto whole = asWhole(value(QLatin1String("expiry_days")));
   if (!whole || *whole > std::numeric_limits<int>::max() || *whole < std::numeric_limits<int>::min())
     return std::nullopt;
   return int(*whole);
@@ -50,7 +69,7 @@ std::optional<int> Product::expiryDays() const {
 
 QList<QJsonObject> Product::list(QLatin1String key) const {
   QList<QJsonObject> out;
-  const QJsonValue v = json.value(key);
+  const QJsonValue v = value(key);
   if (!v.isArray())
     return out;
   const QJsonArray array = v.toArray();

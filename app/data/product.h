@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/product_record.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -7,13 +9,20 @@
 #include <optional>
 
 // One product of the catalogue: the backend's object exactly as received, read
-// through getters. Other screens read further keys of `json` directly.
+// through getters. Other screens read further keys of `json()` directly. A product
+// handed out by the catalogue holds its compact record and makes the JSON object
+// only when it is asked for, so a search makes its products cheaply.
 class Product {
 public:
   Product() = default;
-  explicit Product(QJsonObject json) : json(std::move(json)) {}
+  explicit Product(QJsonObject json) : json_(std::move(json)) {}
+  explicit Product(ProductRecord record) : record_(std::move(record)) {}
 
-  QJsonObject json;
+  // The object as received (made from the record on first use).
+  const QJsonObject& json() const;
+  QJsonObject& json();
+  // One member, read from the record without making the object.
+  QJsonValue value(QLatin1String key) const;
 
   qint64 id() const;
   QString name() const { return text(QLatin1String("name")); }
@@ -45,4 +54,8 @@ public:
   static QString asText(const QJsonValue& value);
   // A JSON number as a whole number (money::whole); none for anything else, a numeric text too.
   static std::optional<qint64> asWhole(const QJsonValue& value);
+
+private:
+  mutable QJsonObject json_;
+  mutable ProductRecord record_;  // null once the object is made
 };

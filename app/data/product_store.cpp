@@ -628,6 +628,45 @@ QJsonObject ProductStore::json(int index) const {
   return Reader(names_).object(p);
 }
 
+ProductRecord ProductStore::record(int index) const {
+  if (!sharedNames_ || sharedNames_->size() != names_.size())
+    sharedNames_ = std::make_shared<const std::vector<QByteArray>>(names_);
+  const uint32_t loc = locs_[size_t(index)];
+  ProductRecord r;
+  r.at_ = std::shared_ptr<const char>(chunks_[loc >> kChunkBits].data, at(loc));
+  r.names_ = sharedNames_;
+  return r;
+}
+
+QJsonValue ProductRecord::value(QLatin1String key) const {
+  if (!at_)
+    return QJsonValue(QJsonValue::Undefined);
+  const char* p = at_.get();
+  for (quint64 n = getVarint(p); n > 0; --n) {
+    const QByteArray& name = (*names_)[size_t(getVarint(p))];
+    if (name.size() == key.size() && std::memcmp(name.constData(), key.data(), size_t(key.size())) == 0)
+      return ProductStore::Reader(*names_).value(p);
+    ProductStore::Reader::skip(p);
+  }
+  return QJsonValue(QJsonValue::Undefined);
+}
+
+QJsonObject ProductRecord::object() const {
+  if (!at_)
+    return QJsonObject();
+  const char* p = at_.get();
+  return ProductStore::Reader(*names_).object(p);
+}
+
+void ProductRecord::writeJson(QByteArray& out) const {
+  if (!at_) {
+    out += "{}";
+    return;
+  }
+  const char* p = at_.get();
+  ProductStore::Reader(*names_).writeObject(p, out);
+}
+
 void ProductStore::writeJson(int index, QByteArray& out) const {
   const char* p = at(locs_[size_t(index)]);
   Reader(names_).writeObject(p, out);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/product_record.h"
 #include "utils/huge_pages.h"
 
 #include <QByteArray>
@@ -76,6 +77,8 @@ public:
   ProductKeys replace(int index, const QJsonObject& json);
 
   QJsonObject json(int index) const;
+  // The product's record, held by itself (no object is made).
+  ProductRecord record(int index) const;
   void writeJson(int index, QByteArray& out) const;
   ProductKeys keys(int index) const;
   // The name as Product::name reads it, in UTF-8.
@@ -93,6 +96,7 @@ private:
   };
   class Writer;
   class Reader;
+  friend class ProductRecord;
 
   ProductStore(const ProductStore& keysOf, bool closed);
 
@@ -108,6 +112,8 @@ private:
   std::vector<Chunk> chunks_;
   std::vector<uint32_t> locs_;
   std::vector<QByteArray> names_;          // key names by id
+  // The key names as records handed out hold them; made again once a key is added.
+  mutable std::shared_ptr<const std::vector<QByteArray>> sharedNames_;
   std::vector<int32_t> slots_;             // open addressing by key name hash: id or -1
   bool closed_ = false;                    // no new keys (a part)
   uint32_t idKey_, nameKey_, brandKey_, skuKey_, barcodeKey_;

@@ -164,6 +164,9 @@ SqlitePreferences::Opened SqlitePreferences::openAndLoad(QHash<QString, Entry>& 
     }
     return failed(rc, "setup");
   }
+  // The check reads every page: through a read-only memory map it is several
+  // times faster than page by page. The map ends with the check.
+  db.exec("PRAGMA mmap_size = 1073741824");
   {
     Statement check(db, "PRAGMA quick_check");
     rc = check.prepared() == SQLITE_OK ? check.step() : check.prepared();
@@ -176,6 +179,7 @@ SqlitePreferences::Opened SqlitePreferences::openAndLoad(QHash<QString, Entry>& 
       return Opened::damaged;
     }
   }
+  db.exec("PRAGMA mmap_size = 0");
   // Keys and kinds first; a value's size is read from its row header, so large
   // texts are never loaded here.
   Statement rows(db, "SELECT rowid, key, kind FROM prefs");

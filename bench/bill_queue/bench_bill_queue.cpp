@@ -1,4 +1,4 @@
-// keep() and drop() of one sale while 0, 1,000 or 10,000 bills are already queued,
+// keep() and drop() of one sale while 0, 1,000, 10,000 or 50,000 bills are already queued,
 // on the real SQLite preferences store in a temporary folder (each is a durable
 // write). The queued bills are stored the way the version before stored them and
 // moved to rows by the first load, as on a device that was updated.
@@ -131,8 +131,8 @@ void keepWith(benchmark::State& state, bool grow) {
 void keepWithQueued(benchmark::State& state) { keepWith(state, false); }
 void keepGrowingFrom(benchmark::State& state) { keepWith(state, true); }
 
-BENCHMARK(keepWithQueued)->Arg(0)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(keepGrowingFrom)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(keepWithQueued)->Arg(0)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(keepGrowingFrom)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

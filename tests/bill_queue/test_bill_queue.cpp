@@ -492,6 +492,30 @@ private Q_SLOTS:
     QCOMPARE(stored.first().toObject().value(QStringLiteral("uid")).toString(), b.uid);
   }
 
+  // Bills are found by uid wherever others left the queue (front, middle, end),
+  // and in a queue restored from the device.
+  void billsAreFoundAfterOthersLeft() {
+    QList<PendingBill> kept;
+    for (int i = 0; i < 6; ++i)
+      kept.append(keep(i % 2));
+    for (int i : {2, 0, 5}) {
+      QCoro::waitFor(rig->queue.drop(kept[i]));
+      QCoro::waitFor(rig->queue.drop(kept[i]));  // gone already: nothing else goes
+    }
+    QCOMPARE(uidsOf(rig->queue.bills()), (QStringList{kept[1].uid, kept[3].uid, kept[4].uid}));
+    const PendingBill later = keep(0);
+    QCoro::waitFor(rig->queue.drop(kept[3]));
+    QCOMPARE(uidsOf(rig->queue.bills()), (QStringList{kept[1].uid, kept[4].uid, later.uid}));
+
+    BillQueue again(&rig->device.prefs, &rig->device.clock, &rig->device.random);
+    QCoro::waitFor(again.load());
+    QCoro::waitFor(again.drop(kept[4]));
+    QCOMPARE(uidsOf(again.bills()), (QStringList{kept[1].uid, later.uid}));
+    const PendingBill last = QCoro::waitFor(again.keep(rig->sale(1), kScope, 100));
+    QCoro::waitFor(again.drop(kept[1]));
+    QCOMPARE(uidsOf(again.bills()), (QStringList{later.uid, last.uid}));
+  }
+
   // Bills of another user or store stay untouched until that scope signs in again.
   void scopesKeepTheirBills() {
     const QString other = QStringLiteral("meena@mg-road");

@@ -18,11 +18,11 @@ Product product(const QByteArray& json) {
 
 Product simple(qint64 id, double price, double mrp = 0, double stock = 10) {
   Product p;
-  p.json.insert(QStringLiteral("id"), id);
-  p.json.insert(QStringLiteral("name"), QStringLiteral("Item %1").arg(id));
-  p.json.insert(QStringLiteral("selling_price"), price);
-  p.json.insert(QStringLiteral("mrp"), mrp);
-  p.json.insert(QStringLiteral("stock"), stock);
+  p.json().insert(QStringLiteral("id"), id);
+  p.json().insert(QStringLiteral("name"), QStringLiteral("Item %1").arg(id));
+  p.json().insert(QStringLiteral("selling_price"), price);
+  p.json().insert(QStringLiteral("mrp"), mrp);
+  p.json().insert(QStringLiteral("stock"), stock);
   return p;
 }
 

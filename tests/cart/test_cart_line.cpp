@@ -165,7 +165,7 @@ private slots:
   void manualLineKeepsPrice() {
     Cart cart;
     Product p = product(kTiersAndFlat);
-    p.json.insert(QStringLiteral("stock"), 50);
+    p.json().insert(QStringLiteral("stock"), 50);
     cart.add(p);
     CartLine* line = cart.lines().first().get();
     QCOMPARE(cart.setPrice(line, 99.5), false);
@@ -207,7 +207,7 @@ private slots:
     QFETCH(double, price);
     QFETCH(bool, below);
     Product p;
-    p.json.insert(QStringLiteral("purchase_price"), cost);
+    p.json().insert(QStringLiteral("purchase_price"), cost);
     CartLine line(p);
     line.price = price;
     QCOMPARE(line.belowCost(), below);

@@ -175,7 +175,7 @@ private slots:
     QCOMPARE(catalog.byId(1)->stock(), 21.5);
     QCOMPARE(catalog.byId(2)->stock(), 31.5);
     QCOMPARE(catalog.byId(3)->stock(), 5.0);
-    QTRY_COMPARE(prefs.writes, 1);  // saved without being awaited
+    QTRY_COMPARE(prefs.writes, 2);  // saved without being awaited: a row for each changed product
     // The saved cache holds the new figure.
     Catalog again(&prefs);
     QCoro::waitFor(again.load(QStringLiteral("s")));

@@ -85,10 +85,10 @@ private slots:
     const QJsonArray fixture = backend->data(QStringLiteral("catalog"))
                                    .value(QStringLiteral("stores")).toObject().value(QStringLiteral("s12")).toArray();
     QCOMPARE(catalog.count(), fixture.size());
-    QCOMPARE(catalog.products().first().json, fixture.first().toObject());  // kept exactly as received
+    QCOMPARE(catalog.products().first().json(), fixture.first().toObject());  // kept exactly as received
     QVERIFY(catalog.at() && *catalog.at() >= before);
     QCOMPARE(catalog.byCode(QStringLiteral("8901058851427"))->name(), QStringLiteral("Tata Tea Gold 500g"));
-    QCOMPARE(catalog.byCode(QStringLiteral("LOOSE-MOONG"))->json.value(QStringLiteral("unit")).toString(), QStringLiteral("kg"));
+    QCOMPARE(catalog.byCode(QStringLiteral("LOOSE-MOONG"))->json().value(QStringLiteral("unit")).toString(), QStringLiteral("kg"));
     QCOMPARE(catalog.search(QStringLiteral("atta 5kg")).first().id(), 105);
     QCOMPARE(catalog.search(QStringLiteral("सोन")).first().id(), 134);
 
@@ -99,7 +99,7 @@ private slots:
     Catalog again(&prefs);
     QCoro::waitFor(again.load(QStringLiteral("ravi@s12")));
     QCOMPARE(again.count(), fixture.size());
-    QCOMPARE(again.products().last().json, fixture.last().toObject());
+    QCOMPARE(again.products().last().json(), fixture.last().toObject());
     QCOMPARE(again.at()->toString(Qt::ISODateWithMs), catalog.at()->toString(Qt::ISODateWithMs));
   }
 

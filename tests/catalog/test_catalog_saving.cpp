@@ -1,7 +1,7 @@
 // How the catalogue cache is saved: off the UI thread from a snapshot, saves in
-// quick succession coalesced with the last state winning, a sale's change kept
-// beside the cache rather than rewriting it, and a waiting save written before
-// the app ends.
+// quick succession coalesced with the last state winning, each product a sale
+// changed kept as a row beside the cache rather than rewriting it, and a waiting
+// save written before the app ends.
 #include "data/catalog.h"
 #include "platform/app_end.h"
 #include "platform/sqlite_preferences.h"
@@ -133,10 +133,13 @@ private Q_SLOTS:
     QCOMPARE(again.byCode(QStringLiteral("8901000000099"))->id(), 99);
   }
 
-  // Changes that grow large are written into the whole cache instead.
-  void largeChangesRewriteTheCache() {
+  // Each changed product is a row of its own: a sale of many products never
+  // rewrites the cache, a product changed again replaces its row, and rows
+  // follow the list's order when read back (an added product stays last).
+  void changedProductsAreRowsOfTheirOwn() {
     MemoryPreferences prefs;
     prefs.values.insert(Catalog::kCacheKey, cacheOf(600, kScope, 600));
+    const QString cache = prefs.values.value(Catalog::kCacheKey).toString();
     Catalog catalog(&prefs);
     QCoro::waitFor(catalog.load(kScope));
     QSignalSpy saved(&catalog, &Catalog::saved);
@@ -145,9 +148,59 @@ private Q_SLOTS:
       many.insert(id, 1);
     catalog.applySold(many);
     QVERIFY(saved.wait(10000));
-    QCOMPARE(saved.first().first().toBool(), true);
-    QVERIFY(!prefs.values.contains(Catalog::kChangesKey));
+    QCOMPARE(saved.first().first().toBool(), false);
+    QCOMPARE(prefs.values.value(Catalog::kCacheKey).toString(), cache);
+    const auto rows = [&prefs] {
+      int n = 0;
+      for (const QString& key : prefs.keys())
+        n += key.startsWith(Catalog::kChangedRowPrefix) ? 1 : 0;
+      return n;
+    };
+    QCOMPARE(rows(), 600);
     QCOMPARE(stockIn(prefs, kScope, 600), 99.0);
+
+    catalog.upsert(Product(item(700, 4, QStringLiteral("Added later"))));
+    catalog.applySold(sold(600, 2));
+    QCoro::waitFor(catalog.flush());
+    QCOMPARE(rows(), 601);
+    QCOMPARE(prefs.values.value(Catalog::kCacheKey).toString(), cache);
+    Catalog again(&prefs);
+    QCoro::waitFor(again.load(kScope));
+    QCOMPARE(again.count(), 601);
+    QCOMPARE(again.product(600).id(), 700);
+    QCOMPARE(again.byId(600)->stock(), 97.0);
+    QCOMPARE(again.byId(1)->stock(), 99.0);
+
+    // Writing the whole cache takes the rows into it and ends them.
+    QCoro::waitFor(catalog.save());
+    QCOMPARE(rows(), 0);
+    QCOMPARE(stockIn(prefs, kScope, 600), 97.0);
+  }
+
+  // What the version before stored beside the cache (one text of changed
+  // products, applied by id) is still read; rows written since win over it.
+  void changesOfTheVersionBeforeAreRead() {
+    MemoryPreferences prefs;
+    prefs.values.insert(Catalog::kCacheKey, cacheOf(10));
+    prefs.values.insert(Catalog::kChangesKey,
+                        QString::fromUtf8(R"({"scope":")" + kScope.toUtf8() +
+                                          R"(","products":[{"id":3,"name":"Item 3","stock":40},{"id":4,"name":"Item 4","stock":41},)"
+                                          R"({"id":77,"name":"Added","stock":5}]})"));
+    QCOMPARE(stockIn(prefs, kScope, 3), 40.0);
+    Catalog catalog(&prefs);
+    QCoro::waitFor(catalog.load(kScope));
+    QCOMPARE(catalog.count(), 11);
+    catalog.applySold(sold(3, 1));
+    catalog.applySold(sold(77, 1));
+    QCoro::waitFor(catalog.flush());
+    QVERIFY(prefs.values.contains(Catalog::kChangesKey));
+    QCOMPARE(stockIn(prefs, kScope, 3), 39.0);
+    QCOMPARE(stockIn(prefs, kScope, 4), 41.0);
+    QCOMPARE(stockIn(prefs, kScope, 77), 4.0);
+    QCoro::waitFor(catalog.save());
+    QVERIFY(!prefs.values.contains(Catalog::kChangesKey));
+    QCOMPARE(stockIn(prefs, kScope, 77), 4.0);
+    QCOMPARE(stockIn(prefs, kScope, 4), 41.0);
   }
 
   // A sale just before the user changes is saved for that user's list.
@@ -169,13 +222,16 @@ private Q_SLOTS:
     QVERIFY(!prefs.values.contains(Catalog::kChangesKey));
   }
 
-  // Changes of another list beside the cache are not taken into it.
+  // Changes of another list beside the cache (in one text or as rows) are not taken into it.
   void changesOfAnotherScopeAreIgnored() {
     MemoryPreferences prefs;
     prefs.values.insert(Catalog::kCacheKey, cacheOf(10));
     prefs.values.insert(Catalog::kChangesKey,
                         QStringLiteral(R"({"scope":"meena@mg-road","products":[{"id":3,"stock":1}]})"));
+    prefs.values.insert(Catalog::kChangedRowPrefix + QStringLiteral("0000000003"),
+                        QStringLiteral(R"({"scope":"meena@mg-road","products":[{"id":4,"stock":1}]})"));
     QCOMPARE(stockIn(prefs, kScope, 3), 100.0);
+    QCOMPARE(stockIn(prefs, kScope, 4), 100.0);
   }
 
   // On the real store: a sale waiting to be saved when the window closes is written by the closing work.

@@ -14,22 +14,22 @@
 namespace {
 
 Product item(qint64 id, const QString& name, const QString& brand = {}, const QString& sku = {}, const QString& barcode = {}) {
-  Product p;
-  p.json.insert(QStringLiteral("id"), id);
-  p.json.insert(QStringLiteral("name"), name);
+  QJsonObject json;
+  json.insert(QStringLiteral("id"), id);
+  json.insert(QStringLiteral("name"), name);
   if (!brand.isNull())
-    p.json.insert(QStringLiteral("brand"), brand);
+    json.insert(QStringLiteral("brand"), brand);
   if (!sku.isNull())
-    p.json.insert(QStringLiteral("sku"), sku);
+    json.insert(QStringLiteral("sku"), sku);
   if (!barcode.isNull())
-    p.json.insert(QStringLiteral("barcode"), barcode);
-  return p;
+    json.insert(QStringLiteral("barcode"), barcode);
+  return Product(json);
 }
 
 Catalog* loaded(MemoryPreferences& prefs, const QList<Product>& products) {
   QJsonArray list;
   for (const Product& p : products)
-    list.append(p.json);
+    list.append(p.json());
   QJsonObject c{{QStringLiteral("scope"), QStringLiteral("t")}, {QStringLiteral("at"), QJsonValue()}, {QStringLiteral("products"), list}};
   prefs.values.insert(Catalog::kCacheKey, QString::fromUtf8(QJsonDocument(c).toJson(QJsonDocument::Compact)));
   auto* catalog = new Catalog(&prefs);
@@ -116,6 +116,38 @@ private slots:
         item(10, QStringLiteral("हल्दी पाउडर 200g")),
     }));
     QCOMPARE(ids(catalog->search(query)), expected);
+  }
+
+  // The products a search hands out read their records: every getter, the
+  // whole object and an edit of it are as for the object itself.
+  void productsReadTheirRecords() {
+    MemoryPreferences prefs;
+    const QJsonObject full = QJsonDocument::fromJson(
+        R"({"id":7,"name":"Tata Tea Gold 500g","brand":"Tata","sku":"TT-500","barcode":8901234567890,"selling_price":265.5,)"
+        R"("mrp":280,"stock":12.5,"low_stock":true,"expiry_status":"near_expiry","expiry_days":4,"tax_rate":5,)"
+        R"("is_freeze_item":false,"qty_prices":[{"min_qty":3,"price":250}],"schemes":null,"unit":"pkt"})").object();
+    std::unique_ptr<Catalog> catalog(loaded(prefs, {Product(full), item(8, QStringLiteral("Tea Time"))}));
+    const QList<Product> found = catalog->search(QStringLiteral("tata tea"));
+    QCOMPARE(found.size(), 1);
+    const Product& p = found.first();
+    const Product o(full);
+    QCOMPARE(p.id(), o.id());
+    QCOMPARE(p.name(), o.name());
+    QCOMPARE(p.barcode(), QStringLiteral("8901234567890"));
+    QCOMPARE(p.sellingPrice(), o.sellingPrice());
+    QCOMPARE(p.stock(), 12.5);
+    QCOMPARE(p.lowStock(), true);
+    QCOMPARE(p.expiryStatus(), o.expiryStatus());
+    QCOMPARE(p.expiryDays(), std::optional<int>(4));
+    QCOMPARE(p.qtyPrices(), o.qtyPrices());
+    QVERIFY(p.schemes().isEmpty());
+    QCOMPARE(p.value(QLatin1String("unit")), QJsonValue(QStringLiteral("pkt")));
+    QVERIFY(p.value(QLatin1String("missing")).isUndefined());
+    QCOMPARE(p.json(), full);
+    Product edited = catalog->byId(7).value();
+    edited.json().insert(QStringLiteral("stock"), 3);
+    QCOMPARE(edited.stock(), 3.0);
+    QCOMPARE(catalog->byId(7)->stock(), 12.5);
   }
 
   void limit() {

@@ -427,8 +427,7 @@ private Q_SLOTS:
   // The provisional receipt of a queued bill names its lines from the catalogue.
   void provisionalReceipt() {
     BillsRig rig(QStringLiteral("ravi"), utc("2024-03-05T18:40:00Z"));
-    Product unnamed;
-    unnamed.json.insert(QStringLiteral("id"), 555);
+    const Product unnamed(QJsonObject{{QStringLiteral("id"), 555}});
     rig.catalog.upsert(unnamed);
     const QJsonArray items{BillsRig::item(101, 2, 265), BillsRig::item(555, 1, 10), BillsRig::item(99999, 1, 5)};
     const PendingBill bill = rig.keep(545, BillsRig::sale(items, 545));
