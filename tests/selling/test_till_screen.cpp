@@ -6,11 +6,13 @@
 #include "screens/selling/bill_done_screen.h"
 #include "screens/selling/checkout.h"
 #include "screens/selling/line_sheet.h"
+#include "screens/selling/till_hits.h"
 #include "screens/selling/till_lines.h"
 #include "screens/selling/till_screen.h"
 #include "support/test_support.h"
 #include "till_rig.h"
 
+#include <QAbstractItemModelTester>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -179,13 +181,62 @@ private Q_SLOTS:
     QVERIFY(till.screen->hits().isEmpty());
     till.screen->setSearch(QStringLiteral("ta"));
     QVERIFY(!till.screen->hits().isEmpty());
-    const QVariantMap row = till.screen->hitRows().first().toMap();
-    QVERIFY(row.value(QStringLiteral("detail")).toString().contains(QStringLiteral(" · MRP ")));
+    const TillHits* hits = till.screen->hitList();
+    QCOMPARE(hits->count(), till.screen->hits().size());
+    QVERIFY(hits->index(0).data(TillHits::DetailRole).toString().contains(QStringLiteral(" · MRP ")));
     till.screen->addHit(0);
     QTRY_VERIFY(till.screen->hits().isEmpty());
     QVERIFY(till.screen->search().isEmpty());
     QCOMPARE(till.cart->lines().size(), 1);
     QVERIFY(rig.backend.requests().isEmpty());
+  }
+
+  // A hit row's texts are made only when the list asks for that row; a new search
+  // replaces the rows as a whole, so no old row is ever read after it.
+  void hitRowsOnDemand() {
+    TillRig rig;
+    Till till(rig);
+    TillHits* hits = till.screen->hitList();
+    QAbstractItemModelTester tester(hits, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy counts(hits, &TillHits::countChanged);
+    const QHash<qint64, QString> details{{101, QStringLiteral("₹265.00 · MRP ₹285.00 · stock 24")},
+                                         {102, QStringLiteral("₹140.00 · MRP ₹150.00 · stock 30")}};
+
+    till.screen->setSearch(QStringLiteral("tata"));
+    QCOMPARE(hits->count(), 4);
+    QCOMPARE(hits->rowCount(), 4);
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(hits->composed(), 0);
+    // The view has shown two rows of this search when the cashier types on.
+    QVERIFY(!hits->index(0).data(TillHits::DetailRole).toString().isEmpty());
+    QVERIFY(!hits->index(3).data(TillHits::DetailRole).toString().isEmpty());
+    QCOMPARE(hits->composed(), 2);
+
+    const QModelIndex stale = hits->index(3);
+    QSignalSpy resets(hits, &QAbstractItemModel::modelReset);
+    till.screen->setSearch(QStringLiteral("tea gold"));
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(hits->count(), 2);
+    QCOMPARE(counts.size(), 2);
+    QCOMPARE(hits->composed(), 0);
+    // Row 0 is the new search's first product, composed when asked and only then.
+    const QModelIndex first = hits->index(0);
+    const qint64 id = first.data(TillHits::ProductIdRole).value<qint64>();
+    QCOMPARE(id, till.screen->hits().at(0).id());
+    QVERIFY(details.contains(id));
+    QCOMPARE(first.data(TillHits::NameRole).toString(), rig.catalog.byId(id)->name());
+    QCOMPARE(first.data(TillHits::DetailRole).toString(), details.value(id));
+    QCOMPARE(hits->composed(), 1);
+    // The old search's last row is gone: nothing is read there.
+    QVERIFY(!hits->index(3).isValid());
+    QVERIFY(!hits->data(stale, TillHits::DetailRole).isValid());
+    QVERIFY(!hits->data(stale, TillHits::NameRole).isValid());
+    QCOMPARE(hits->composed(), 1);
+
+    // Below 2 characters: no rows.
+    till.screen->setSearch(QStringLiteral("t"));
+    QCOMPARE(hits->count(), 0);
+    QCOMPARE(counts.size(), 3);
   }
 
   // Refusals in red, warnings in amber, low stock before below cost.

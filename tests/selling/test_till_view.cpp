@@ -2,13 +2,16 @@
 // backend: scan, line sheet, pay sheet, checkout, sale-complete page.
 #include "data/cart.h"
 #include "i18n/i18n.h"
+#include "screens/selling/till_hits.h"
 #include "screens/selling/till_screen.h"
 #include "support/test_support.h"
 #include "support/view_rig.h"
 #include "till_rig.h"
 
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QSet>
 
 using test_support::ViewRig;
 
@@ -39,6 +42,23 @@ QString item119(int qty) {
   return QStringLiteral("{\"id\":119,\"quantity\":%1.0,\"selling_price\":150.0,\"mrp\":160.0,\"discount\":0.0,\"tax_rate\":18.0,"
                         "\"is_free\":false,\"is_cold\":false,\"parent_cart_idx\":null}")
       .arg(qty);
+}
+
+// The hit rows shown below an item, by product id.
+void shownHits(QQuickItem* item, QSet<qint64>& ids) {
+  if (!item->isVisible())
+    return;
+  if (item->objectName().startsWith(QLatin1String("hit-")))
+    ids.insert(item->objectName().mid(4).toLongLong());
+  for (QQuickItem* child : item->childItems())
+    shownHits(child, ids);
+}
+
+QSet<qint64> idsOf(const QList<Product>& products) {
+  QSet<qint64> ids;
+  for (const Product& p : products)
+    ids.insert(p.id());
+  return ids;
 }
 
 }  // namespace
@@ -102,6 +122,56 @@ private Q_SLOTS:
     QTRY_VERIFY(!s.item(QStringLiteral("bill-done")));
     QTRY_VERIFY(s.item(QStringLiteral("till-empty")));
     QVERIFY(rig.app->cart()->isEmpty());
+  }
+
+  // The hit list makes only the rows it shows, with the same texts as ever; typing on
+  // replaces them whole, and a tap on a row adds its product.
+  void hitListMakesShownRows() {
+    TillRig rig;
+    for (int i = 0; i < 30; ++i) {
+      QJsonObject p;
+      p.insert(QStringLiteral("id"), 5000 + i);
+      p.insert(QStringLiteral("name"), QStringLiteral("Zylo Grain Pack %1").arg(i));
+      p.insert(QStringLiteral("selling_price"), 50 + i);
+      p.insert(QStringLiteral("mrp"), 60 + i);
+      p.insert(QStringLiteral("stock"), 10);
+      rig.catalog.upsert(Product(p));
+    }
+    ViewRig s(kHost, QSize(900, 700));
+    QVERIFY(s.ready());
+    TillScreen* till = s.controller<TillScreen>(QStringLiteral("till-screen"));
+    QVERIFY(till);
+
+    QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("zylo")));
+    QTRY_COMPARE(till->hitList()->count(), 30);
+    const Product first = till->hits().at(0);
+    QTRY_VERIFY(s.item(QStringLiteral("hit-") + QString::number(first.id())));
+    QVERIFY(!s.item(QStringLiteral("till-empty")));
+    QQuickItem* row = s.item(QStringLiteral("hit-") + QString::number(first.id()));
+    QCOMPARE(row->property("name").toString(), first.name());
+    QCOMPARE(row->property("detail").toString(),
+             QStringLiteral("₹%1.00 · MRP ₹%2.00 · stock 10").arg(first.sellingPrice()).arg(first.mrp()));
+    // Only the rows in and near the window were made.
+    QVERIFY(till->hitList()->composed() > 0);
+    QVERIFY2(till->hitList()->composed() < 30, qPrintable(QString::number(till->hitList()->composed())));
+
+    // Typing on: only the new search's rows are shown.
+    QVERIFY(s.type(QStringLiteral("till-search"), QStringLiteral("tata")));
+    QTRY_COMPARE(till->hitList()->count(), 4);
+    const QSet<qint64> tata = idsOf(till->hits());
+    const auto shown = [&s] {
+      QSet<qint64> ids;
+      shownHits(s.root(), ids);
+      return ids;
+    };
+    QTRY_COMPARE(shown(), tata);
+
+    QVERIFY(tata.contains(101));
+    QVERIFY(s.click(QStringLiteral("hit-101")));
+    QTRY_COMPARE(till->hitList()->count(), 0);
+    QTRY_VERIFY(s.item(QStringLiteral("till-lines")));
+    QCOMPARE(rig.app->cart()->indexOfProduct(101), 0);
+    QCOMPARE(s.text(QStringLiteral("till-search")), QString());
   }
 
   // Offline: kept and shown as saved; the automatic sending posts it once later.

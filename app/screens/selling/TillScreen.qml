@@ -146,16 +146,18 @@ Item {
                 id: hitList
                 objectName: "till-hits"
                 anchors.fill: parent
-                visible: till.hits.length > 0
+                visible: till.hits.count > 0
                 clip: true
                 model: till.hits
                 delegate: ItemDelegate {
                     id: hit
-                    required property var modelData
+                    required property var productId
+                    required property string name
+                    required property string detail
                     required property int index
-                    objectName: "hit-" + hit.modelData.id
+                    objectName: "hit-" + hit.productId
                     width: hitList.width
-                    Accessible.name: hit.modelData.name
+                    Accessible.name: hit.name
                     onClicked: till.addHit(hit.index)
                     contentItem: RowLayout {
                         spacing: 8
@@ -164,14 +166,14 @@ Item {
                             spacing: 2
                             HudText {
                                 Layout.fillWidth: true
-                                text: hit.modelData.name
+                                text: hit.name
                                 color: Theme.onSurface
                                 font: Theme.bodyLarge
                                 elide: Text.ElideRight
                             }
                             HudText {
                                 Layout.fillWidth: true
-                                text: hit.modelData.detail
+                                text: hit.detail
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                                 elide: Text.ElideRight
@@ -188,7 +190,7 @@ Item {
 
             EmptyState {
                 objectName: "till-empty"
-                visible: till.hits.length === 0 && !till.hasLines
+                visible: till.hits.count === 0 && !till.hasLines
                 anchors.centerIn: parent
                 width: parent.width - 24
                 icon: "shopping_basket"
@@ -201,7 +203,7 @@ Item {
                 anchors.fill: parent
                 anchors.leftMargin: 12
                 anchors.rightMargin: 12
-                visible: till.hits.length === 0 && till.hasLines
+                visible: till.hits.count === 0 && till.hasLines
                 clip: true
                 spacing: 6
                 model: till.lines

@@ -10,10 +10,9 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "line_sheet.h"
+#include "till_hits.h"
 #include "till_lines.h"
 #include "utils/printer_settings.h"
-
-#include <QVariantMap>
 
 namespace {
 
@@ -43,13 +42,12 @@ TillScreen::TillScreen(QObject* parent)
 
 TillScreen::TillScreen(Cart* cart, Catalog* catalog, BillQueue* queue, Session* session, Api* api, QObject* parent)
     : QObject(parent), cart_(cart), catalog_(catalog), queue_(queue), session_(session), api_(api),
-      lines_(new TillLines(cart, this)) {
+      lines_(new TillLines(cart, this)), hits_(new TillHits(this)) {
   if (cart)
     connect(cart, &Cart::changed, this, &TillScreen::changed);
   if (catalog)
     connect(catalog, &Catalog::changed, this, &TillScreen::changed);
   i18n::retranslates(this, &TillScreen::changed);
-  i18n::retranslates(this, &TillScreen::hitsChanged);
 }
 
 TillScreen::~TillScreen() = default;
@@ -63,8 +61,11 @@ void TillScreen::setSearch(const QString& text) {
 }
 
 void TillScreen::setHits(QList<Product> hits) {
-  hits_ = std::move(hits);
-  Q_EMIT hitsChanged();
+  hits_->setHits(std::move(hits));
+}
+
+const QList<Product>& TillScreen::hits() const {
+  return hits_->hits();
 }
 
 void TillScreen::clearField() {
@@ -83,19 +84,6 @@ void TillScreen::clearUnlessLocked() {
 
 void TillScreen::clearSearch() {
   clearField();
-}
-
-QVariantList TillScreen::hitRows() const {
-  QVariantList rows;
-  rows.reserve(hits_.size());
-  for (const Product& p : hits_) {
-    const QString detail = money::money(p.sellingPrice()) + QStringLiteral(" · MRP ") + money::money(p.mrp()) +
-                           QStringLiteral(" · ") + i18n::t("stock") + QLatin1Char(' ') + money::qtyText(p.stock());
-    rows.append(QVariantMap{{QStringLiteral("id"), p.id()},
-                            {QStringLiteral("name"), p.name()},
-                            {QStringLiteral("detail"), detail}});
-  }
-  return rows;
 }
 
 QString TillScreen::catalogHint() const {
@@ -243,13 +231,13 @@ QCoro::Task<> TillScreen::submitCode(QString text) {
 }
 
 void TillScreen::addHit(int row) {
-  if (row < 0 || row >= hits_.size())
+  if (row < 0 || row >= hits().size())
     return;
   [](QPointer<TillScreen> self, Product product) -> QCoro::Task<> {
     const bool added = co_await self->add(product);
     if (self && added)
       self->clearField();
-  }(this, hits_.at(row));
+  }(this, hits().at(row));
 }
 
 bool TillScreen::refuseWhileLocked() {

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -22,6 +21,7 @@ class BillQueue;
 class Catalog;
 class LineSheet;
 class Session;
+class TillHits;
 class TillLines;
 
 // The till: code entry and name search, the cart's lines, totals and the road of
@@ -31,7 +31,7 @@ class TillScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(TillScreenController)
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
-  Q_PROPERTY(QVariantList hits READ hitRows NOTIFY hitsChanged)
+  Q_PROPERTY(TillHits* hits READ hitList CONSTANT)
   Q_PROPERTY(TillLines* lines READ lines CONSTANT)
   Q_PROPERTY(QString catalogHint READ catalogHint NOTIFY changed)
   Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
@@ -54,8 +54,9 @@ public:
   QString search() const { return search_; }
   // Typing: the hits follow at once (none below 2 characters); no backend request.
   void setSearch(const QString& text);
-  const QList<Product>& hits() const { return hits_; }
-  QVariantList hitRows() const;
+  const QList<Product>& hits() const;
+  // The hits as the list shows them: rows made only when a delegate asks.
+  TillHits* hitList() const { return hits_; }
   TillLines* lines() const { return lines_; }
   QString catalogHint() const;
   QString customerName() const;
@@ -109,7 +110,6 @@ public:
 Q_SIGNALS:
   void changed();
   void searchChanged();
-  void hitsChanged();
   // A snack bar: text on the given colour (0xAARRGGBB), gone after 3 seconds.
   void snack(const QString& text, const QColor& colour);
   // The field asks for the focus again after a submitted code.
@@ -137,7 +137,7 @@ private:
   Api* api_;
   TillLines* lines_;
   QString search_;
-  QList<Product> hits_;
+  TillHits* hits_;
   bool checkingOut_ = false;
   ViewQuestion nearExpiry_;
   ViewQuestion customerPick_;
