@@ -427,9 +427,12 @@ def find_prefix(app, prefix, roles):
 
 
 def start_x_server():
-    """Xvfb on a display number it picks itself; gives the process and sets DISPLAY."""
+    """Xvfb on a display number it picks itself; gives the process and sets DISPLAY.
+    -noreset: between two starts the server has no client, and a server that starts over
+    then refuses the next start's connection for a moment."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x900x24", "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
+                               "-noreset"],
                               pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
