@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
-#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -141,10 +140,6 @@ void HostWindow::passFocusToView(int tries) {
   // screen: the focus is given again once the events before it have been handled.
   if (tries > 0)
     QMetaObject::invokeMethod(this, [this, tries] { passFocusToView(tries - 1); }, Qt::QueuedConnection);
-  else if (tries > -kFocusLateTries)
-    // The view's window may have been mapped before this one showed, so no map of its own
-    // comes to try again on: keep trying a while on a timer.
-    QTimer::singleShot(50, this, [this, tries] { passFocusToView(tries - 1); });
 }
 
 bool HostWindow::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -38,7 +38,6 @@ private:
   // while the X server refuses it (the view's window not viewable yet). A focus
   // still refused is given again when the view's window is mapped.
   void passFocusToView(int tries = 50);
-  static constexpr int kFocusLateTries = 100;  // 50 ms apart, after the quick tries
   // Sees the X events of every window of the program, the view's among them.
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
