@@ -17,9 +17,7 @@ Item {
     ZuliZoomBuilder {
         anchors.fill: parent
 
-        StackView {
-            id: stack
-            objectName: "nav-stack"
+        PageStack {
             anchors.fill: parent
             // Every control below shows its text as written: the style would upper-case
             // the texts of buttons, tab bars and tool bars.

@@ -29,11 +29,8 @@ RowLayout {
         iconName: "apps"
         iconColor: Theme.onSurface
         text: buttonState.tip
-        onClicked: {
-            const stack = navStack()
-            if (stack)
-                stack.push(appsPage, { stack: stack })
-        }
+        // The apps page goes over every screen.
+        onClicked: Navigator.open("apps")
 
         HudBadge {
             objectName: "zuli-apps-badge"
@@ -44,19 +41,6 @@ RowLayout {
             implicitHeight: 18
             text: buttonState.count
         }
-
-        // The page goes on the app's navigation stack, above every screen.
-        function navStack() {
-            let item = row.parent
-            while (item && item.objectName !== "nav-stack")
-                item = item.parent
-            return item
-        }
-    }
-
-    Component {
-        id: appsPage
-        ZuliAppsPage {}
     }
 
     // "Update downloaded" (or a failed install): stays until the user restarts or dismisses it.

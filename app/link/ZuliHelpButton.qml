@@ -30,21 +30,6 @@ AbstractButton {
         color: button.down ? Theme.alpha(Theme.primary, 0.16) : button.hovered ? Theme.alpha(Theme.primary, 0.08) : "transparent"
     }
 
-    Component {
-        id: helpPage
-        ZuliHelpPage {}
-    }
-
-    // The page goes on the app's navigation stack, above every screen.
-    function navStack() {
-        let item = button.parent
-        while (item && item.objectName !== "nav-stack")
-            item = item.parent
-        return item
-    }
-    onClicked: {
-        const stack = navStack()
-        if (stack)
-            stack.push(helpPage, { stack: stack })
-    }
+    // The help page goes over every screen.
+    onClicked: Navigator.open("help")
 }

@@ -7,8 +7,7 @@ Item {
     width: 480
     height: 900
 
-    StackView {
-        objectName: "nav-stack"
+    PageStack {
         anchors.fill: parent
         initialItem: Item {
             ZuliAppsButton {

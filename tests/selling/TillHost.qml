@@ -7,8 +7,7 @@ Item {
     width: 900
     height: 1500
 
-    StackView {
-        objectName: "nav-stack"
+    PageStack {
         anchors.fill: parent
         initialItem: TillScreen {}
     }

@@ -7,8 +7,7 @@ Item {
     width: 800
     height: 1300
 
-    StackView {
-        objectName: "nav-stack"
+    PageStack {
         anchors.fill: parent
         initialItem: StockScreen {}
     }

@@ -7,10 +7,12 @@ Item {
     width: 700
     height: 1100
 
-    StackView {
-        objectName: "nav-stack"
+    PageStack {
+        id: stack
         anchors.fill: parent
-        initialItem: WorklistScreen {}
+        initialItem: WorklistScreen {
+            stack: stack
+        }
     }
 
     SnackBarHost {}

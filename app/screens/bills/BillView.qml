@@ -19,17 +19,9 @@ Page {
         billId: page.billId
     }
 
-    BillsPageOpener {
-        id: opener
-        from: page
-    }
-
-    // The customer return of this bill opens here; nothing opens while that screen
-    // is not part of the app.
+    // The customer return of this bill opens here.
     function openReturn() {
-        const file = view.returnPage()
-        if (file !== "")
-            opener.open(Qt.resolvedUrl(file), { billNo: view.billNo() }, null)
+        Navigator.open("customer-return", { billNo: view.billNo() })
     }
 
     header: ToolBar {

@@ -17,22 +17,14 @@ Item {
         onAskRemove: removeAsk.ask()
     }
 
-    BillsPageOpener {
-        id: opener
-        from: page
-    }
-
     function openBill(id) {
-        opener.open(Qt.resolvedUrl("BillView.qml"), { billId: id }, null)
+        Navigator.open("bill", { billId: id })
     }
 
-    // The customer return ("ReturnScreen") and the return requests ("ReturnsScreen")
-    // open here; the day reloads when they close. Nothing opens while the screen
-    // is not part of the app.
-    function openReturns(screen) {
-        const file = bills.returnPage(screen)
-        if (file !== "")
-            opener.open(Qt.resolvedUrl(file), {}, () => bills.returnScreenClosed())
+    // The customer return and the return requests open here; the day reloads when
+    // they close.
+    function openReturns(key) {
+        Navigator.open(key, {}, () => bills.returnScreenClosed())
     }
 
     HudBackground {
@@ -158,13 +150,13 @@ Item {
                     kind: "outlined"
                     iconName: "assignment_return"
                     text: qsTr("Return items")
-                    onClicked: page.openReturns("ReturnScreen")
+                    onClicked: page.openReturns("customer-return")
                 }
                 HudButton {
                     objectName: "bills-returns"
                     kind: "text"
                     text: qsTr("All returns")
-                    onClicked: page.openReturns("ReturnsScreen")
+                    onClicked: page.openReturns("return-requests")
                 }
                 Item { Layout.fillWidth: true }
             }

@@ -21,15 +21,8 @@ Page {
         billNo: page.billNo
     }
 
-    BillsPageOpener {
-        id: opener
-        from: page
-    }
-
     function openNote(id) {
-        const file = screen.billViewPage()
-        if (file !== "")
-            opener.open(Qt.resolvedUrl(file), { billId: id }, null)
+        Navigator.open("bill", { billId: id })
     }
 
     header: ToolBar {

@@ -19,21 +19,12 @@ Page {
         onOpenReturnScreen: page.openReturn()
     }
 
-    BillsPageOpener {
-        id: opener
-        from: page
-    }
-
     // A return started here reloads the lists when it closes.
     function openReturn() {
-        const file = screen.returnPage()
-        if (file !== "")
-            opener.open(Qt.resolvedUrl(file), {}, () => screen.returnClosed())
+        Navigator.open("customer-return", {}, () => screen.returnClosed())
     }
     function openNote(id) {
-        const file = screen.billViewPage()
-        if (file !== "")
-            opener.open(Qt.resolvedUrl(file), { billId: id }, null)
+        Navigator.open("bill", { billId: id })
     }
 
     header: ToolBar {

@@ -207,4 +207,3 @@ void BillView::shareReceipt() {
   auto run = print_bill::shareBill(print_bill::Snack(), *bill_, shop());
 }
 
-QString BillView::returnPage() const { return bills_screen::returnScreenFile(QStringLiteral("ReturnScreen")); }

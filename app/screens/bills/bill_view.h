@@ -88,8 +88,6 @@ public:
   Q_INVOKABLE void printReceipt();
   Q_INVOKABLE void printAtShop();
   Q_INVOKABLE void shareReceipt();
-  // The page file of the customer return; "" while it is not part of the app.
-  Q_INVOKABLE QString returnPage() const;
 
 Q_SIGNALS:
   void changed();

@@ -14,7 +14,6 @@
 #include "utils/print_bill.h"
 #include "utils/receipt.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QVariantMap>
 
@@ -114,14 +113,6 @@ QString sendText(const SendResult& result) {
     break;
   }
   return i18n::t("Still offline — the bills are safe on this phone.");
-}
-
-QString returnScreenFile(const QString& screen) {
-  if (screen != QLatin1String("ReturnScreen") && screen != QLatin1String("ReturnsScreen"))
-    return QString();
-  const QString file = screen + QStringLiteral(".qml");
-  // The screens stand beside this one in the app's QML module.
-  return QFile::exists(QStringLiteral(":/qt/qml/Tillora/screens/") + file) ? file : QString();
 }
 
 }  // namespace bills_screen

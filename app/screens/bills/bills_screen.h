@@ -50,11 +50,6 @@ QMap<qint64, double> restockOf(const QJsonObject& payload);
 // The snack bar text after "Send now".
 QString sendText(const SendResult& result);
 
-// Where the customer return ("ReturnScreen") and the list of return requests
-// ("ReturnsScreen") open from the bills tab and the bill view: the QML file of that
-// screen once it is part of the app, else "" and nothing opens.
-QString returnScreenFile(const QString& screen);
-
 }  // namespace bills_screen
 
 // The card of one bill waiting on this device: its texts, read when asked.
@@ -141,8 +136,6 @@ public:
   Q_INVOKABLE void removeAnswered(bool yes) { removeQuestion_.answer(yes); }
   // A return screen or the return requests opened from here closed: the day reloads.
   Q_INVOKABLE void returnScreenClosed();
-  // The page file of "ReturnScreen" or "ReturnsScreen"; "" while it is not part of the app.
-  Q_INVOKABLE QString returnPage(const QString& screen) const { return bills_screen::returnScreenFile(screen); }
 
 Q_SIGNALS:
   void changed();

@@ -406,4 +406,3 @@ void ReturnScreen::another() {
   Q_EMIT stateChanged();
 }
 
-QString ReturnScreen::billViewPage() const { return refund_view::billViewFile(); }

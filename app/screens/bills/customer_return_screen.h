@@ -151,8 +151,6 @@ public:
   Q_INVOKABLE void choose(const QString& reasonKey) { pickReason(reasonKey); }
   Q_INVOKABLE void sendNow();
   Q_INVOKABLE void checkAgainNow();
-  // The credit note of the result (BillView.qml, when part of the app).
-  Q_INVOKABLE QString billViewPage() const;
 
   // Texts and rows for the view.
   QString errorText() const { return error_.value_or(QString()); }

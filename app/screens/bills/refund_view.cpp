@@ -5,7 +5,6 @@
 #include "i18n/i18n.h"
 #include "screens/bills/customer_return_screen.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QVariantList>
 
@@ -88,12 +87,6 @@ QDateTime momentOf(const QJsonValue& at) {
   if (!t.isValid())
     t = QDateTime::fromString(at.toString(), Qt::ISODate);
   return t;
-}
-
-QString billViewFile() {
-  const QString file = QStringLiteral("BillView.qml");
-  // The bill view stands beside the return screens in the app's QML module.
-  return QFile::exists(QStringLiteral(":/qt/qml/Tillora/screens/") + file) ? file : QString();
 }
 
 }  // namespace refund_view

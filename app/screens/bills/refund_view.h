@@ -26,7 +26,4 @@ QString sendLabel(bool needsOwner);
 // time); invalid when it is not one. Handed to bills_screen::dayLabel unshifted.
 QDateTime momentOf(const QJsonValue& at);
 
-// The page file of the bill view ("BillView.qml") once it is part of the app, else "".
-QString billViewFile();
-
 }  // namespace refund_view

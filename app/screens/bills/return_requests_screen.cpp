@@ -311,6 +311,3 @@ QCoro::Task<> ReturnsScreen::changeLimit() {
 
 void ReturnsScreen::newReturn() { Q_EMIT openReturnScreen(); }
 
-QString ReturnsScreen::returnPage() const { return bills_screen::returnScreenFile(QStringLiteral("ReturnScreen")); }
-
-QString ReturnsScreen::billViewPage() const { return refund_view::billViewFile(); }

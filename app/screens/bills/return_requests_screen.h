@@ -79,9 +79,6 @@ public:
   // returnClosed() when it closes again.
   Q_INVOKABLE void newReturn();
   Q_INVOKABLE void returnClosed() { reload(); }
-  // The page file of the customer return / the bill view; "" while not part of the app.
-  Q_INVOKABLE QString returnPage() const;
-  Q_INVOKABLE QString billViewPage() const;
 
 Q_SIGNALS:
   void changed();

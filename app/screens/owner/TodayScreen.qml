@@ -16,14 +16,9 @@ Item {
     TodayScreenController {
         id: today
         onTabRequested: key => page.tabRequested(key)
-        onOpenScreen: file => opener.open(Qt.resolvedUrl(file), {}, () => today.screenClosed())
+        onOpenScreen: key => Navigator.open(key, {}, () => today.screenClosed())
     }
     Component.onCompleted: today.reload()
-
-    BillsPageOpener {
-        id: opener
-        from: page
-    }
 
     readonly property color orange: "#FB923C"
     function tone(name) {

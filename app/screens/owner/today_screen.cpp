@@ -9,7 +9,6 @@
 #include "i18n/i18n.h"
 #include "screens/owner/team_attendance.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QPointer>
 
@@ -19,7 +18,6 @@
 namespace {
 
 const char* const kOffline = QT_TR_NOOP("Offline — today's figures show when the phone is online.");
-const QString kTeamFile = QStringLiteral("TeamScreen.qml");
 
 struct PayMode {
   const char* key;
@@ -36,11 +34,11 @@ struct Alert {
   const char* label;
   const char* icon;
   const char* tone;
-  const char* opens;  // "" when the row opens nothing
+  const char* opens;  // the key of the page the row opens; "" when it opens nothing
 };
 const Alert kAlerts[] = {
-    {"held_messages", QT_TR_NOOP("Messages waiting for approval"), "mark_email_unread", "amber", "HeldScreen.qml"},
-    {"returns_waiting", QT_TR_NOOP("Returns waiting for approval"), "assignment_return", "amber", "ReturnsScreen.qml"},
+    {"held_messages", QT_TR_NOOP("Messages waiting for approval"), "mark_email_unread", "amber", "held"},
+    {"returns_waiting", QT_TR_NOOP("Returns waiting for approval"), "assignment_return", "amber", "return-requests"},
     {"low_stock", QT_TR_NOOP("Low stock"), "inventory_2", "red", ""},
     {"expired", QT_TR_NOOP("Expired stock still on hand"), "dangerous", "red", ""},
     {"expiring_30d", QT_TR_NOOP("Expiring in 30 days"), "event_busy", "amber", ""},
@@ -49,8 +47,6 @@ const Alert kAlerts[] = {
 };
 
 double amount(const QJsonObject& o, const char* key) { return money::toD(o.value(QLatin1String(key))); }
-
-bool moduleHas(const QString& file) { return QFile::exists(QStringLiteral(":/qt/qml/Tillora/screens/") + file); }
 
 }  // namespace
 
@@ -225,23 +221,18 @@ QCoro::Task<> TodayScreen::load() {
   Q_EMIT changed();
 }
 
-void TodayScreen::open(const QString& file) {
-  if (moduleHas(file))
-    Q_EMIT openScreen(file);
-}
-
 void TodayScreen::openAlert(const QString& key) {
   for (const QVariant& v : alerts()) {
     const QVariantMap row = v.toMap();
     if (row.value(QStringLiteral("key")).toString() != key)
       continue;
-    const QString file = row.value(QStringLiteral("opens")).toString();
-    if (row.value(QStringLiteral("active")).toBool() && !file.isEmpty())
-      open(file);
+    const QString page = row.value(QStringLiteral("opens")).toString();
+    if (row.value(QStringLiteral("active")).toBool() && !page.isEmpty())
+      Q_EMIT openScreen(page);
   }
 }
 
-void TodayScreen::openTeam() { open(kTeamFile); }
+void TodayScreen::openTeam() { Q_EMIT openScreen(QStringLiteral("team")); }
 
 void TodayScreen::openTill() {
   const QString till = QStringLiteral("till");

@@ -58,7 +58,7 @@ public:
   QString refundsLine() const;
   // {key, label, share (0..1), amountText}
   QVariantList payRows() const;
-  // {key, icon, label, count, active, tone ("amber"/"red"/"blue"), opens (QML file or "")}
+  // {key, icon, label, count, active, tone ("amber"/"red"/"blue"), opens (a page key or "")}
   QVariantList alerts() const;
   QVariantMap teamCard() const;
   // {height, label, valueText}
@@ -87,13 +87,12 @@ public:
 
 Q_SIGNALS:
   void changed();
-  // The view pushes the page `file` and calls screenClosed() when it goes.
-  void openScreen(const QString& file);
+  // The view opens the page of the key `page` and calls screenClosed() when it goes.
+  void openScreen(const QString& page);
   void tabRequested(const QString& key);
 
 private:
   QJsonObject part(const char* key) const;
-  void open(const QString& file);
 
   Api* api_ = nullptr;
   std::optional<QJsonObject> data_;

@@ -14,8 +14,6 @@ Page {
     property TillScreenController till: null
     property var stack: null
 
-    // Made by the till and pushed as an item: it goes when the stack lets it go.
-    StackView.onRemoved: page.destroy()
     // The page is gone: its controller may go too.
     Component.onDestruction: if (page.till && page.done) page.till.billDoneClosed(page.done)
     // The till went away with its sale: so does this page.

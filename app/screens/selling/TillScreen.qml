@@ -29,20 +29,9 @@ Item {
         popup.open()
     }
 
-    // The sale-complete page goes over the home on the app's navigation stack.
-    function navStack() {
-        for (let item = page.parent; item; item = item.parent) {
-            if (item.objectName === "nav-stack")
-                return item
-        }
-        return null
-    }
+    // The sale-complete page goes over the home.
     function openBillDone(screen) {
-        const stack = page.navStack()
-        if (stack)
-            stack.push(billDone.createObject(stack, { done: screen, till: till, stack: stack }))
-        else
-            page.openPopup(billDonePopup, { done: screen })
+        Navigator.open("bill-done", { done: screen, till: till })
     }
 
     HudBackground {
@@ -533,38 +522,5 @@ Item {
     Component {
         id: customerPick
         CustomerPick {}
-    }
-
-    Component {
-        id: billDone
-        BillDoneScreen {}
-    }
-
-    Component {
-        id: billDonePopup
-        Popup {
-            id: popup
-            required property BillDoneScreenController done
-            parent: Overlay.overlay
-            // Texts as written: pop-ups do not inherit the screen's font.
-            font.capitalization: Font.MixedCase
-            width: parent ? parent.width : 0
-            height: parent ? parent.height : 0
-            modal: true
-            padding: 0
-            closePolicy: Popup.NoAutoClose
-            onClosed: popup.destroy()
-            Connections {
-                target: popup.done
-                function onCloseRequested() {
-                    popup.close()
-                }
-            }
-            BillDoneScreen {
-                anchors.fill: parent
-                done: popup.done
-                till: till
-            }
-        }
     }
 }

@@ -83,8 +83,8 @@ Page {
 
             Repeater {
                 model: shell.tabs
-                // The page of a tab key comes from HomeShellController.page(). A page that
-                // declares `signal tabRequested(string key)` can switch the home to a tab.
+                // A tab shows the page of its key. A page that declares
+                // `signal tabRequested(string key)` can switch the home to a tab.
                 Loader {
                     id: tabPage
                     required property string modelData
@@ -92,13 +92,7 @@ Page {
                     width: pages.width
                     height: pages.height
                     visible: tabPage.index === shell.index
-                    Component.onCompleted: {
-                        const file = shell.page(tabPage.modelData)
-                        if (file === "TabPlaceholder.qml")
-                            setSource(file, { tabKey: tabPage.modelData, tabIndex: tabPage.index, shell: shell })
-                        else
-                            source = file
-                    }
+                    sourceComponent: Navigator.page(tabPage.modelData)
                     onLoaded: {
                         const asks = tabPage.item["tabRequested"]
                         if (asks)

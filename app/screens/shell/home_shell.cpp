@@ -11,7 +11,6 @@
 #include "platform/app_lifecycle.h"
 #include "ui/snack_bar.h"
 
-#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -86,24 +85,6 @@ QString HomeShell::icon(const QString& key) {
   if (key == QLatin1String("stock"))
     return QStringLiteral("inventory_2");
   return QStringLiteral("person");
-}
-
-QString HomeShell::page(const QString& key) {
-  QString file = QStringLiteral("MeScreen.qml");
-  if (key == QLatin1String("today"))
-    file = QStringLiteral("TodayScreen.qml");
-  else if (key == QLatin1String("insights"))
-    file = QStringLiteral("InsightsScreen.qml");
-  else if (key == QLatin1String("till"))
-    file = QStringLiteral("TillScreen.qml");
-  else if (key == QLatin1String("bills"))
-    file = QStringLiteral("BillsScreen.qml");
-  else if (key == QLatin1String("stock"))
-    file = QStringLiteral("StockScreen.qml");
-  // The screens stand beside this shell in the app's QML module.
-  if (!QFile::exists(QStringLiteral(":/qt/qml/Tillora/screens/") + file))
-    return QStringLiteral("TabPlaceholder.qml");
-  return file;
 }
 
 QString HomeShell::sentText(int sent) {

@@ -53,9 +53,6 @@ public:
   // The translated label of a tab key, and its icon (a Material icon name).
   static QString label(const QString& key);
   static QString icon(const QString& key);
-  // The page shown for a tab key: a QML file beside the shell. Tabs whose screen is
-  // not part of the app yet show "TabPlaceholder.qml".
-  Q_INVOKABLE static QString page(const QString& key);
   // The snack bar text after a tap on the waiting-bills button sent `sent` bills.
   static QString sentText(int sent);
 

@@ -7,10 +7,9 @@ import Tillora
 // The "me" tab: profile, check-in and check-out, attendance, notices, work links,
 // the website's business tools and the settings. Pull down to load again.
 //
-// Pieces of other areas, loaded when the app has them: "LeaveRows.qml" (under
-// "Leave") and "PayslipRows.qml" (under "Payslips"), each given `screen` (this tab's
-// controller). Pages the controller asks for through openScreen() go on the app's
-// navigation stack, with `stack` set when they have that property.
+// Pieces of other areas: the leave rows (under "Leave") and the payslip rows (under
+// "Payslips"), each given `screen` (this tab's controller). Pages the controller asks
+// for through openScreen() open over the home; it hears when they have gone.
 Item {
     id: page
     objectName: "me-screen"
@@ -20,32 +19,9 @@ Item {
     MeScreenController {
         id: me
         onAskSignOut: (title, text) => signOutDialog.ask(title, text)
-        onOpenScreen: (file, properties) => page.push(file, properties)
+        onOpenScreen: (key, properties) => Navigator.open(key, properties, () => me.otherClosed(key))
     }
     Component.onCompleted: me.reload()
-
-    // Pushes a page over the home on the app's navigation stack; tells the controller
-    // when it has gone again.
-    function push(file, properties) {
-        let stack = page.parent
-        while (stack && stack.objectName !== "nav-stack")
-            stack = stack.parent
-        if (!stack)
-            return
-        const depth = stack.depth
-        const item = stack.push(Qt.resolvedUrl(file), properties)
-        if (!item)
-            return
-        if (item.stack !== undefined)
-            item.stack = stack
-        const closed = function() {
-            if (stack.depth > depth)
-                return
-            stack.depthChanged.disconnect(closed)
-            me.otherClosed(file)
-        }
-        stack.depthChanged.connect(closed)
-    }
 
     // A list tile: leading icon, title, optional subtitle, trailing content.
     component Tile: ItemDelegate {
@@ -283,10 +259,8 @@ Item {
                 Layout.fillWidth: true
                 active: me.hasEmployee
                 visible: active
-                Component.onCompleted: {
-                    const file = me.moduleFile("LeaveRows.qml")
-                    if (file !== "")
-                        setSource(file, { screen: me })
+                sourceComponent: LeaveRows {
+                    screen: me
                 }
             }
             Heading {
@@ -298,10 +272,8 @@ Item {
                 Layout.fillWidth: true
                 active: me.hasEmployee && me.hasPayslips
                 visible: active
-                Component.onCompleted: {
-                    const file = me.moduleFile("PayslipRows.qml")
-                    if (file !== "")
-                        setSource(file, { screen: me })
+                sourceComponent: PayslipRows {
+                    screen: me
                 }
             }
 

@@ -13,7 +13,6 @@
 #include "ui/snack_bar.h"
 #include "utils/json_writer.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QLocale>
 #include <QSet>
@@ -22,10 +21,7 @@ namespace {
 
 const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
 const QString kLoadOffline = QString::fromUtf8(QT_TR_NOOP("Offline — check-in, leave and payslips need the internet."));
-const QString kWorklistFile = QStringLiteral("WorklistScreen.qml");
-const QString kHeldFile = QStringLiteral("HeldScreen.qml");
-const QString kPayslipFile = QStringLiteral("PayslipScreen.qml");
-const QString kPrinterFile = QStringLiteral("ReceiptPrinterScreen.qml");
+const QString kWorklistPage = QStringLiteral("worklist");
 constexpr int kNoticesShown = 5;
 
 const QSet<QString>& toolIcons() {
@@ -331,25 +327,18 @@ void MeScreen::tapSignOut() {
   auto run = signOut();
 }
 
-void MeScreen::openPrinter() { openOther(kPrinterFile); }
+void MeScreen::openPrinter() { Q_EMIT openScreen(QStringLiteral("printer"), {}); }
 
-void MeScreen::openWorklist() { openOther(kWorklistFile); }
+void MeScreen::openWorklist() { Q_EMIT openScreen(kWorklistPage, {}); }
 
-void MeScreen::openHeld() { openOther(kHeldFile); }
+void MeScreen::openHeld() { Q_EMIT openScreen(QStringLiteral("held"), {}); }
 
-void MeScreen::openPayslip(const QString& id) { openOther(kPayslipFile, QVariantMap{{QStringLiteral("payslipId"), id}}); }
+void MeScreen::openPayslip(const QString& id) {
+  Q_EMIT openScreen(QStringLiteral("payslip"), QVariantMap{{QStringLiteral("payslipId"), id}});
+}
 
-void MeScreen::otherClosed(const QString& file) {
+void MeScreen::otherClosed(const QString& page) {
   // Only the worklist can change what this tab shows.
-  if (file == kWorklistFile)
+  if (page == kWorklistPage)
     reload();
-}
-
-QString MeScreen::moduleFile(const QString& file) {
-  return QFile::exists(QStringLiteral(":/qt/qml/Tillora/screens/") + file) ? file : QString();
-}
-
-void MeScreen::openOther(const QString& file, const QVariantMap& properties) {
-  if (!moduleFile(file).isEmpty())
-    Q_EMIT openScreen(file, properties);
 }

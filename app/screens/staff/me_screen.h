@@ -32,8 +32,8 @@ QString valueText(const QJsonValue& value, const QString& missing = QString());
 // settings (receipt printer, catalogue refresh, language, sign-out). Its data
 // comes from GET "/api/v1/store/staff/me" and "/api/v1/store/tools" only.
 //
-// Screens of other areas open through one hook, openOther(): the view pushes the
-// named page when the app has it, and nothing happens until it does.
+// Pages of other areas open through openScreen(): the view opens the page of that
+// key over the home.
 class MeScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(MeScreenController)
@@ -129,21 +129,17 @@ public:
   Q_INVOKABLE void openWorklist();
   Q_INVOKABLE void openHeld();
   Q_INVOKABLE void openPayslip(const QString& id);
-  // The view closed a page it pushed for openScreen().
-  Q_INVOKABLE void otherClosed(const QString& file);
-  // A QML file of the app's screens, or "" while the app has no such file.
-  Q_INVOKABLE static QString moduleFile(const QString& file);
+  // The page of that key, opened for openScreen(), has closed.
+  Q_INVOKABLE void otherClosed(const QString& page);
 
 Q_SIGNALS:
   void changed();
   // The sign-out question; the view answers through signOutAnswered().
   void askSignOut(const QString& title, const QString& text);
-  // Push the page `file` (beside this screen) with these properties.
-  void openScreen(const QString& file, const QVariantMap& properties);
+  // Open the page of the key `page` with these properties.
+  void openScreen(const QString& page, const QVariantMap& properties);
 
 private:
-  // The one hook to screens of other areas: asks the view to push `file` when the app has it.
-  void openOther(const QString& file, const QVariantMap& properties = {});
   QJsonObject employee() const;
   QString employeeCount(const char* key) const;
 

@@ -9,11 +9,9 @@ import Tillora
 Page {
     id: page
     objectName: "count-screen"
-    // The navigation stack it was pushed on, if any; `closed` once it left it.
+    // The navigation stack it was pushed on, if any.
     property var stack: null
     property int countId: 0
-    signal closed()
-    StackView.onRemoved: page.closed()
     focus: true
 
     readonly property CountScreenController controller: ctl

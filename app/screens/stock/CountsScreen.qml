@@ -8,10 +8,8 @@ import Tillora
 Page {
     id: page
     objectName: "counts-screen"
-    // The navigation stack it was pushed on, if any; `closed` once it left it.
+    // The navigation stack it was pushed on, if any.
     property var stack: null
-    signal closed()
-    StackView.onRemoved: page.closed()
 
     readonly property CountsScreenController controller: ctl
 
@@ -21,21 +19,9 @@ Page {
     }
     Component.onCompleted: ctl.open()
 
-    Component {
-        id: countPage
-        CountScreen {}
-    }
-
     // The count screen goes over this list; the list loads again when it closes.
     function openCount(id) {
-        if (!page.stack) {
-            ctl.countClosed()
-            return
-        }
-        const opened = page.stack.push(countPage, { stack: page.stack, countId: id })
-        if (opened)
-            opened.closed.connect(ctl.countClosed)
-        else
+        if (!Navigator.open("count", { countId: id }, ctl.countClosed))
             ctl.countClosed()
     }
 

@@ -8,10 +8,8 @@ import Tillora
 Page {
     id: page
     objectName: "expiry-screen"
-    // The navigation stack it was pushed on, if any; `closed` once it left it.
+    // The navigation stack it was pushed on, if any.
     property var stack: null
-    signal closed()
-    StackView.onRemoved: page.closed()
 
     readonly property ExpiryScreenController controller: ctl
 

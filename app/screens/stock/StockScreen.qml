@@ -19,35 +19,9 @@ Item {
     Component.onCompleted: if (page.visible) ctl.shown()
     onVisibleChanged: if (page.visible) ctl.shown()
 
-    Component {
-        id: receivePage
-        ReceiveScreen {}
-    }
-    Component {
-        id: countsPage
-        CountsScreen {}
-    }
-    Component {
-        id: expiryPage
-        ExpiryScreen {}
-    }
-
-    // A tile's screen goes over the home on the app's navigation stack; the jobs
-    // load again when it closes.
-    function navStack() {
-        let item = page.parent
-        while (item && item.objectName !== "nav-stack")
-            item = item.parent
-        return item
-    }
-    function openTile(screen) {
-        const stack = page.navStack()
-        if (!stack)
-            return
-        const component = screen === "ReceiveScreen" ? receivePage : screen === "CountsScreen" ? countsPage : expiryPage
-        const opened = stack.push(component, { stack: stack })
-        if (opened)
-            opened.closed.connect(ctl.screenClosed)
+    // A tile's page goes over the home; the jobs load again when it closes.
+    function openTile(key) {
+        Navigator.open(key, {}, ctl.screenClosed)
     }
 
     HudBackground {
@@ -98,7 +72,7 @@ Item {
                         objectName: tile.row.key
                         padding: 14
                         Accessible.name: tile.row.title
-                        onClicked: page.openTile(tile.row.screen)
+                        onClicked: page.openTile(tile.row.page)
                         background: Rectangle {
                             radius: Theme.cardRadius
                             color: Theme.cardColor

@@ -73,23 +73,23 @@ QString StockScreen::date(const QString& text) {
 }
 
 QVariantMap StockScreen::tile(const QString& icon, const QString& title, const QString& subtitle,
-                              const QString& screen, const QString& key) {
+                              const QString& page, const QString& key) {
   return QVariantMap{{QStringLiteral("icon"), icon},
                      {QStringLiteral("title"), title},
                      {QStringLiteral("subtitle"), subtitle},
-                     {QStringLiteral("screen"), screen},
+                     {QStringLiteral("page"), page},
                      {QStringLiteral("key"), key}};
 }
 
 QVariantList StockScreen::tiles() const {
   return {tile(QStringLiteral("local_shipping"), i18n::t("Receive goods"),
-               i18n::t("Scan what arrived — the office finalizes the receipt"), QStringLiteral("ReceiveScreen"),
+               i18n::t("Scan what arrived — the office finalizes the receipt"), QStringLiteral("receive"),
                QStringLiteral("stock-receive")),
           tile(QStringLiteral("checklist"), i18n::t("Count stock"),
-               i18n::t("Scan items to count them; the owner applies the count"), QStringLiteral("CountsScreen"),
+               i18n::t("Scan items to count them; the owner applies the count"), QStringLiteral("count-list"),
                QStringLiteral("stock-count")),
           tile(QStringLiteral("schedule"), i18n::t("Expiring soon"),
-               i18n::t("Lots expiring in the next 30 days, and expired lots"), QStringLiteral("ExpiryScreen"),
+               i18n::t("Lots expiring in the next 30 days, and expired lots"), QStringLiteral("expiry"),
                QStringLiteral("stock-expiry"))};
 }
 

@@ -51,8 +51,8 @@ public:
   // DD-MM-YYYY of an ISO-8601 date or date-time as written (a zone offset counts
   // in UTC); "" when it does not parse.
   static QString date(const QString& text);
-  // One entry tile: {icon, title, subtitle, screen, key}.
-  static QVariantMap tile(const QString& icon, const QString& title, const QString& subtitle, const QString& screen,
+  // One entry tile: {icon, title, subtitle, page (the key of the page it opens), key}.
+  static QVariantMap tile(const QString& icon, const QString& title, const QString& subtitle, const QString& page,
                           const QString& key);
 
   QVariantList tiles() const;

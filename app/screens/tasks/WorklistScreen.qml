@@ -20,28 +20,14 @@ Page {
     }
     Component.onCompleted: worklist.start()
 
-    function navStack() {
-        if (page.stack)
-            return page.stack
-        let s = page.parent
-        while (s && s.objectName !== "nav-stack")
-            s = s.parent
-        return s
-    }
-
+    // The task opens over the worklist and reports on closing whether it changed.
     function openTask(id) {
-        const s = navStack()
-        const item = s ? s.push(taskPage, { taskId: id, stack: s }) : null
+        const item = Navigator.open("task", { taskId: id })
         if (!item) {
             worklist.taskClosed(false)
             return
         }
         item.closed.connect(result => worklist.taskClosed(result))
-    }
-
-    Component {
-        id: taskPage
-        TaskScreen {}
     }
 
     header: ToolBar {
@@ -50,19 +36,18 @@ Page {
             spacing: 4
             HudIconButton {
                 objectName: "wl-back"
-                visible: page.navStack() !== null
+                visible: page.stack !== null
                 iconName: "arrow_back"
                 iconColor: Theme.onSurface
                 text: qsTr("Back")
                 onClicked: {
-                    const s = page.navStack()
-                    if (s && s.currentItem === page)
-                        s.pop()
+                    if (page.stack.currentItem === page)
+                        page.stack.pop()
                 }
             }
             Label {
                 Layout.fillWidth: true
-                Layout.leftMargin: page.navStack() !== null ? 0 : 16
+                Layout.leftMargin: page.stack !== null ? 0 : 16
                 text: qsTr("Worklist")
                 font: Theme.appBarTitle
                 color: Theme.onSurface

@@ -480,7 +480,6 @@ private Q_SLOTS:
     waitLoaded(screen);
     QCOMPARE(rig.salesRequests().size(), 2);
     QCOMPARE(rig.salesRequests().last().rawQuery, day);
-    QCOMPARE(bills_screen::returnScreenFile(QStringLiteral("../BillsScreen")), QString());
   }
 
   // ---- the bill view

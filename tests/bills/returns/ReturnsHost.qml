@@ -7,9 +7,8 @@ Item {
     width: 800
     height: 1400
 
-    StackView {
+    PageStack {
         id: stack
-        objectName: "nav-stack"
         anchors.fill: parent
         initialItem: ReturnsScreen {
             stack: stack

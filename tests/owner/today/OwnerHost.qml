@@ -8,21 +8,11 @@ Item {
     height: 1000
 
     function show(name) {
-        stack.push(name === "team" ? teamPage : heldPage, { stack: stack })
+        Navigator.open(name)
     }
 
-    StackView {
-        id: stack
-        objectName: "nav-stack"
+    PageStack {
         anchors.fill: parent
         initialItem: HudBackground {}
-    }
-    Component {
-        id: teamPage
-        TeamScreen {}
-    }
-    Component {
-        id: heldPage
-        HeldScreen {}
     }
 }

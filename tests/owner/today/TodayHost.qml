@@ -8,8 +8,7 @@ Item {
     height: 2400
     property string askedTab: ""
 
-    StackView {
-        objectName: "nav-stack"
+    PageStack {
         anchors.fill: parent
         initialItem: TodayScreen {
             onTabRequested: key => askedTab = key

@@ -266,9 +266,9 @@ private slots:
     QStringList got;
     for (const QList<QVariant>& call : opened)
       got << call.at(0).toString();
-    QCOMPARE(got, (QStringList{QStringLiteral("HeldScreen.qml"), QStringLiteral("TeamScreen.qml")}));
-    QCOMPARE(row(screen.alerts(), "held_messages").value("opens").toString(), QStringLiteral("HeldScreen.qml"));
-    QCOMPARE(row(screen.alerts(), "returns_waiting").value("opens").toString(), QStringLiteral("ReturnsScreen.qml"));
+    QCOMPARE(got, (QStringList{QStringLiteral("held"), QStringLiteral("team")}));
+    QCOMPARE(row(screen.alerts(), "held_messages").value("opens").toString(), QStringLiteral("held"));
+    QCOMPARE(row(screen.alerts(), "returns_waiting").value("opens").toString(), QStringLiteral("return-requests"));
 
     const qsizetype before = rig.requests("GET", kDashboard).size();
     screen.screenClosed();

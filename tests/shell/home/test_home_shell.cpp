@@ -330,11 +330,9 @@ private Q_SLOTS:
     QCOMPARE(find("waiting-count")->property("text").toString(), QStringLiteral("2"));
     QVERIFY(find("bills-badge")->isVisible());
     QCOMPARE(find("bills-badge")->property("text").toString(), QStringLiteral("2"));
-    // Tabs whose screen is not in the app yet show their label.
-    for (const QString& key : HomeShell::tabsFor(&home.session))
-      if (HomeShell::page(key) == QLatin1String("TabPlaceholder.qml"))
-        QCOMPARE(findItem(root, QStringLiteral("tab-page-") + key)->property("text").toString(),
-                 HomeShell::label(key));
+    // Each tab shows its own page.
+    for (const char* page : {"till-screen", "bills-screen", "me-screen"})
+      QVERIFY2(find(page), page);
 
     // The start sequence waits for the first frame; its pass sends both bills.
     home.backend.setFault(kSalePath, BackendFault::answer(503, QJsonObject{{QStringLiteral("error"), QStringLiteral("Busy")}}));

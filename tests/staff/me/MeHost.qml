@@ -7,8 +7,7 @@ Item {
     width: 800
     height: 2000
 
-    StackView {
-        objectName: "nav-stack"
+    PageStack {
         anchors.fill: parent
         initialItem: MeScreen {}
     }

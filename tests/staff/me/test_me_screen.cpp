@@ -502,8 +502,7 @@ private Q_SLOTS:
     QVERIFY(!screen.refreshing());
   }
 
-  // Screens of other areas open through the one hook, and only once the app has them;
-  // the worklist's closing loads the tab again.
+  // Pages of other areas open by their keys; the worklist's closing loads the tab again.
   void otherScreens() {
     MeRig rig;
     QVERIFY(rig.signIn(QStringLiteral("meena")));
@@ -511,29 +510,28 @@ private Q_SLOTS:
     QSignalSpy opened(&screen, &MeScreen::openScreen);
     screen.openPrinter();
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.first().value(0).toString(), QStringLiteral("ReceiptPrinterScreen.qml"));
+    QCOMPARE(opened.first().value(0).toString(), QStringLiteral("printer"));
     const struct {
       void (MeScreen::*open)();
-      const char* file;
-    } others[] = {{&MeScreen::openWorklist, "WorklistScreen.qml"}, {&MeScreen::openHeld, "HeldScreen.qml"}};
+      const char* page;
+    } others[] = {{&MeScreen::openWorklist, "worklist"}, {&MeScreen::openHeld, "held"}};
     for (const auto& other : others) {
       opened.clear();
       (screen.*other.open)();
-      const bool present = QFile::exists(QStringLiteral(":/qt/qml/Tillora/screens/") + QLatin1String(other.file));
-      QCOMPARE(opened.size(), present ? 1 : 0);
-      if (present)
-        QCOMPARE(opened.first().value(0).toString(), QLatin1String(other.file));
+      QCOMPARE(opened.size(), 1);
+      QCOMPARE(opened.first().value(0).toString(), QLatin1String(other.page));
     }
     opened.clear();
     screen.openPayslip(QStringLiteral("411"));
-    if (!opened.isEmpty())
-      QCOMPARE(opened.first().value(1).toMap().value("payslipId").toInt(), 411);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().value(0).toString(), QStringLiteral("payslip"));
+    QCOMPARE(opened.first().value(1).toMap().value("payslipId").toInt(), 411);
 
-    screen.otherClosed(QStringLiteral("ReceiptPrinterScreen.qml"));
-    screen.otherClosed(QStringLiteral("HeldScreen.qml"));
+    screen.otherClosed(QStringLiteral("printer"));
+    screen.otherClosed(QStringLiteral("held"));
     QTest::qWait(100);
     QVERIFY(rig.backend.requests(kStaffMe).isEmpty());
-    screen.otherClosed(QStringLiteral("WorklistScreen.qml"));
+    screen.otherClosed(QStringLiteral("worklist"));
     QTRY_VERIFY(screen.loaded());
     QCOMPARE(rig.backend.requests(kStaffMe).size(), 1);
   }

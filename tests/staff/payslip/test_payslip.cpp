@@ -70,8 +70,8 @@ private Q_SLOTS:
 
     QSignalSpy opened(&me, &MeScreen::openScreen);
     rows.open("411");
-    if (!opened.isEmpty())
-      QCOMPARE(opened.first().value(0).toString(), QStringLiteral("PayslipScreen.qml"));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().value(0).toString(), QStringLiteral("payslip"));
   }
 
   // A month or id past any whole number is not wrapped round into a negative one.

@@ -1,0 +1,13 @@
+import QtQuick
+import Tillora
+
+// An empty home below the app's page stack, for pages opened by their keys.
+Item {
+    width: 800
+    height: 1200
+
+    PageStack {
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+}
