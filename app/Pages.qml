@@ -3,8 +3,8 @@ import Tillora
 
 // Every page of the app by the key views and controllers open it with: the home's
 // tabs, and the pages that go over the home. Navigator reads this map; nothing else
-// names a page's file or type to open it.
-QtObject {
+// names a page's file or type to open it. Never shown: the item only holds the pages.
+Item {
     readonly property var pages: ({
         // The home's tabs.
         "today": today,
@@ -31,8 +31,6 @@ QtObject {
         "help": help,
         "apps": apps
     })
-
-    default property list<QtObject> components
 
     Component { id: today; TodayScreen {} }
     Component { id: insights; InsightsScreen {} }

@@ -1,7 +1,8 @@
 import QtQuick
 import Tillora
 
-// An empty home below the app's page stack, for pages opened by their keys.
+// An empty home below the app's page stack, for pages opened by their keys. Pages
+// come and go without sliding.
 Item {
     width: 800
     height: 1200
@@ -9,5 +10,9 @@ Item {
     PageStack {
         anchors.fill: parent
         initialItem: Item {}
+        pushEnter: Transition {}
+        pushExit: Transition {}
+        popEnter: Transition {}
+        popExit: Transition {}
     }
 }

@@ -1,10 +1,12 @@
 // The one page opener: every key of the app opens its page on the page stack with
 // `stack` set, a tab's key gives its page, the closing call comes once the stack is
 // back below the page, and a key no page has opens nothing and says so.
+#include "../printing/fake_bluetooth_channel.h"
 #include "screens/selling/bill_done_screen.h"
 #include "support/test_support.h"
 #include "support/view_rig.h"
 #include "ui/navigator.h"
+#include "utils/bt_io.h"
 
 #include <QQmlEngine>
 #include <QTest>
@@ -56,6 +58,9 @@ private Q_SLOTS:
     QObject* stack = rig.object(QStringLiteral("nav-stack"));
     QCOMPARE(navigator->stack(), stack);
 
+    // The printer page looks for printers: none here.
+    FakeBluetoothChannel channel;
+    bt_io::setChannel(&channel);
     BillDoneScreen done({}, nullptr);
     const Pushed pushed[] = {
         {"bill", "bill-view", {{"billId", 4101}}},
@@ -105,6 +110,7 @@ private Q_SLOTS:
       QVERIFY2(made, t.key);
       QCOMPARE(made->objectName(), QLatin1String(t.objectName));
     }
+    bt_io::setChannel(nullptr);
   }
 
   // The closing call comes once the page and whatever went over it have gone, once.
@@ -135,26 +141,21 @@ private Q_SLOTS:
     QCOMPARE(calls.count, 1);
   }
 
-  // A key no page has, a file name or a path among them, opens nothing and says so.
-  void unknownKeysAreRefused_data() {
-    QTest::addColumn<QString>("key");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("a file name") << QStringLiteral("BillView.qml");
-    QTest::newRow("a path") << QStringLiteral("../BillsScreen");
-    QTest::newRow("a type name") << QStringLiteral("TillScreen");
-    QTest::newRow("another case") << QStringLiteral("Bill");
-  }
+  // A key no page has (a file name, a path, a type name, another case) opens nothing
+  // and says so.
   void unknownKeysAreRefused() {
-    QFETCH(QString, key);
     ViewRig rig(QStringLiteral("tests/ui/PagesHost.qml"), QSize(800, 1200));
     QVERIFY(rig.ready());
     Navigator* navigator = Navigator::of(rig.view().engine());
-    const QByteArray warning = "Navigator: no page has the key \"" + key.toUtf8() + '"';
-    QTest::ignoreMessage(QtWarningMsg, warning.constData());
-    QVERIFY(!navigator->open(key));
-    QTest::ignoreMessage(QtWarningMsg, warning.constData());
-    QVERIFY(!navigator->page(key));
-    QCOMPARE(rig.depth(), 1);
+    for (const QString& key : {QString(), QStringLiteral("BillView.qml"), QStringLiteral("../BillsScreen"),
+                              QStringLiteral("TillScreen"), QStringLiteral("Bill")}) {
+      const QByteArray warning = "Navigator: no page has the key \"" + key.toUtf8() + '"';
+      QTest::ignoreMessage(QtWarningMsg, warning.constData());
+      QVERIFY(!navigator->open(key));
+      QTest::ignoreMessage(QtWarningMsg, warning.constData());
+      QVERIFY(!navigator->page(key));
+      QCOMPARE(rig.depth(), 1);
+    }
   }
 
   // Without a page stack nothing opens, and that is said too.

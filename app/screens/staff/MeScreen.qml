@@ -259,9 +259,9 @@ Item {
                 Layout.fillWidth: true
                 active: me.hasEmployee
                 visible: active
-                sourceComponent: LeaveRows {
-                    screen: me
-                }
+                // By its file beside this one: a component of this file could not be
+                // made in the loader's own context.
+                Component.onCompleted: setSource("LeaveRows.qml", { screen: me })
             }
             Heading {
                 visible: me.hasEmployee && me.hasPayslips
@@ -272,9 +272,7 @@ Item {
                 Layout.fillWidth: true
                 active: me.hasEmployee && me.hasPayslips
                 visible: active
-                sourceComponent: PayslipRows {
-                    screen: me
-                }
+                Component.onCompleted: setSource("PayslipRows.qml", { screen: me })
             }
 
             // Notices from the business.
