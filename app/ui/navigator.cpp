@@ -36,10 +36,6 @@ private:
 
 }  // namespace
 
-Navigator::Navigator(QQmlEngine* engine, QObject* parent) : QObject(parent), engine_(engine) {}
-
-Navigator* Navigator::create(QQmlEngine* engine, QJSEngine*) { return new Navigator(engine); }
-
 Navigator* Navigator::of(QQmlEngine* engine) {
   return engine->singletonInstance<Navigator*>(qmlTypeId("Tillora", 1, 0, "Navigator"));
 }
@@ -51,36 +47,35 @@ void Navigator::setStack(QQuickItem* stack) {
   Q_EMIT stackChanged();
 }
 
-void Navigator::loadBook() {
-  if (book_)
-    return;
-  QQmlComponent component(engine_);
-  component.setData("import Tillora\nPages {}\n", QUrl());
-  book_ = component.create();
-  if (!book_) {
-    qWarning("Navigator: the pages could not be made: %s", qUtf8Printable(component.errorString()));
-    return;
-  }
-  QQmlEngine::setObjectOwnership(book_, QQmlEngine::CppOwnership);
-  book_->setParent(this);
-  QJSValueIterator it(book_->property("pages").value<QJSValue>());
+const QHash<QString, QPointer<QQmlComponent>>& Navigator::book() {
+  if (bookOf_ == stack_ && bookOf_)
+    return pages_;
+  pages_.clear();
+  bookOf_ = stack_;
+  QObject* book = stack_ ? stack_->property("book").value<QObject*>() : nullptr;
+  if (!book)
+    return pages_;
+  QJSValueIterator it(book->property("pages").value<QJSValue>());
   while (it.hasNext()) {
     it.next();
     if (auto* page = qobject_cast<QQmlComponent*>(it.value().toQObject()))
       pages_.insert(it.name(), page);
   }
+  return pages_;
 }
 
 QStringList Navigator::keys() {
-  loadBook();
-  QStringList out = pages_.keys();
+  QStringList out = book().keys();
   std::sort(out.begin(), out.end());
   return out;
 }
 
 QQmlComponent* Navigator::page(const QString& key) {
-  loadBook();
-  QQmlComponent* page = pages_.value(key);
+  if (!stack_) {
+    qWarning("Navigator: no page stack serves the page \"%s\"", qUtf8Printable(key));
+    return nullptr;
+  }
+  QQmlComponent* page = book().value(key);
   if (!page)
     qWarning("Navigator: no page has the key \"%s\"", qUtf8Printable(key));
   return page;
@@ -90,17 +85,14 @@ QQuickItem* Navigator::open(const QString& key, const QVariantMap& properties, c
   QQmlComponent* component = page(key);
   if (!component)
     return nullptr;
-  if (!stack_) {
-    qWarning("Navigator: no page stack to open \"%s\" on", qUtf8Printable(key));
-    return nullptr;
-  }
+  QQmlEngine* engine = qmlEngine(stack_);
   QVariantMap initial = properties;
   initial.insert(QStringLiteral("stack"), QVariant::fromValue<QObject*>(stack_.data()));
   const int depth = stack_->property("depth").toInt();
-  QJSValue stack = engine_->toScriptValue<QObject*>(stack_.data());
+  QJSValue stack = engine->toScriptValue<QObject*>(stack_.data());
   const QJSValue pushed = stack.property(QStringLiteral("push"))
-                              .callWithInstance(stack, {engine_->toScriptValue<QObject*>(component),
-                                                        engine_->toScriptValue(initial)});
+                              .callWithInstance(stack, {engine->toScriptValue<QObject*>(component),
+                                                        engine->toScriptValue(initial)});
   auto* item = qobject_cast<QQuickItem*>(pushed.toQObject());
   // A page that could not be made is reported by the stack itself.
   if (item && closed.isCallable())

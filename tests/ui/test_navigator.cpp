@@ -164,8 +164,10 @@ private Q_SLOTS:
     Navigator* navigator = Navigator::of(&engine);
     QVERIFY(navigator);
     QVERIFY(!navigator->stack());
-    QTest::ignoreMessage(QtWarningMsg, "Navigator: no page stack to open \"help\" on");
+    QTest::ignoreMessage(QtWarningMsg, "Navigator: no page stack serves the page \"help\"");
     QVERIFY(!navigator->open(QStringLiteral("help")));
+    QTest::ignoreMessage(QtWarningMsg, "Navigator: no page stack serves the page \"till\"");
+    QVERIFY(!navigator->page(QStringLiteral("till")));
   }
 };
 
