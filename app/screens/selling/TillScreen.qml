@@ -532,7 +532,7 @@ Item {
 
     Component {
         id: customerPick
-        CustomerPick {}
+        CustomerDialog {}
     }
 
     Component {

@@ -1,4 +1,4 @@
-#include "stock_count_draft.h"
+#include "count_draft.h"
 
 #include "data/money.h"
 #include "utils/json_writer.h"

@@ -1,4 +1,4 @@
-#include "screens/owner/team_attendance.h"
+#include "screens/owner/team_screen.h"
 
 #include "api/api.h"
 #include "api/api_exception.h"

@@ -1,4 +1,4 @@
-#include "screens/bills/return_requests_screen.h"
+#include "screens/bills/returns_screen.h"
 
 #include "api/api.h"
 #include "api/fetched.h"
@@ -7,7 +7,7 @@
 #include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
-#include "screens/bills/customer_return_screen.h"
+#include "screens/bills/return_screen.h"
 #include "screens/bills/refund_view.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"

@@ -1,4 +1,4 @@
-#include "screens/owner/held_messages.h"
+#include "screens/owner/held_screen.h"
 
 #include "api/api.h"
 #include "api/api_exception.h"

@@ -1,4 +1,4 @@
-#include "stock_counts.h"
+#include "counts_screen.h"
 
 #include "api/api.h"
 #include "business_app.h"
@@ -6,7 +6,7 @@
 #include "data/product.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
-#include "stock_count_screen.h"
+#include "count_screen.h"
 #include "ui/snack_bar.h"
 
 #include <QPointer>

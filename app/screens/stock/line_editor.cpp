@@ -1,4 +1,4 @@
-#include "receive_line_editor.h"
+#include "line_editor.h"
 
 #include "data/money.h"
 #include "i18n/i18n.h"

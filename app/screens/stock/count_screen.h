@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stock_count_draft.h"
+#include "count_draft.h"
 #include "ui/view_question.h"
 
 #include <QCoroTask>

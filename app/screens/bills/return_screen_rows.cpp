@@ -1,5 +1,5 @@
 // The customer return's texts and rows, as its view shows them.
-#include "screens/bills/customer_return_screen.h"
+#include "screens/bills/return_screen.h"
 
 #include "data/money.h"
 #include "data/product.h"

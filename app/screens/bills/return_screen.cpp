@@ -1,4 +1,4 @@
-#include "screens/bills/customer_return_screen.h"
+#include "screens/bills/return_screen.h"
 
 #include "api/api.h"
 #include "api/fetched.h"

@@ -1,4 +1,4 @@
-#include "stock_count_screen.h"
+#include "count_screen.h"
 
 #include "api/api.h"
 #include "business_app.h"
