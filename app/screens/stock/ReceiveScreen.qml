@@ -33,7 +33,7 @@ Page {
     }
     Component {
         id: lineEditor
-        ReceiveLineEditor {}
+        LineEditor {}
     }
 
     header: StockPageBar {
