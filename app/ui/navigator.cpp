@@ -1,9 +1,10 @@
 #include "ui/navigator.h"
 
-#include <QJSValueIterator>
 #include <QQmlEngine>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -36,6 +37,10 @@ private:
 
 }  // namespace
 
+Navigator::Navigator(QQmlEngine* engine, QObject* parent) : QObject(parent), engine_(engine) {}
+
+Navigator* Navigator::create(QQmlEngine* engine, QJSEngine*) { return new Navigator(engine); }
+
 Navigator* Navigator::of(QQmlEngine* engine) {
   return engine->singletonInstance<Navigator*>(qmlTypeId("Tillora", 1, 0, "Navigator"));
 }
@@ -47,37 +52,49 @@ void Navigator::setStack(QQuickItem* stack) {
   Q_EMIT stackChanged();
 }
 
-const QHash<QString, QPointer<QQmlComponent>>& Navigator::book() {
-  if (bookOf_ == stack_ && bookOf_)
-    return pages_;
-  pages_.clear();
-  bookOf_ = stack_;
-  QObject* book = stack_ ? stack_->property("book").value<QObject*>() : nullptr;
-  if (!book)
-    return pages_;
-  QJSValueIterator it(book->property("pages").value<QJSValue>());
-  while (it.hasNext()) {
-    it.next();
-    if (auto* page = qobject_cast<QQmlComponent*>(it.value().toQObject()))
-      pages_.insert(it.name(), page);
+const QHash<QString, QString>& Navigator::types() {
+  if (types_)
+    return *types_;
+  types_.emplace();
+  QQmlComponent component(engine_);
+  component.setData("import Tillora\nPages {}\n", QUrl());
+  const std::unique_ptr<QObject> book(component.create());
+  if (!book) {
+    qWarning("Navigator: the map of pages could not be read: %s", qUtf8Printable(component.errorString()));
+    return *types_;
   }
-  return pages_;
+  const QVariantMap pages = book->property("pages").value<QJSValue>().toVariant().toMap();
+  for (auto it = pages.begin(); it != pages.end(); ++it)
+    types_->insert(it.key(), it.value().toString());
+  return *types_;
 }
 
 QStringList Navigator::keys() {
-  QStringList out = book().keys();
+  QStringList out = types().keys();
   std::sort(out.begin(), out.end());
   return out;
 }
 
 QQmlComponent* Navigator::page(const QString& key) {
-  if (!stack_) {
-    qWarning("Navigator: no page stack serves the page \"%s\"", qUtf8Printable(key));
+  if (QQmlComponent* made = pages_.value(key))
+    return made;
+  const QString type = types().value(key);
+  // The map holds type names alone; nothing else is put into the document.
+  static const QRegularExpression typeName(QStringLiteral("^[A-Z][A-Za-z0-9]*$"));
+  if (!typeName.match(type).hasMatch()) {
+    qWarning("Navigator: no page has the key \"%s\"", qUtf8Printable(key));
     return nullptr;
   }
-  QQmlComponent* page = book().value(key);
-  if (!page)
-    qWarning("Navigator: no page has the key \"%s\"", qUtf8Printable(key));
+  // No creation context: a page is made in the context of the stack or loader that holds it.
+  auto* page = new QQmlComponent(engine_, this);
+  page->setData("import Tillora\n" + type.toUtf8() + " {}\n", QUrl());
+  if (!page->isReady()) {
+    qWarning("Navigator: the page \"%s\" could not be made: %s", qUtf8Printable(key),
+             qUtf8Printable(page->errorString()));
+    delete page;
+    return nullptr;
+  }
+  pages_.insert(key, page);
   return page;
 }
 
@@ -85,14 +102,17 @@ QQuickItem* Navigator::open(const QString& key, const QVariantMap& properties, c
   QQmlComponent* component = page(key);
   if (!component)
     return nullptr;
-  QQmlEngine* engine = qmlEngine(stack_);
+  if (!stack_) {
+    qWarning("Navigator: no page stack to open \"%s\" on", qUtf8Printable(key));
+    return nullptr;
+  }
   QVariantMap initial = properties;
   initial.insert(QStringLiteral("stack"), QVariant::fromValue<QObject*>(stack_.data()));
   const int depth = stack_->property("depth").toInt();
-  QJSValue stack = engine->toScriptValue<QObject*>(stack_.data());
+  QJSValue stack = engine_->toScriptValue<QObject*>(stack_.data());
   const QJSValue pushed = stack.property(QStringLiteral("push"))
-                              .callWithInstance(stack, {engine->toScriptValue<QObject*>(component),
-                                                        engine->toScriptValue(initial)});
+                              .callWithInstance(stack, {engine_->toScriptValue<QObject*>(component),
+                                                        engine_->toScriptValue(initial)});
   auto* item = qobject_cast<QQuickItem*>(pushed.toQObject());
   // A page that could not be made is reported by the stack itself.
   if (item && closed.isCallable())

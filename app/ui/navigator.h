@@ -8,23 +8,26 @@
 #include <QQuickItem>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
 class QQmlEngine;
 
 // The one way to open a page. Views and controllers name a page by its key ("bill",
-// "held", "till", ...); Pages.qml, held by the page stack that serves this engine
-// (PageStack), maps every key to its page. A page opened goes on that stack with
-// `stack` set to it, so that its back button can pop it; a tab loads the page of its
-// key in place.
+// "held", "till", ...); Pages.qml maps every key to its page, whose type is made
+// only when its key is first asked for. A page opened goes on the page stack that
+// serves this engine (PageStack) with `stack` set to it, so that its back button can
+// pop it; a tab loads the page of its key in place. Pages made from here live in the
+// context of the stack or loader that holds them, and go with their window.
 class Navigator : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
   Q_PROPERTY(QQuickItem* stack READ stack WRITE setStack NOTIFY stackChanged)
 public:
-  explicit Navigator(QObject* parent = nullptr) : QObject(parent) {}
+  explicit Navigator(QQmlEngine* engine, QObject* parent = nullptr);
+  static Navigator* create(QQmlEngine* engine, QJSEngine*);
   // The navigator an engine gives its views.
   static Navigator* of(QQmlEngine* engine);
 
@@ -33,8 +36,8 @@ public:
 
   // Every key Pages.qml maps, sorted.
   QStringList keys();
-  // The page of a key, to push or to load as a tab; a key no page has, or a call while
-  // no stack serves this engine, is refused with a warning (null).
+  // The page of a key, to push or to load as a tab; a key no page has is refused with
+  // a warning (null).
   Q_INVOKABLE QQmlComponent* page(const QString& key);
   // Pushes the page of `key` with these properties and `stack`, and gives it back;
   // `closed` (a function) is called once the stack is back below the page. Null, with
@@ -46,10 +49,11 @@ Q_SIGNALS:
   void stackChanged();
 
 private:
-  // The map of the serving stack's Pages.qml, read once per stack.
-  const QHash<QString, QPointer<QQmlComponent>>& book();
+  // Key to type name, read from Pages.qml once.
+  const QHash<QString, QString>& types();
 
+  QQmlEngine* engine_;
   QPointer<QQuickItem> stack_;
-  QPointer<QQuickItem> bookOf_;
-  QHash<QString, QPointer<QQmlComponent>> pages_;
+  std::optional<QHash<QString, QString>> types_;
+  QHash<QString, QQmlComponent*> pages_;
 };

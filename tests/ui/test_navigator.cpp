@@ -158,16 +158,15 @@ private Q_SLOTS:
     }
   }
 
-  // Without a page stack nothing opens, and that is said too.
+  // Without a page stack nothing opens, and that is said too; a tab's page is still given.
   void noStackOpensNothing() {
     QQmlEngine engine;
     Navigator* navigator = Navigator::of(&engine);
     QVERIFY(navigator);
     QVERIFY(!navigator->stack());
-    QTest::ignoreMessage(QtWarningMsg, "Navigator: no page stack serves the page \"help\"");
+    QTest::ignoreMessage(QtWarningMsg, "Navigator: no page stack to open \"help\" on");
     QVERIFY(!navigator->open(QStringLiteral("help")));
-    QTest::ignoreMessage(QtWarningMsg, "Navigator: no page stack serves the page \"till\"");
-    QVERIFY(!navigator->page(QStringLiteral("till")));
+    QVERIFY(navigator->page(QStringLiteral("till")));
   }
 };
 

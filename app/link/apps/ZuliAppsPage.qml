@@ -199,7 +199,7 @@ Page {
                             required property bool offer
                             required property string detail
                             objectName: "zuli-apps-update-" + key
-                            width: parent ? parent.width : 0
+                            width: parent.width
                             spacing: 12
                             Text {
                                 textFormat: Text.PlainText

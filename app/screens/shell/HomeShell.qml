@@ -83,8 +83,8 @@ Page {
 
             Repeater {
                 model: shell.tabs
-                // A tab shows the page of its key, once the page stack serves. A page that
-                // declares `signal tabRequested(string key)` can switch the home to a tab.
+                // A tab shows the page of its key. A page that declares
+                // `signal tabRequested(string key)` can switch the home to a tab.
                 Loader {
                     id: tabPage
                     required property string modelData
@@ -92,7 +92,7 @@ Page {
                     width: pages.width
                     height: pages.height
                     visible: tabPage.index === shell.index
-                    sourceComponent: Navigator.stack ? Navigator.page(tabPage.modelData) : null
+                    sourceComponent: Navigator.page(tabPage.modelData)
                     onLoaded: {
                         const asks = tabPage.item["tabRequested"]
                         if (asks)

@@ -315,7 +315,7 @@ private Q_SLOTS:
     QQuickView view;
     view.resize(800, 600);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl::fromLocalFile(test_support::sourceDir() + QStringLiteral("/tests/shell/home/HomeHost.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tillora/screens/HomeShell.qml")));
     QCOMPARE(view.status(), QQuickView::Ready);
     QQuickItem* root = view.rootObject();
     auto find = [root](const char* key) { return findItem(root, QLatin1String(key)); };
