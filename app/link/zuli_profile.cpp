@@ -1,7 +1,7 @@
 #include "link/zuli_profile.h"
 
 #include "link/zuli_apps.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/running_app.h"
 #include "services.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
+#include "base/json_text.h"
 #include "utils/printer.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "i18n/i18n.h"
 #include "screens/tasks/task_screen.h"
 #include "ui/ask_dialogs.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonObject>
 #include <QPointer>
