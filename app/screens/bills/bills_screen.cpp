@@ -11,7 +11,7 @@
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "ui/snack_bar.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 #include "utils/receipt.h"
 
 #include <QFile>

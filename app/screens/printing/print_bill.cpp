@@ -1,4 +1,4 @@
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 
 #include "api/api.h"
 #include "i18n/i18n.h"
