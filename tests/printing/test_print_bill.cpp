@@ -4,8 +4,8 @@
 #include "print_test_app.h"
 #include "screens/selling/bill_done_screen.h"
 #include "screens/bills/bill_view.h"
+#include "screens/printing/print_bill.h"
 #include "support/snack_log.h"
-#include "utils/print_bill.h"
 #include "utils/printer.h"
 
 #include "../receipt/receipt_test_util.h"

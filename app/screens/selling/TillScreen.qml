@@ -536,7 +536,7 @@ Item {
 
     Component {
         id: customerPick
-        CustomerPick {}
+        CustomerDialog {}
     }
 
     Component {
