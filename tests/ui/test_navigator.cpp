@@ -1,8 +1,8 @@
 // The one page opener: every key of the app opens its page on the page stack with
 // `stack` set, a tab's key gives its page, the closing call comes once the stack is
 // back below the page, and a key no page has opens nothing and says so.
-#include "../printing/fake_bluetooth_channel.h"
 #include "screens/selling/bill_done_screen.h"
+#include "support/fake_bluetooth_channel.h"
 #include "support/test_support.h"
 #include "support/view_rig.h"
 #include "ui/navigator.h"
