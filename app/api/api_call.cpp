@@ -15,8 +15,8 @@ QString offlineText() { return i18n::t(kOffline); }
 
 namespace {
 
-// Runs one request and tells its outcome; `request` starts it (a body that cannot be
-// written, for one, fails there and counts as no answer, as nothing was sent).
+// Runs the request `request` starts and tells its outcome; whatever else fails on the
+// way (a path refused before sending, a dropped transfer) counts as no answer.
 template <typename Request>
 QCoro::Task<ApiResult> settle(Api* api, Request request) {
   ApiResult result;

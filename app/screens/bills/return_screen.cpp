@@ -207,7 +207,8 @@ QCoro::Task<> ReturnScreen::open(QString text) {
   Q_EMIT stateChanged();
 
   QPointer<ReturnScreen> self(this);
-  const ApiResult got = co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/returns/bill"), lookupQuery(text));
+  const ApiResult got =
+      co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/returns/bill"), lookupQuery(text));
   if (!self || seq != lookupSeq_)
     co_return;  // closed, or a newer lookup took over
   if (got.ok())

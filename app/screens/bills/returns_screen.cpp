@@ -271,7 +271,8 @@ QCoro::Task<> ReturnsScreen::changeLimit() {
     snack::show(i18n::t("The limit cannot be below zero."));
     co_return;
   }
-  const ApiResult got = co_await api_call::post(api_, QString::fromUtf8("/api/v1/store/returns/limit"), limitBody(*number));
+  const ApiResult got =
+      co_await api_call::post(api_, QString::fromUtf8("/api/v1/store/returns/limit"), limitBody(*number));
   if (!self)
     co_return;
   if (got.ok())
