@@ -1,7 +1,7 @@
 #include "api/api_call.h"
 
 #include "i18n/i18n.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 QString ApiResult::failureText() const { return failureText(api_call::offlineText()); }
 

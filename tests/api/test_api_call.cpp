@@ -3,7 +3,7 @@
 #include "api/api_call.h"
 #include "i18n/i18n.h"
 #include "test_backend.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>

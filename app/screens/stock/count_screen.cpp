@@ -10,7 +10,7 @@
 #include "stock_api.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QSet>
