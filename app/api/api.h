@@ -19,9 +19,9 @@ class OrderedJsonObject;
 // An ordered query map: entries are sent in the order given.
 using Query = QList<QPair<QString, QString>>;
 
-// The client of the backend. Every request of the app's screens and data objects
-// goes through get() and postJson(); an error answer arrives as ApiException,
-// no answer at all as NoAnswer.
+// The client of the backend (screens reach it through api_call.h, outcomes as values).
+// Every request goes through get() and postJson(); an error answer arrives as
+// ApiException, no answer at all as NoAnswer.
 class Api : public QObject {
   Q_OBJECT
 public:

@@ -1,6 +1,6 @@
 #include "data/session.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
 #include "base/json_text.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kOffline = QString::fromUtf8("Could not reach TALVEX — check your internet connection.");
+const QString kOffline = QString::fromUtf8(api_call::kOffline);
 // An answer that is no JSON object (a redirect, a web page): nobody can be signed in from it.
 const QString kUnreadable = QString::fromUtf8(QT_TR_NOOP("TALVEX sent an answer this app cannot read. Try again later."));
 
@@ -23,14 +23,13 @@ struct AuthAnswer {
 };
 
 QCoro::Task<AuthAnswer> postAuth(Api* api, QString path, QJsonObject body) {
+  const ApiResult got = co_await api_call::post(api, path, body);
   AuthAnswer out;
-  try {
-    out.answer = co_await api->postJson(path, body);
-  } catch (const ApiException& e) {
-    out.failed.error = e.message;
-  } catch (const BadAnswer&) {
-    out.failed.error = kUnreadable;
-  } catch (const std::exception&) {
+  switch (got.kind) {
+  case ApiResult::Kind::answer: out.answer = got.answer; break;
+  case ApiResult::Kind::refused: out.failed.error = got.message; break;
+  case ApiResult::Kind::badAnswer: out.failed.error = kUnreadable; break;
+  case ApiResult::Kind::noAnswer: break;
   }
   co_return out;
 }
@@ -117,20 +116,15 @@ QCoro::Task<LoginResult> Session::accept(QJsonObject answer) {
 QCoro::Task<bool> Session::refreshMe() {
   enum class Outcome { answered, signedOut, refused, otherError, unreadable, nobody, noAnswer } outcome = Outcome::answered;
   const quint64 epoch = epoch_;
-  QJsonObject answer;
-  QString message;
-  try {
-    // Only a JSON object is a user: anything else would sign in nobody, under the scope "@".
-    answer = co_await api_->getObject(QString::fromUtf8("/api/v1/store/me"));
-    if (!names(answer))
-      outcome = Outcome::nobody;
-  } catch (const ApiException& e) {
-    outcome = e.status == 401 ? Outcome::signedOut : e.status == 403 ? Outcome::refused : Outcome::otherError;
-    message = e.message;
-  } catch (const BadAnswer&) {
-    outcome = Outcome::unreadable;
-  } catch (const std::exception&) {
-    outcome = Outcome::noAnswer;
+  // Only a JSON object is a user: anything else would sign in nobody, under the scope "@".
+  const ApiResult got = co_await api_call::getObject(api_, QString::fromUtf8("/api/v1/store/me"));
+  switch (got.kind) {
+  case ApiResult::Kind::answer: outcome = names(got.answer) ? Outcome::answered : Outcome::nobody; break;
+  case ApiResult::Kind::refused:
+    outcome = got.status == 401 ? Outcome::signedOut : got.status == 403 ? Outcome::refused : Outcome::otherError;
+    break;
+  case ApiResult::Kind::badAnswer: outcome = Outcome::unreadable; break;
+  case ApiResult::Kind::noAnswer: outcome = Outcome::noAnswer; break;
   }
   // Signed out or in again meanwhile: this late answer belongs to a session that is gone.
   if (epoch != epoch_)
@@ -139,13 +133,13 @@ QCoro::Task<bool> Session::refreshMe() {
   lastRefreshUnreadable_ = outcome == Outcome::unreadable;
   switch (outcome) {
   case Outcome::answered:
-    me_ = answer;
+    me_ = got.answer;
     denied_.reset();
     co_await save();
     Q_EMIT changed();
     co_return true;
   case Outcome::refused:
-    denied_ = message;
+    denied_ = got.message;
     [[fallthrough]];
   case Outcome::signedOut:
     co_await clear();
@@ -161,11 +155,8 @@ QCoro::Task<bool> Session::refreshMe() {
 }
 
 QCoro::Task<> Session::logout() {
-  try {
-    co_await api_->postJson(QString::fromUtf8("/api/v1/auth/logout"), QJsonObject());
-  } catch (...) {
-    // Sign-out never fails: the request is best effort.
-  }
+  // Sign-out never fails: the request is best effort, its outcome does not matter.
+  co_await api_call::post(api_, QString::fromUtf8("/api/v1/auth/logout"), QJsonObject());
   co_await clear();
 }
 

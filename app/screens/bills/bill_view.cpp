@@ -1,6 +1,6 @@
 #include "screens/bills/bill_view.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -12,8 +12,6 @@
 #include <QJsonArray>
 
 namespace {
-
-const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
 
 QString billPath(qint64 id) { return QStringLiteral("/api/v1/store/bill/") + QString::number(id); }
 
@@ -63,27 +61,14 @@ void BillView::setBillId(qint64 id) {
 
 QCoro::Task<> BillView::load() {
   QPointer<BillView> self(this);
-  Api* api = api_;
-  const QString path = billPath(id_);
-  std::optional<QJsonObject> bill;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    const QJsonObject answer = co_await api->get(path);
-    const QJsonValue b = answer.value(QLatin1String("bill"));
-    if (b.isObject())
-      bill = b.toObject();
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  const ApiResult got = co_await api_call::get(api_, billPath(id_));
   if (!self)
     co_return;
-  if (bill)
-    bill_ = std::move(bill);
+  const QJsonValue bill = got.answer.value(QLatin1String("bill"));
+  if (got.ok() && bill.isObject())
+    bill_ = bill.toObject();
   else
-    error_ = failure;
+    error_ = got.failureText();
   Q_EMIT changed();
 }
 

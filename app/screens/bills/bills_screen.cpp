@@ -1,7 +1,7 @@
 #include "screens/bills/bills_screen.h"
 
 #include "api/api.h"
-#include "api/fetched.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
@@ -227,14 +227,14 @@ QCoro::Task<> BillsScreen::load() {
   error_.reset();
   Q_EMIT changed();
   QPointer<BillsScreen> self(this);
-  Fetched got = co_await fetched::get(api_, salesPath(), dayQuery(day_), i18n::t(kOffline));
+  const ApiResult got = co_await api_call::get(api_, salesPath(), dayQuery(day_));
   // Only the newest load of a screen still shown applies its outcome.
   if (!self || seq != self->loadSeq_)
     co_return;
-  if (got.answer)
-    data_ = std::move(got.answer);
+  if (got.ok())
+    data_ = got.answer;
   else
-    error_ = got.failure;
+    error_ = got.failureText(i18n::t(kOffline));
   loading_ = false;
   Q_EMIT changed();
 }

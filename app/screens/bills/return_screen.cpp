@@ -1,7 +1,6 @@
 #include "screens/bills/return_screen.h"
 
-#include "api/api.h"
-#include "api/fetched.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/pending_bill.h"
@@ -18,8 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
 
 Clock* systemClock() {
   static SystemClock clock;
@@ -210,14 +207,14 @@ QCoro::Task<> ReturnScreen::open(QString text) {
   Q_EMIT stateChanged();
 
   QPointer<ReturnScreen> self(this);
-  Fetched got = co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/returns/bill"),
-                                       lookupQuery(text), i18n::t(kOffline));
+  const ApiResult got =
+      co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/returns/bill"), lookupQuery(text));
   if (!self || seq != lookupSeq_)
     co_return;  // closed, or a newer lookup took over
-  if (got.answer)
-    preview_ = std::move(got.answer);
+  if (got.ok())
+    preview_ = got.answer;
   else
-    error_ = got.failure;
+    error_ = got.failureText();
   loading_ = false;
   Q_EMIT stateChanged();
 }
@@ -301,27 +298,16 @@ QCoro::Task<> ReturnScreen::askQuote() {
   const quint64 seq = ++quoteSeq_;
   const OrderedJsonObject body = return_bodies::quote(b->value(QLatin1String("id")), items());
   QPointer<ReturnScreen> self(this);
-  Api* api = api_;
-  std::optional<QJsonObject> answer;
-  std::optional<QString> refused;
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->postJson(QString::fromUtf8("/api/v1/store/returns/preview"), body);
-  } catch (const ApiException& e) {
-    refused = i18n::t(e.message);
-  } catch (...) {
-  }
+  const ApiResult got = co_await api_call::post(api_, QString::fromUtf8("/api/v1/store/returns/preview"), body);
   if (!self || seq != quoteSeq_)
     co_return;  // closed, or a newer choice asked again
-  if (answer) {
-    quote_ = std::move(answer);
+  if (got.ok()) {
+    quote_ = got.answer;
     quoteError_.reset();
-  } else if (refused) {
-    quote_.reset();
-    quoteError_ = refused;
   } else {
-    quoteError_ = i18n::t(kOffline);
+    if (got.refused())
+      quote_.reset();
+    quoteError_ = got.failureText();
   }
   Q_EMIT stateChanged();
 }
@@ -345,26 +331,14 @@ QCoro::Task<> ReturnScreen::send() {
   const OrderedJsonObject body = return_bodies::request(clientUid_, bill()->value(QLatin1String("id")), items(), refundMode_,
                                        pick == kOther ? QString() : pick, note_.trimmed(), lateOk_);
   QPointer<ReturnScreen> self(this);
-  Api* api = api_;
-  std::optional<QJsonObject> request;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    const QJsonObject answer = co_await api->postJson(QString::fromUtf8("/api/v1/store/returns"), body);
-    const QJsonValue r = answer.value(QLatin1String("request"));
-    if (r.isObject())
-      request = r.toObject();
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  const ApiResult got = co_await api_call::post(api_, QString::fromUtf8("/api/v1/store/returns"), body);
   if (!self)
     co_return;
-  if (request)
-    request_ = std::move(request);
+  const QJsonValue request = got.answer.value(QLatin1String("request"));
+  if (got.ok() && request.isObject())
+    request_ = request.toObject();
   else
-    snack::show(failure);  // the form, the choice and the uid stay for another try
+    snack::show(got.failureText());  // the form, the choice and the uid stay for another try
   sending_ = false;
   Q_EMIT stateChanged();
 }
@@ -377,22 +351,12 @@ QCoro::Task<> ReturnScreen::checkAgain() {
   const QJsonValue id = request_->value(QLatin1String("id"));
   const QString path = return_bodies::requestPath(id);
   QPointer<ReturnScreen> self(this);
-  Api* api = api_;
-  std::optional<QJsonObject> request;
-  try {
-    if (api) {
-      const QJsonObject answer = co_await api->get(path);
-      const QJsonValue r = answer.value(QLatin1String("request"));
-      if (r.isObject())
-        request = r.toObject();
-    }
-  } catch (...) {
-    // Nothing shows: the result stays as it was.
-  }
-  // Only onto the request it was asked for (not after "Another return").
-  if (!self || !request || !self->request_ || self->request_->value(QLatin1String("id")) != id)
+  const ApiResult got = co_await api_call::get(api_, path);
+  // Only onto the request it was asked for (not after "Another return"); a failure shows nothing.
+  const QJsonValue request = got.answer.value(QLatin1String("request"));
+  if (!self || !got.ok() || !request.isObject() || !self->request_ || self->request_->value(QLatin1String("id")) != id)
     co_return;
-  request_ = std::move(request);
+  request_ = request.toObject();
   Q_EMIT stateChanged();
 }
 

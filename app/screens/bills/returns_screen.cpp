@@ -1,7 +1,6 @@
 #include "screens/bills/returns_screen.h"
 
-#include "api/api.h"
-#include "api/fetched.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -18,8 +17,6 @@
 #include <QPointer>
 
 namespace {
-
-const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
 
 QString requestPath(qint64 id) { return QStringLiteral("/api/v1/store/returns/requests/") + QString::number(id); }
 
@@ -188,15 +185,14 @@ QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
 QCoro::Task<> ReturnsScreen::load() {
   const quint64 seq = ++loadSeq_;
   QPointer<ReturnsScreen> self(this);
-  Fetched got =
-      co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/returns/requests"), {}, i18n::t(kOffline));
+  const ApiResult got = co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/returns/requests"));
   if (!self || seq != loadSeq_)
     co_return;
-  if (got.answer) {
-    data_ = std::move(got.answer);
+  if (got.ok()) {
+    data_ = got.answer;
     error_.reset();
   } else {
-    error_ = got.failure;  // the last lists stay under it
+    error_ = got.failureText();  // the last lists stay under it
   }
   Q_EMIT changed();
 }
@@ -249,29 +245,17 @@ QCoro::Task<> ReturnsScreen::decide(QJsonObject request, QString action) {
   busy_.insert(id);
   Q_EMIT changed();
 
-  Api* api = api_;
-  std::optional<QJsonObject> decided;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    const QJsonObject answer = co_await api->postJson(requestPath(id), decisionBody(action, note));
-    const QJsonValue r = answer.value(QLatin1String("request"));
-    if (r.isObject())
-      decided = r.toObject();
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  const ApiResult got = co_await api_call::post(api_, requestPath(id), decisionBody(action, note));
   if (!self)
     co_return;
-  if (decided) {
-    snack::show(decisionText(*decided));
+  const QJsonValue decided = got.answer.value(QLatin1String("request"));
+  if (got.ok() && decided.isObject()) {
+    snack::show(decisionText(decided.toObject()));
     co_await load();
     if (!self)
       co_return;
   } else {
-    snack::show(failure);
+    snack::show(got.failureText());
   }
   busy_.remove(id);
   Q_EMIT changed();
@@ -287,24 +271,14 @@ QCoro::Task<> ReturnsScreen::changeLimit() {
     snack::show(i18n::t("The limit cannot be below zero."));
     co_return;
   }
-  Api* api = api_;
-  bool sent = false;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    co_await api->postJson(QString::fromUtf8("/api/v1/store/returns/limit"), limitBody(*number));
-    sent = true;
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
+  const ApiResult got =
+      co_await api_call::post(api_, QString::fromUtf8("/api/v1/store/returns/limit"), limitBody(*number));
   if (!self)
     co_return;
-  if (sent)
+  if (got.ok())
     co_await load();
   else
-    snack::show(failure);
+    snack::show(got.failureText());
 }
 
 // ---- Opening other screens ----

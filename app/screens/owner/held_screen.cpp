@@ -1,8 +1,6 @@
 #include "screens/owner/held_screen.h"
 
-#include "api/api.h"
-#include "api/api_exception.h"
-#include "api/fetched.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/india_time.h"
 #include "data/product.h"
@@ -16,8 +14,6 @@
 #include <QPointer>
 
 namespace {
-
-const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
 
 QString text(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
 
@@ -156,14 +152,14 @@ std::optional<QJsonObject> HeldScreen::byId(qint64 id) const {
 QCoro::Task<> HeldScreen::load() {
   QPointer<HeldScreen> self(this);
   const quint64 seq = ++seq_;
-  Fetched got = co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/held"), {}, i18n::t(kOffline));
+  const ApiResult got = co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/held"));
   // Only the newest load's outcome is applied.
   if (!self || seq != seq_)
     co_return;
-  if (got.answer) {
+  if (got.ok()) {
     QList<QJsonObject> list;
     QSet<qint64> ids;
-    for (const QJsonValue& v : got.answer->value(QLatin1String("messages")).toArray()) {
+    for (const QJsonValue& v : got.answer.value(QLatin1String("messages")).toArray()) {
       list.append(v.toObject());
       if (const auto id = idOf(v.toObject()))
         ids.insert(*id);
@@ -172,7 +168,7 @@ QCoro::Task<> HeldScreen::load() {
     error_.reset();
     selected_.removeIf([&ids](qint64 id) { return !ids.contains(id); });
   } else {
-    error_ = got.failure;
+    error_ = got.failureText();
   }
   Q_EMIT changed();
 }
@@ -204,19 +200,10 @@ QCoro::Task<> HeldScreen::act(QJsonObject message, QString action) {
   SnackBar& host = SnackBar::instance();
   busy_.insert(id);
   Q_EMIT changed();
-  Api* api = api_;
-  std::optional<QJsonObject> answer;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->postJson(QString::fromUtf8("/api/v1/store/held/") + QString::number(id), actionBody(action));
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
-  if (answer) {
-    const QString status = text(*answer, "status");
+  const ApiResult got =
+      co_await api_call::post(api_, QString::fromUtf8("/api/v1/store/held/") + QString::number(id), actionBody(action));
+  if (got.ok()) {
+    const QString status = text(got.answer, "status");
     if (status == QLatin1String("sent"))
       host.show(i18n::t("Sent"));
     else if (status == QLatin1String("rejected"))
@@ -224,11 +211,11 @@ QCoro::Task<> HeldScreen::act(QJsonObject message, QString action) {
     else
       host.show(i18n::t("Could not send — check the email / WhatsApp settings on the website."));
   } else {
-    host.show(failure);
+    host.show(got.failureText());
   }
   if (!self)
     co_return;
-  if (answer && messages_)
+  if (got.ok() && messages_)
     messages_->removeIf([id](const QJsonObject& m) { return idOf(m) == id; });
   busy_.remove(id);
   Q_EMIT changed();
@@ -244,23 +231,13 @@ QCoro::Task<> HeldScreen::bulk(QString action, bool all) {
   if (!yes || !self)
     co_return;
   SnackBar& host = SnackBar::instance();
-  Api* api = api_;
   const QJsonObject body = bulkBody(action, all, selected_);
-  std::optional<QJsonObject> answer;
-  QString failure = i18n::t(kOffline);
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromUtf8("no backend"));
-    answer = co_await api->postJson(QString::fromUtf8("/api/v1/store/held/bulk"), body);
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-  }
-  if (!answer) {
-    host.show(failure);
+  const ApiResult got = co_await api_call::post(api_, QString::fromUtf8("/api/v1/store/held/bulk"), body);
+  if (!got.ok()) {
+    host.show(got.failureText());
     co_return;
   }
-  host.show(bulkDone(remove, *answer));
+  host.show(bulkDone(remove, got.answer));
   if (!self)
     co_return;
   selecting_ = false;

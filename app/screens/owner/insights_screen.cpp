@@ -1,7 +1,6 @@
 #include "screens/owner/insights_screen.h"
 
-#include "api/api.h"
-#include "api/api_exception.h"
+#include "api/api_call.h"
 #include "api/path_segment.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
 const QString kLoadOffline = QString::fromUtf8(QT_TR_NOOP("Offline — Insights show when the phone is online."));
 constexpr int kPeriods[] = {7, 30, 90};
 
@@ -223,21 +221,13 @@ QCoro::Task<> InsightsScreen::load(std::optional<QString> ask) {
   QPointer<InsightsScreen> self(this);
   const quint64 seq = ++seq_;
   const Query query = queryOf(days_, ask);
-  std::optional<QJsonObject> answer;
-  std::optional<QString> failure;
-  try {
-    answer = co_await app_->api()->get(QString::fromLatin1(insights::kPath), query);
-  } catch (const ApiException& e) {
-    failure = e.message;
-  } catch (...) {
-    failure = kLoadOffline;
-  }
+  const ApiResult got = co_await api_call::get(app_->api(), QString::fromLatin1(insights::kPath), query);
   if (!self || seq != seq_)
     co_return;
-  if (failure) {
-    error_ = failure;
+  if (!got.ok()) {
+    error_ = got.refused() ? got.message : kLoadOffline;
   } else {
-    data_ = answer;
+    data_ = got.answer;
     error_.reset();
   }
   Q_EMIT changed();
@@ -265,25 +255,17 @@ QCoro::Task<> InsightsScreen::act(QJsonObject finding, QString action) {
     co_return;
   QPointer<InsightsScreen> self(this);
   const OrderedJsonObject body = actBody(finding, action, days_);
-  bool refused = false;
-  std::optional<QString> failure;
-  try {
-    co_await app_->api()->postJson(QString::fromLatin1(insights::kActPath), body);
+  const ApiResult got = co_await api_call::post(app_->api(), QString::fromLatin1(insights::kActPath), body);
+  if (got.ok())
     snack::show(i18n::t(action == QLatin1String("done") ? QStringLiteral("Marked done")
                                                          : QStringLiteral("Hidden for 7 days")));
-  } catch (const ApiException& e) {
-    refused = true;
-    failure = i18n::t(e.message);
-  } catch (...) {
-    failure = i18n::t(kOffline);
-  }
   if (!self)
     co_return;
-  if (!failure) {
+  if (got.ok()) {
     co_await load(currentQuestion());
   } else {
-    snack::show(*failure);
-    if (refused)
+    snack::show(got.failureText());
+    if (got.refused())
       co_await load();
   }
 }

@@ -1,8 +1,6 @@
 #include "screens/owner/team_screen.h"
 
-#include "api/api.h"
-#include "api/api_exception.h"
-#include "api/fetched.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/product.h"
 #include "i18n/i18n.h"
@@ -18,8 +16,6 @@
 #include <QUrl>
 
 namespace {
-
-const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
 
 QString text(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
 
@@ -188,14 +184,13 @@ QCoro::Task<> TeamScreen::load() {
   data_.reset();
   error_.reset();
   Q_EMIT changed();
-  Fetched got = co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/staff/checkins"),
-                                       dayQuery(day_), i18n::t(kOffline));
+  const ApiResult got = co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/staff/checkins"), dayQuery(day_));
   if (!self || seq != seq_)
     co_return;
-  if (got.answer)
-    data_ = std::move(got.answer);
+  if (got.ok())
+    data_ = got.answer;
   else
-    error_ = got.failure;
+    error_ = got.failureText();
   Q_EMIT changed();
 }
 

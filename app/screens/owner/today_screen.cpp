@@ -1,8 +1,6 @@
 #include "screens/owner/today_screen.h"
 
-#include "api/api.h"
-#include "api/api_exception.h"
-#include "api/fetched.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -188,18 +186,11 @@ QVariantList TodayScreen::low() const {
 QCoro::Task<> TodayScreen::loadTeam() {
   QPointer<TodayScreen> self(this);
   const quint64 seq = ++teamSeq_;
-  Api* api = api_;
-  std::optional<QJsonObject> answer;
-  try {
-    if (api)
-      answer = co_await api->get(QString::fromUtf8("/api/v1/store/staff/checkins"));
-  } catch (...) {
-    // The team card keeps its last answer.
-  }
-  // Only the newest request's answer is applied.
-  if (!self || !answer || seq != teamSeq_)
+  const ApiResult got = co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/staff/checkins"));
+  // Only the newest request's answer is applied; a failed one leaves the team card's last answer.
+  if (!self || !got.ok() || seq != teamSeq_)
     co_return;
-  team_ = std::move(answer);
+  team_ = got.answer;
   Q_EMIT changed();
 }
 
@@ -207,16 +198,15 @@ QCoro::Task<> TodayScreen::load() {
   QPointer<TodayScreen> self(this);
   const quint64 seq = ++seq_;
   auto team = loadTeam();  // not awaited: lands on its own
-  Fetched got =
-      co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/dashboard"), {}, i18n::t(kOffline));
+  const ApiResult got = co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/dashboard"));
   // Only the newest load's outcome is applied.
   if (!self || seq != seq_)
     co_return;
-  if (got.answer) {
-    data_ = std::move(got.answer);
+  if (got.ok()) {
+    data_ = got.answer;
     error_.reset();
   } else {
-    error_ = got.failure;
+    error_ = got.failureText(i18n::t(kOffline));
   }
   Q_EMIT changed();
 }

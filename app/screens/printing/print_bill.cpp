@@ -1,6 +1,6 @@
 #include "screens/printing/print_bill.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "i18n/i18n.h"
 #include "platform/running_app.h"
 #include "services.h"
@@ -19,7 +19,6 @@ namespace {
 const QString kNotMade = QString::fromUtf8(QT_TR_NOOP("The receipt could not be made."));
 const QString kNotShared = QString::fromUtf8(QT_TR_NOOP("Could not share the receipt."));
 const QString kPdfType = QStringLiteral("application/pdf");
-const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
 const QString kShopOn = QString::fromUtf8(QT_TR_NOOP("Sent to the shop printer"));
 const QString kShopOff = QString::fromUtf8(QT_TR_NOOP("Sent — the print station on the shop computer is off just now. It prints when the station is opened."));
 
@@ -147,24 +146,10 @@ QCoro::Task<> shareBill(Snack snack, QJsonObject bill, QJsonObject shop, std::op
 }
 
 QCoro::Task<QString> askStation(QString path) {
-  Api* api = running_app::api();
-  if (!api)
-    co_return i18n::t(kOffline);
-  QJsonObject answer;
-  std::optional<QString> refusal;
-  bool noAnswer = false;
-  try {
-    answer = co_await api->postJson(path, QJsonObject());
-  } catch (const ApiException& e) {
-    refusal = e.message;
-  } catch (const std::exception&) {
-    noAnswer = true;
-  }
-  if (refusal)
-    co_return i18n::t(*refusal);
-  const QJsonValue station = answer.value(QLatin1String("station"));
-  if (noAnswer || (!station.isUndefined() && !station.isNull() && !station.isObject()))
-    co_return i18n::t(kOffline);
+  const ApiResult got = co_await api_call::post(running_app::api(), path, QJsonObject());
+  const QJsonValue station = got.answer.value(QLatin1String("station"));
+  if (!got.ok() || (!station.isUndefined() && !station.isNull() && !station.isObject()))
+    co_return got.failureText();
   const QJsonValue online = station.toObject().value(QLatin1String("online"));
   co_return i18n::t(online.isBool() && online.toBool() ? kShopOn : kShopOff);
 }

@@ -1,6 +1,6 @@
 #include "screens/printing/receipt_printer_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
@@ -180,17 +180,11 @@ QCoro::Task<> ReceiptPrinterScreen::station() {
   if (!app || !app->api())
     co_return;
   const int ask = ++stationAsk_;
-  QJsonObject answer;
-  bool failed = false;
-  try {
-    answer = co_await app->api()->get(kStationPath);
-  } catch (const std::exception&) {
-    failed = true;
-  }
+  const ApiResult got = co_await api_call::get(app->api(), kStationPath);
   // A late answer never replaces a newer one.
-  if (!self || failed || ask != stationAsk_)
+  if (!self || !got.ok() || ask != stationAsk_)
     co_return;
-  const QJsonValue station = answer.value(QLatin1String("station"));
+  const QJsonValue station = got.answer.value(QLatin1String("station"));
   if (!station.isObject())
     co_return;
   station_ = station.toObject();

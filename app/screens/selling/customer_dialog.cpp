@@ -1,6 +1,6 @@
 #include "customer_dialog.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
@@ -71,18 +71,12 @@ void CustomerDialog::fire() {
 
 QCoro::Task<> CustomerDialog::fetch(QString q, quint64 seq) {
   QPointer<CustomerDialog> self(this);
-  Api* api = api_;
-  std::optional<QList<BillCustomer>> found;
-  if (api) {
-    try {
-      found = customer_dialog::readCustomers(co_await api->get(QString::fromUtf8("/api/v1/store/customers"),
-                                                               customer_dialog::customerQuery(q)));
-    } catch (...) {
-      found.reset();
-    }
-  }
+  const ApiResult got =
+      co_await api_call::get(api_, QString::fromUtf8("/api/v1/store/customers"), customer_dialog::customerQuery(q));
   if (!self || self->closed_ || seq != self->seq_)
     co_return;
+  const std::optional<QList<BillCustomer>> found =
+      got.ok() ? customer_dialog::readCustomers(got.answer) : std::nullopt;
   if (found) {
     self->results_ = *found;
     self->message_ = found->isEmpty() ? i18n::t("No customer found.") : QString();

@@ -1,6 +1,6 @@
 #include "till_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "bill_done_screen.h"
 #include "business_app.h"
 #include "checkout.h"
@@ -140,20 +140,10 @@ QCoro::Task<std::optional<Product>> TillScreen::find(QString code) {
     co_return std::nullopt;
   QPointer<Catalog> catalog(catalog_);
   const QString scope = catalog ? catalog->scope() : QString();
-  bool notFound = false;
-  QJsonObject answer;
-  try {
-    answer = co_await api_->get(lookupPath(), lookupQuery(code));
-  } catch (const ApiException& e) {
-    if (e.status != 404)
-      throw;
-    notFound = true;
-  }
-  if (notFound)
+  const ApiResult got = co_await api_call::get(api_, lookupPath(), lookupQuery(code));
+  const QJsonValue json = got.answer.value(QLatin1String("product"));
+  if (!got.ok() || !json.isObject())
     co_return std::nullopt;
-  const QJsonValue json = answer.value(QLatin1String("product"));
-  if (!json.isObject())
-    throw NoAnswer(QString::fromUtf8("the lookup answer holds no product"));
   Product product(json.toObject());
   // A product of the store the catalogue still belongs to.
   if (catalog && catalog->scope() == scope)
@@ -199,13 +189,8 @@ QCoro::Task<> TillScreen::submitCode(QString text) {
   if (refuseWhileLocked())
     co_return;
   QPointer<TillScreen> self(this);
-  std::optional<Product> found;
-  try {
-    found = co_await find(code);
-  } catch (...) {
-    // Offline, a server error or a malformed answer: the name search still runs.
-    found.reset();
-  }
+  // Not found, offline, a server error or a malformed answer: the name search still runs.
+  const std::optional<Product> found = co_await find(code);
   if (!self)
     co_return;
   if (found) {

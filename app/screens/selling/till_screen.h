@@ -72,8 +72,8 @@ public:
 
   // The field's submit action.
   QCoro::Task<> submitCode(QString text);
-  // A product by code: the catalogue's code index, then the backend. Throws on a
-  // failed lookup other than "not found".
+  // A product by code: the catalogue's code index, then the backend; none when no
+  // product has the code or the lookup failed.
   QCoro::Task<std::optional<Product>> find(QString code);
   // Adds with the near-expiry question, the refusals and the warnings.
   QCoro::Task<bool> add(Product product);

@@ -1,7 +1,6 @@
 #include "screens/staff/leave_rows.h"
 
-#include "api/api.h"
-#include "api/api_exception.h"
+#include "api/api_call.h"
 #include "api/path_segment.h"
 #include "business_app.h"
 #include "data/money.h"
@@ -18,8 +17,6 @@
 #include <optional>
 
 namespace {
-
-const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
 
 QString text(const QJsonObject& o, const char* key) {
   return me_screen::valueText(o.value(QLatin1String(key)));
@@ -149,19 +146,12 @@ QCoro::Task<> LeaveRows::post(QString path, QJsonObject body, QString doneText) 
   BusinessApp* app = BusinessApp::instance();
   if (!app)
     co_return;
-  std::optional<QString> failure;
-  try {
-    co_await app->api()->postJson(path, ordered);
-    snack::show(i18n::t(doneText));
-  } catch (const ApiException& e) {
-    failure = i18n::t(e.message);
-  } catch (...) {
-    failure = i18n::t(kOffline);
-  }
-  if (failure) {
-    snack::show(*failure);
+  const ApiResult got = co_await api_call::post(app->api(), path, ordered);
+  if (!got.ok()) {
+    snack::show(got.failureText());
     co_return;
   }
+  snack::show(i18n::t(doneText));
   if (self && screen)
     co_await screen->load();
 }

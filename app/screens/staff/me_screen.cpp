@@ -1,6 +1,6 @@
 #include "screens/staff/me_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
 const QString kLoadOffline = QString::fromUtf8(QT_TR_NOOP("Offline — check-in, leave and payslips need the internet."));
 const QString kWorklistPage = QStringLiteral("worklist");
 constexpr int kNoticesShown = 5;
@@ -204,25 +203,18 @@ QCoro::Task<> MeScreen::load() {
   QPointer<MeScreen> self(this);
   Api* api = app_->api();
   const quint64 seq = ++loadSeq_;
-  std::optional<QJsonObject> me;
-  QJsonObject tools;
-  std::optional<QString> failure;
-  try {
-    me = co_await api->get(QString::fromLatin1(me_screen::kStaffMePath));
-    tools = co_await api->get(QString::fromLatin1(me_screen::kToolsPath));
-  } catch (const ApiException& e) {
-    failure = e.message;
-  } catch (...) {
-    failure = kLoadOffline;
-  }
+  ApiResult got = co_await api_call::get(api, QString::fromLatin1(me_screen::kStaffMePath));
+  const QJsonObject me = got.answer;
+  if (got.ok())
+    got = co_await api_call::get(api, QString::fromLatin1(me_screen::kToolsPath));
   // A newer load, or a check's answer, has been applied meanwhile: this one is stale.
   if (!self || seq != loadSeq_)
     co_return;
-  if (failure) {
-    error_ = failure;  // what was shown stays
+  if (!got.ok()) {
+    error_ = got.refused() ? got.message : kLoadOffline;  // what was shown stays
   } else {
     me_ = me;
-    tools_ = objectsOf(tools.value(QLatin1String("tools")));
+    tools_ = objectsOf(got.answer.value(QLatin1String("tools")));
     error_.reset();
   }
   Q_EMIT changed();
@@ -238,26 +230,25 @@ QCoro::Task<> MeScreen::check(bool checkIn) {
   if (!self)
     co_return;
   Api* api = app_ ? app_->api() : nullptr;
-  std::optional<QJsonObject> answer;
-  QString failure = kOffline;
+  std::optional<OrderedJsonObject> body;
   try {
-    if (api)
-      answer = co_await api->postJson(QString::fromLatin1(checkIn ? checkin::kInPath : checkin::kOutPath),
-                                      checkin::body(location));
-  } catch (const ApiException& e) {
-    failure = e.message;
-  } catch (...) {
+    body = checkin::body(location);
+  } catch (const json_writer::NotFinite&) {
+    // A fix that has no JSON form goes nowhere: told as no answer.
   }
+  ApiResult got;
+  if (body)
+    got = co_await api_call::post(api, QString::fromLatin1(checkIn ? checkin::kInPath : checkin::kOutPath), *body);
   if (!self)
     co_return;
-  if (answer) {
+  if (got.ok()) {
     snack::show(checkin::doneText(checkIn, location));
     if (me_) {
-      me_->insert(QStringLiteral("today"), answer->value(QLatin1String("today")));
+      me_->insert(QStringLiteral("today"), got.answer.value(QLatin1String("today")));
       ++loadSeq_;  // a load that started before this check must not bring back the old day
     }
   } else {
-    snack::show(i18n::t(failure));
+    snack::show(got.failureText());
   }
   busy_ = false;
   Q_EMIT changed();
@@ -274,7 +265,7 @@ QCoro::Task<> MeScreen::refreshCatalog() {
     ok = false;  // never the backend's own message here
   }
   if (self)
-    snack::show(ok ? i18n::t("Products and prices are up to date.") : i18n::t(kOffline));
+    snack::show(ok ? i18n::t("Products and prices are up to date.") : api_call::offlineText());
 }
 
 QCoro::Task<> MeScreen::signOut() {

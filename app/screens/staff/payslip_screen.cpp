@@ -1,7 +1,6 @@
 #include "screens/staff/payslip_screen.h"
 
-#include "api/api.h"
-#include "api/api_exception.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
@@ -10,8 +9,6 @@
 #include <QJsonArray>
 
 namespace {
-
-const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
 
 int wholeNumber(const QJsonValue& v) {
   return int(money::whole(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()).value_or(0));
@@ -129,20 +126,16 @@ QCoro::Task<> PayslipScreen::load() {
   if (!me_screen::usableId(id_))
     co_return;
   const QString path = QString::fromLatin1(me_screen::kPayslipPath) + id_;
-  std::optional<QJsonObject> payslip;
-  std::optional<QString> failure;
-  try {
-    const QJsonObject answer = co_await app_->api()->get(path);
-    payslip = answer.value(QLatin1String("payslip")).toObject();
-  } catch (const ApiException& e) {
-    failure = e.message;
-  } catch (...) {
-    failure = kOffline;
-  }
+  const ApiResult got = co_await api_call::get(app_->api(), path);
   if (!self)
     co_return;
-  payslip_ = payslip;
-  error_ = failure;
+  if (got.ok()) {
+    payslip_ = got.answer.value(QLatin1String("payslip")).toObject();
+    error_.reset();
+  } else {
+    payslip_.reset();
+    error_ = got.refused() ? got.message : QString::fromUtf8(api_call::kOffline);
+  }
   Q_EMIT changed();
 }
 

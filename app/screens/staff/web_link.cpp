@@ -1,6 +1,6 @@
 #include "screens/staff/web_link.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "api/path_segment.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
@@ -10,8 +10,6 @@
 namespace web_link {
 
 namespace {
-
-const QString kOffline = QString::fromUtf8(QT_TR_NOOP("Could not reach TALVEX — check your internet connection."));
 
 QJsonObject bodyFor(const QString& path) {
   QJsonObject body;
@@ -57,26 +55,25 @@ QCoro::Task<> open(QString path) {
 }
 
 QCoro::Task<> open(Api* api, UrlOpener* opener, QString path) {
-  QString failure;  // shown translated; empty on success
-  try {
-    // The path travels in the body, but the website folds "." and ".." all the same.
-    if (!api || !opener || !path_segment::isWhole(path)) {
-      failure = kOffline;
-    } else {
-      const QJsonObject answer = co_await api->postJson(QString::fromLatin1(kPath), bodyFor(path));
-      const std::optional<QUrl> link = linkOf(answer);
-      if (!link)
-        failure = kOffline;
-      else
-        co_await opener->openExternal(*link);  // a plain "not opened" shows nothing
-    }
-  } catch (const ApiException& e) {
-    failure = e.message;
-  } catch (...) {
-    failure = kOffline;
+  // The path travels in the body, but the website folds "." and ".." all the same.
+  if (!api || !opener || !path_segment::isWhole(path)) {
+    snack::show(api_call::offlineText());
+    co_return;
   }
-  if (!failure.isEmpty())
-    snack::show(i18n::t(failure));
+  const ApiResult got = co_await api_call::post(api, QString::fromLatin1(kPath), bodyFor(path));
+  const std::optional<QUrl> link = got.ok() ? linkOf(got.answer) : std::nullopt;
+  if (!link) {
+    snack::show(got.failureText());
+    co_return;
+  }
+  bool opened = true;  // a plain "not opened" shows nothing
+  try {
+    co_await opener->openExternal(*link);
+  } catch (...) {
+    opened = false;  // no way to open links at all
+  }
+  if (!opened)
+    snack::show(api_call::offlineText());
 }
 
 }  // namespace web_link

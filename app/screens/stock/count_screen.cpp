@@ -1,6 +1,6 @@
 #include "count_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -10,6 +10,7 @@
 #include "stock_api.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -50,7 +51,7 @@ QString systemText(const QJsonObject& item) {
 // The dialog's starting text: the counted quantity, empty while not counted.
 QString startText(const std::optional<double>& counted) { return counted ? money::qtyText(*counted) : QString(); }
 
-QString saveFailure(const stock_api::Result& result) {
+QString saveFailure(const ApiResult& result) {
   if (result.refused())
     return i18n::t(result.message);
   return i18n::t("Not saved — no internet. The counts stay on this phone.");
@@ -127,12 +128,12 @@ QCoro::Task<> CountScreen::load() {
   }
   Q_EMIT changed();
   const quint64 seq = ++loadSeq_;
-  const stock_api::Result result = co_await stock_api::get(api_, countPath(id_));
+  const ApiResult result = co_await api_call::get(api_, countPath(id_));
   if (!self || seq != self->loadSeq_)
     co_return;
   const QJsonValue count = result.answer.value(QLatin1String("count"));
   if (!result.ok() || !count.isObject()) {
-    self->error_ = stock_api::failureText(result);
+    self->error_ = result.failureText();
     Q_EMIT self->changed();
     co_return;
   }
@@ -221,8 +222,8 @@ QCoro::Task<bool> CountScreen::save(bool quiet) {
   busy_ = true;
   Q_EMIT changed();
   const QList<PendingCounts::Entry> sent = pending_.entries();
-  const stock_api::Result result =
-      co_await stock_api::post(api_, countPath(id_) + QString::fromUtf8("/save"), saveBody(pending_));
+  const ApiResult result =
+      co_await api_call::post(api_, countPath(id_) + QString::fromUtf8("/save"), saveBody(pending_));
   if (!self)
     co_return result.ok();
   if (!result.ok()) {
@@ -269,10 +270,10 @@ QCoro::Task<> CountScreen::apply() {
   const std::optional<QVariant> answer = co_await std::move(asked);
   if (!self || !answer || !answer->toBool())
     co_return;
-  const stock_api::Result result =
-      co_await stock_api::post(self->api_, countPath(self->id_) + QString::fromUtf8("/apply"), QJsonObject());
+  const ApiResult result =
+      co_await api_call::post(self->api_, countPath(self->id_) + QString::fromUtf8("/apply"), QJsonObject());
   if (!result.ok()) {
-    snack::show(stock_api::failureText(result));
+    snack::show(result.failureText());
     co_return;
   }
   if (textOf(result.answer, "status") == QLatin1String("applied"))

@@ -1,6 +1,6 @@
 #include "counts_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -51,7 +51,7 @@ QVariantList CountsScreen::countRows() const {
 QCoro::Task<> CountsScreen::load() {
   QPointer<CountsScreen> self(this);
   const quint64 seq = ++seq_;
-  const stock_api::Result result = co_await stock_api::get(api_, countsPath());
+  const ApiResult result = co_await api_call::get(api_, countsPath());
   if (!self || seq != self->seq_)
     co_return;
   std::optional<QList<QJsonObject>> counts;
@@ -60,7 +60,7 @@ QCoro::Task<> CountsScreen::load() {
   if (counts)
     self->counts_ = std::move(counts);
   else
-    self->error_ = stock_api::failureText(result);
+    self->error_ = result.failureText();
   Q_EMIT self->changed();
 }
 
@@ -70,7 +70,7 @@ QCoro::Task<> CountsScreen::start() {
   QPointer<CountsScreen> self(this);
   busy_ = true;
   Q_EMIT changed();
-  const stock_api::Result result = co_await stock_api::post(api_, countsPath(), QJsonObject());
+  const ApiResult result = co_await api_call::post(api_, countsPath(), QJsonObject());
   if (!self)
     co_return;
   const QJsonValue count = result.answer.value(QLatin1String("count"));
@@ -82,7 +82,7 @@ QCoro::Task<> CountsScreen::start() {
       co_return;
     self->load();
   } else {
-    snack::show(stock_api::failureText(result));
+    snack::show(result.failureText());
   }
   self->busy_ = false;
   Q_EMIT self->changed();

@@ -1,6 +1,6 @@
 #include "expiry_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -86,7 +86,7 @@ QCoro::Task<> ExpiryScreen::load() {
   lots_.reset();
   error_.reset();
   Q_EMIT changed();
-  const stock_api::Result result = co_await stock_api::get(api_, expiryPath(), daysQuery(days_));
+  const ApiResult result = co_await api_call::get(api_, expiryPath(), daysQuery(days_));
   // Only the answer for the window chosen last, and only while the screen is shown.
   if (!self || seq != self->seq_)
     co_return;
@@ -96,6 +96,6 @@ QCoro::Task<> ExpiryScreen::load() {
   if (lots)
     self->lots_ = std::move(lots);
   else
-    self->error_ = stock_api::failureText(result);
+    self->error_ = result.failureText();
   Q_EMIT self->changed();
 }

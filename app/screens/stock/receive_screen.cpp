@@ -1,6 +1,6 @@
 #include "receive_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
@@ -144,8 +144,8 @@ QCoro::Task<QString> ReceiveScreen::add(std::optional<QString> code, std::option
   if (found)
     co_return grownText(grow(found));
 
-  const stock_api::Result result =
-      co_await stock_api::get(api_, lookupPath(), lookupQuery(code, productId, supplierId_));
+  const ApiResult result =
+      co_await api_call::get(api_, lookupPath(), lookupQuery(code, productId, supplierId_));
   if (!self)
     co_return QString();
   const QJsonValue lineJson = result.answer.value(QLatin1String("line"));
@@ -237,7 +237,7 @@ QCoro::Task<> ReceiveScreen::save() {
     const bool again = self->unanswered_.has_value();
     const Request r = again ? *self->unanswered_ : self->request();
     self->unanswered_.reset();
-    const stock_api::Result result = co_await stock_api::post(self->api_, receivePath(), r.body);
+    const ApiResult result = co_await api_call::post(self->api_, receivePath(), r.body);
     if (!self)
       co_return;
     more = false;
@@ -281,7 +281,7 @@ void ReceiveScreen::keepUnsent(const QList<QPair<Line, ReceiveLine>>& sent) {
 QCoro::Task<> ReceiveScreen::loadRecent() {
   QPointer<ReceiveScreen> self(this);
   const quint64 seq = ++recentSeq_;
-  const stock_api::Result result = co_await stock_api::get(api_, recentPath());
+  const ApiResult result = co_await api_call::get(api_, recentPath());
   if (!self || seq != self->recentSeq_ || !result.ok())
     co_return;
   if (auto receipts = stock_api::objects(result.answer.value(QLatin1String("receipts")))) {

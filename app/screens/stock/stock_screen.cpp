@@ -1,6 +1,6 @@
 #include "stock_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/product.h"
@@ -129,7 +129,7 @@ QVariantList StockScreen::jobRows() const {
 QCoro::Task<> StockScreen::load() {
   QPointer<StockScreen> self(this);
   const quint64 seq = ++loadSeq_;
-  const stock_api::Result result = co_await stock_api::get(api_, tasksPath());
+  const ApiResult result = co_await api_call::get(api_, tasksPath());
   if (!self || seq != self->loadSeq_)
     co_return;
   std::optional<QList<QJsonObject>> tasks;
@@ -139,7 +139,7 @@ QCoro::Task<> StockScreen::load() {
     self->jobs_ = std::move(tasks);
     self->error_.reset();
   } else {
-    self->error_ = stock_api::failureText(result);
+    self->error_ = result.failureText();
   }
   Q_EMIT self->changed();
 }
@@ -149,7 +149,7 @@ QCoro::Task<> StockScreen::done(QJsonObject job) {
   const qint64 id = jobId(job);
   busy_.insert(id);
   Q_EMIT changed();
-  const stock_api::Result result = co_await stock_api::post(api_, jobPath(id), QJsonObject());
+  const ApiResult result = co_await api_call::post(api_, jobPath(id), QJsonObject());
   // The app's snack bar shows the outcome even when another tab shows meanwhile.
   if (result.ok()) {
     const double moved = money::toD(result.answer.value(QLatin1String("moved")));
@@ -159,7 +159,7 @@ QCoro::Task<> StockScreen::done(QJsonObject job) {
       self->jobs_->removeIf([&same](const QJsonObject& j) { return j.value(QLatin1String("id")) == same; });
     }
   } else {
-    snack::show(stock_api::failureText(result));
+    snack::show(result.failureText());
     if (self && result.refused())
       self->load();
   }

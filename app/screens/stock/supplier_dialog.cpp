@@ -1,6 +1,6 @@
 #include "supplier_dialog.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/product.h"
 #include "i18n/i18n.h"
@@ -46,7 +46,7 @@ void SupplierDialog::fire() { fetch(pending_, seq_); }
 
 QCoro::Task<> SupplierDialog::fetch(QString q, quint64 seq) {
   QPointer<SupplierDialog> self(this);
-  const stock_api::Result result = co_await stock_api::get(api_, suppliersPath(), supplierQuery(q));
+  const ApiResult result = co_await api_call::get(api_, suppliersPath(), supplierQuery(q));
   if (!self || self->closed_ || seq != self->seq_)
     co_return;
   std::optional<QList<QJsonObject>> found;
@@ -57,7 +57,7 @@ QCoro::Task<> SupplierDialog::fetch(QString q, quint64 seq) {
     self->error_.reset();
   } else {
     self->results_.clear();
-    self->error_ = stock_api::failureText(result);
+    self->error_ = result.failureText();
   }
   self->loading_ = false;
   self->lastQuery_ = q;

@@ -1,7 +1,7 @@
 // The actions of the task screen: the bottom bar, the app-bar menu, the note
 // dialogs, the allocate sheet and the post that follows each of them.
 #include "allocate_sheet.h"
-#include "api/api.h"
+#include "api/api_call.h"
 #include "i18n/i18n.h"
 #include "screens/staff/web_link.h"
 #include "task_screen.h"
@@ -114,26 +114,14 @@ QCoro::Task<> TaskScreen::send(QString action, OrderedJsonObject body, QString s
   QPointer<TaskScreen> self(this);
   busy_ = true;
   Q_EMIT updated();
-  Api* api = api_;
-  const QString path = taskPath(id_);
-  std::optional<QJsonObject> answer;
-  QString failure;  // shown translated
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromLatin1("no backend"));
-    answer = co_await api->postJson(path, body);
-  } catch (const ApiException& e) {
-    failure = e.message;
-  } catch (...) {
-    failure = QString::fromUtf8(kOffline);
-  }
+  const ApiResult got = co_await api_call::post(api_, taskPath(id_), body);
   // The snack bar is the app's: it shows even when the screen has gone meanwhile.
-  snack::show(i18n::t(answer ? snackText : failure));
+  snack::show(got.ok() ? i18n::t(snackText) : got.failureText());
   if (!self || self->closed_)
     co_return;
-  if (answer) {
+  if (got.ok()) {
     self->changed_ = true;
-    const bool stays = answer->value(QLatin1String("status")).toString() == QLatin1String("open") &&
+    const bool stays = got.answer.value(QLatin1String("status")).toString() == QLatin1String("open") &&
                        action != QLatin1String("snooze");
     if (stays) {
       co_await self->load();

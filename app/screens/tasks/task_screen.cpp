@@ -1,6 +1,6 @@
 #include "task_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/india_time.h"
 #include "data/money.h"
@@ -12,7 +12,6 @@
 
 namespace task_screen {
 
-const char kOffline[] = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
 const QColor kNone = QColor(Qt::transparent);
 
 QString taskPath(qint64 id) { return QString::fromLatin1(kListPath) + QLatin1Char('/') + QString::number(id); }
@@ -392,24 +391,7 @@ QCoro::Task<> TaskScreen::load() {
   const quint64 seq = ++loadSeq_;
   ++loads_;
   Q_EMIT updated();
-  const QString path = taskPath(id_);
-  Api* api = api_;
-  std::optional<QJsonObject> found;
-  std::optional<QString> failure;  // English or the backend's message; translated below
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromLatin1("no backend"));
-    const QJsonObject answer = co_await api->get(path);
-    const QJsonValue task = answer.value(QLatin1String("task"));
-    if (task.isObject())
-      found = task.toObject();
-    else
-      failure = QString::fromUtf8(kOffline);
-  } catch (const ApiException& e) {
-    failure = e.message;
-  } catch (...) {
-    failure = QStringLiteral("Could not reach TALVEX — check your internet connection.");
-  }
+  const ApiResult got = co_await api_call::get(api_, taskPath(id_));
   if (!self)
     co_return;
   --loads_;
@@ -419,11 +401,12 @@ QCoro::Task<> TaskScreen::load() {
     co_return;
   }
   appliedSeq_ = seq;
-  if (found) {
-    task_ = *found;
+  const QJsonValue task = got.answer.value(QLatin1String("task"));
+  if (got.ok() && task.isObject()) {
+    task_ = task.toObject();
     error_.reset();
   } else {
-    error_ = i18n::t(*failure);
+    error_ = got.failureText();
   }
   Q_EMIT updated();
 }

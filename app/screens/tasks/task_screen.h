@@ -24,8 +24,6 @@ class OrderedJsonObject;
 namespace task_screen {
 
 inline constexpr char kListPath[] = "/api/v1/store/worklist";
-// The fixed text of a failure without an answer (English).
-extern const char kOffline[];
 // "No colour of its own" in the display rows: fully transparent.
 extern const QColor kNone;
 // "/api/v1/store/worklist/" + id

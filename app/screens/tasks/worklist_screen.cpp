@@ -1,6 +1,6 @@
 #include "worklist_screen.h"
 
-#include "api/api.h"
+#include "api/api_call.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
@@ -164,32 +164,19 @@ QCoro::Task<> WorklistScreen::load() {
   const quint64 seq = ++loadSeq_;
   ++loads_;
   Q_EMIT changed();
-  Api* api = api_;
-  std::optional<QList<QJsonObject>> found;
-  QString failure;  // English or the backend's message; translated below
-  try {
-    if (!api)
-      throw NoAnswer(QString::fromLatin1("no backend"));
-    const QJsonObject answer = co_await api->get(QString::fromLatin1(task_screen::kListPath));
-    found = tasksOf(answer);
-    if (!found)
-      failure = QString::fromUtf8(task_screen::kOffline);
-  } catch (const ApiException& e) {
-    failure = e.message;
-  } catch (...) {
-    failure = QString::fromUtf8(task_screen::kOffline);
-  }
+  const ApiResult got = co_await api_call::get(api_, QString::fromLatin1(task_screen::kListPath));
   if (!self)
     co_return;
   --loads_;
   // An answer older than one already shown is dropped.
   if (seq > appliedSeq_) {
     appliedSeq_ = seq;
+    const std::optional<QList<QJsonObject>> found = got.ok() ? tasksOf(got.answer) : std::nullopt;
     if (found) {
       tasks_ = *found;
       error_.reset();
     } else {
-      error_ = i18n::t(failure);
+      error_ = got.failureText();
     }
   }
   Q_EMIT changed();
