@@ -124,12 +124,8 @@ Item {
                         id: payColumn
                         Layout.fillWidth: true
                         spacing: 8
-                        RowsModel {
-                            id: payRows
-                            values: today.payRows
-                        }
                         Repeater {
-                            model: payRows
+                            model: today.payRows
                             RowLayout {
                                 id: payRow
                                 required property var row
@@ -173,13 +169,8 @@ Item {
                         id: alertsColumn
                         Layout.fillWidth: true
                         spacing: 0
-                        RowsModel {
-                            id: alertsRows
-                            keyField: "key"
-                            values: today.alerts
-                        }
                         Repeater {
-                            model: alertsRows
+                            model: today.alerts
                             ItemDelegate {
                                 id: alertRow
                                 required property var row
@@ -233,12 +224,8 @@ Item {
                         id: teamColumn
                         Layout.fillWidth: true
                         spacing: 4
-                        RowsModel {
-                            id: teamRows
-                            values: today.teamCard.lines ?? []
-                        }
                         Repeater {
-                            model: teamRows
+                            model: today.teamLines
                             HudText {
                                 required property string row
                                 width: teamColumn.width
@@ -315,7 +302,7 @@ Item {
             }
 
             SectionCard {
-                visible: today.hasData && today.top.length > 0
+                visible: today.hasData && today.top.count > 0
                 Layout.fillWidth: true
                 title: qsTr("Best sellers today")
                 icon: "trending_up"
@@ -326,12 +313,8 @@ Item {
                         id: topColumn
                         Layout.fillWidth: true
                         spacing: 6
-                        RowsModel {
-                            id: topRows
-                            values: today.top
-                        }
                         Repeater {
-                            model: topRows
+                            model: today.top
                             RowLayout {
                                 id: topRow
                                 required property var row
@@ -364,7 +347,7 @@ Item {
             }
 
             SectionCard {
-                visible: today.hasData && today.low.length > 0
+                visible: today.hasData && today.low.count > 0
                 Layout.fillWidth: true
                 title: qsTr("Running low")
                 icon: "production_quantity_limits"
@@ -375,12 +358,8 @@ Item {
                         id: lowColumn
                         Layout.fillWidth: true
                         spacing: 6
-                        RowsModel {
-                            id: lowRows
-                            values: today.low
-                        }
                         Repeater {
-                            model: lowRows
+                            model: today.low
                             RowLayout {
                                 id: lowRow
                                 required property var row

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QCoroTask>
 #include <QColor>
 #include <QJsonObject>
@@ -40,8 +42,10 @@ class InsightsScreen : public QObject {
   Q_PROPERTY(bool hasAnswer READ hasAnswer NOTIFY changed)
   // {question, matched, cards, list ({title, heads, rows} or null), findings}
   Q_PROPERTY(QVariantMap answer READ answer NOTIFY changed)
-  Q_PROPERTY(QVariantList findings READ findings NOTIFY changed)
-  Q_PROPERTY(QVariantList enhancers READ enhancers NOTIFY changed)
+  // The answer's "findings".
+  Q_PROPERTY(RowsModel* answerFindings READ answerFindingsModel CONSTANT)
+  Q_PROPERTY(RowsModel* findings READ findingsModel CONSTANT)
+  Q_PROPERTY(RowsModel* enhancers READ enhancersModel CONSTANT)
 public:
   explicit InsightsScreen(QObject* parent = nullptr);
   InsightsScreen(BusinessApp* app, QObject* parent);
@@ -59,8 +63,11 @@ public:
   bool showExamples() const { return !hasAnswer() && !examples().isEmpty(); }
   bool hasAnswer() const;
   QVariantMap answer() const;
+  RowsModel* answerFindingsModel() { return &answerFindingsModel_; }
   QVariantList findings() const;
+  RowsModel* findingsModel() { return &findingsModel_; }
   QVariantList enhancers() const;
+  RowsModel* enhancersModel() { return &enhancersModel_; }
   // The question box's text while an answer is shown, else none.
   std::optional<QString> currentQuestion() const;
 
@@ -109,4 +116,10 @@ private:
   bool started_ = false;
   quint64 seq_ = 0;  // the newest load; an older one's answer is dropped
   QString question_;
+
+private:
+  // The lists on screen, following the screen's changes.
+  RowsModel findingsModel_{this};
+  RowsModel enhancersModel_{this};
+  RowsModel answerFindingsModel_{this};
 };

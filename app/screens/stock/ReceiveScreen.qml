@@ -212,7 +212,7 @@ Page {
                         wrapMode: Text.WordWrap
                     }
                     HudText {
-                        visible: ctl.recent.length > 0
+                        visible: ctl.recent.count > 0
                         Layout.topMargin: 16
                         text: qsTr("Recent receipts from this app")
                         color: Theme.onSurface
@@ -222,12 +222,8 @@ Page {
                         id: recentColumn
                         Layout.fillWidth: true
                         spacing: 8
-                        RowsModel {
-                            id: recentRows
-                            values: ctl.recent
-                        }
                         Repeater {
-                            model: recentRows
+                            model: ctl.recent
                             delegate: RowLayout {
                                 id: receipt
                                 required property var row

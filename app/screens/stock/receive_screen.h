@@ -3,6 +3,7 @@
 #include "receive_line.h"
 #include "utils/json_writer.h"
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -36,7 +37,7 @@ class ReceiveScreen : public QObject {
   Q_PROPERTY(bool hasLines READ hasLines NOTIFY changed)
   Q_PROPERTY(QString barText READ barText NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QVariantList recent READ recentRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* recent READ recentModel CONSTANT)
 public:
   using Line = std::shared_ptr<ReceiveLine>;
   static constexpr int kSearchLimit = 20;
@@ -81,6 +82,7 @@ public:
   QString barText() const;
   // [{draft, first, second}]
   QVariantList recentRows() const;
+  RowsModel* recentModel() { return &recentModel_; }
 
   // For the view.
   Q_INVOKABLE void submit(const QString& text) { search(text); }
@@ -136,4 +138,8 @@ private:
   ViewQuestion productPick_;
   ViewQuestion supplierPick_;
   ViewQuestion saved_;
+
+private:
+  // The lists on screen, following the screen's changes.
+  RowsModel recentModel_{this, QString()};
 };

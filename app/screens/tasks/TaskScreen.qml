@@ -327,13 +327,8 @@ Page {
                         id: infoColumn
                         Layout.fillWidth: true
                         spacing: 10
-                        RowsModel {
-                            id: infoRows
-                            keyField: "key"
-                            values: task.infoRows
-                        }
                         Repeater {
-                            model: infoRows
+                            model: task.infoRows
                             delegate: RowLayout {
                                 id: infoRow
                                 required property var row
@@ -377,7 +372,7 @@ Page {
             }
             HudText {
                 objectName: "task-history-empty"
-                visible: task.history.length === 0
+                visible: task.history.count === 0
                 text: qsTr("Nothing done on it yet.")
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
@@ -386,12 +381,8 @@ Page {
                 id: historyColumn
                 Layout.fillWidth: true
                 spacing: 12
-                RowsModel {
-                    id: historyRows
-                    values: task.history
-                }
                 Repeater {
-                    model: historyRows
+                    model: task.history
                     delegate: HudCard {
                         id: entry
                         required property var row

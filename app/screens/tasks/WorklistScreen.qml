@@ -155,13 +155,8 @@ Page {
                 id: cardsColumn
                 Layout.fillWidth: true
                 spacing: 8
-                RowsModel {
-                    id: cardsRows
-                    keyField: "key"
-                    values: worklist.cards
-                }
                 Repeater {
-                    model: cardsRows
+                    model: worklist.cards
                     delegate: ItemDelegate {
                         id: card
                         required property var row

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QDate>
@@ -102,9 +104,9 @@ class TaskScreen : public QObject {
   Q_PROPERTY(QString bannerIcon READ bannerIcon NOTIFY updated)
   Q_PROPERTY(int stage READ stage NOTIFY updated)
   // [{key, icon, label, value, color}] of the rows shown; color kNone for none.
-  Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY updated)
+  Q_PROPERTY(RowsModel* infoRows READ infoRowsModel CONSTANT)
   // [{icon, color, head, sub}] in the order sent.
-  Q_PROPERTY(QVariantList history READ history NOTIFY updated)
+  Q_PROPERTY(RowsModel* history READ historyModel CONSTANT)
   // [{action, key, label, icon, filled, color, textColor}] of the bottom bar.
   Q_PROPERTY(QVariantList actions READ actions NOTIFY updated)
   // The bottom bar is there: "can" is not empty (it may hold only menu entries).
@@ -141,7 +143,9 @@ public:
   QString bannerIcon() const;
   int stage() const;
   QVariantList infoRows() const;
+  RowsModel* infoRowsModel() { return &infoRowsModel_; }
   QVariantList history() const;
+  RowsModel* historyModel() { return &historyModel_; }
   QVariantList actions() const;
   QVariantList menu() const;
   bool barShown() const { return task_ && !task_screen::canOf(*task_).isEmpty(); }
@@ -198,4 +202,9 @@ private:
   int loads_ = 0;
   quint64 loadSeq_ = 0;
   quint64 appliedSeq_ = 0;
+
+private:
+  // The lists on screen, following the screen's changes.
+  RowsModel infoRowsModel_{this};
+  RowsModel historyModel_{this, QString()};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -49,7 +50,7 @@ class WorklistScreen : public QObject {
   // [{key, objectName, label, selected}] of the chips shown; none while the list is empty.
   Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
   // [{id, key, title, department, flagColor, tags: [{text, color}]}] in the chosen filter.
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  Q_PROPERTY(RowsModel* cards READ cardsModel CONSTANT)
   // Loaded, and no task in the chosen filter.
   Q_PROPERTY(bool empty READ empty NOTIFY changed)
 public:
@@ -65,6 +66,7 @@ public:
   QString filter() const { return filter_; }
   QVariantList chips() const;
   QVariantList cards() const;
+  RowsModel* cardsModel() { return &cardsModel_; }
   bool empty() const;
   // How many loaded tasks a filter holds.
   int count(const QString& key) const;
@@ -99,4 +101,8 @@ private:
   quint64 loadSeq_ = 0;
   quint64 appliedSeq_ = 0;
   ViewQuestion taskClosed_;
+
+private:
+  // The lists on screen, following the screen's changes.
+  RowsModel cardsModel_{this};
 };
