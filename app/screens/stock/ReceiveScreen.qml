@@ -140,12 +140,12 @@ Page {
                 model: ctl.lines
                 delegate: ItemDelegate {
                     id: lineCard
-                    required property var modelData
+                    required property var row
                     required property int index
-                    objectName: lineCard.modelData.key
+                    objectName: lineCard.row.key
                     width: lineList.width
                     padding: 12
-                    Accessible.name: lineCard.modelData.name
+                    Accessible.name: lineCard.row.name
                     onClicked: ctl.editLine(lineCard.index)
                     background: Rectangle {
                         radius: Theme.cardRadius
@@ -159,7 +159,7 @@ Page {
                             spacing: 2
                             HudText {
                                 Layout.fillWidth: true
-                                text: lineCard.modelData.name
+                                text: lineCard.row.name
                                 color: Theme.onSurface
                                 font.bold: true
                                 font.pixelSize: 15
@@ -167,15 +167,15 @@ Page {
                             }
                             HudText {
                                 Layout.fillWidth: true
-                                text: lineCard.modelData.subtitle
+                                text: lineCard.row.subtitle
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                                 wrapMode: Text.WordWrap
                             }
                         }
                         HudText {
-                            objectName: "recv-qty-" + lineCard.modelData.productId
-                            text: lineCard.modelData.qtyText
+                            objectName: "recv-qty-" + lineCard.row.productId
+                            text: lineCard.row.qtyText
                             color: Theme.onSurface
                             font.pixelSize: 18
                             font.weight: 800

@@ -75,6 +75,7 @@ ReceiveScreen::ReceiveScreen(Api* api, Catalog* catalog, QObject* parent)
   i18n::retranslates(this, &ReceiveScreen::changed);
   loadRecent();
   recentModel_.follow(this, &ReceiveScreen::changed, [this] { return recentRows(); });
+  linesModel_.follow(this, &ReceiveScreen::changed, [this] { return lineRows(); });
 }
 
 ReceiveScreen::~ReceiveScreen() = default;

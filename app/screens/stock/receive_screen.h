@@ -33,7 +33,7 @@ class ReceiveScreen : public QObject {
   Q_PROPERTY(QString supplierText READ supplierText NOTIFY changed)
   Q_PROPERTY(QString invoice READ invoice WRITE setInvoice NOTIFY invoiceChanged)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-  Q_PROPERTY(QVariantList lines READ lineRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* lines READ linesModel CONSTANT)
   Q_PROPERTY(bool hasLines READ hasLines NOTIFY changed)
   Q_PROPERTY(QString barText READ barText NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -78,6 +78,7 @@ public:
   bool hasLines() const { return !lines_.isEmpty(); }
   // [{productId, key, name, subtitle, qtyText}], newest first.
   QVariantList lineRows() const;
+  RowsModel* linesModel() { return &linesModel_; }
   // "3 items · ₹1,250.00"
   QString barText() const;
   // [{draft, first, second}]
@@ -142,4 +143,5 @@ private:
 private:
   // The lists on screen, following the screen's changes.
   RowsModel recentModel_{this, QString()};
+  RowsModel linesModel_{this};
 };
