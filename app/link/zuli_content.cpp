@@ -1,6 +1,6 @@
 #include "link/zuli_content.h"
 
-#include "link/zuli_apps.h"
+#include "link/apps/zuli_apps.h"
 #include "link/zuli_build.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_http.h"
