@@ -63,6 +63,18 @@ QVariantList RowsModel::values() const {
   return out;
 }
 
+QList<QVariantMap> RowsModel::rows() const {
+  QList<QVariantMap> out;
+  out.reserve(rows_.size());
+  for (const Row& row : rows_)
+    out.append(row.value.toMap());
+  return out;
+}
+
+QVariantMap RowsModel::row(int index) const {
+  return index >= 0 && index < rows_.size() ? rows_.at(index).value.toMap() : QVariantMap();
+}
+
 int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {

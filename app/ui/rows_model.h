@@ -42,6 +42,9 @@ public:
 
   // The values in their order, as given.
   QVariantList values() const;
+  // The map rows in their order; row(i) is one of them (none past the end).
+  QList<QVariantMap> rows() const;
+  QVariantMap row(int index) const;
   int count() const { return int(rows_.size()); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;

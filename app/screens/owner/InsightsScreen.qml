@@ -119,12 +119,12 @@ Item {
                 Repeater {
                     model: ins.periods
                     delegate: HudChip {
-                        required property var modelData
-                        objectName: modelData.key
+                        required property var row
+                        objectName: row.key
                         checkable: true
-                        checked: modelData.selected
-                        text: modelData.label
-                        onClicked: ins.chooseDays(modelData.days)
+                        checked: row.selected
+                        text: row.label
+                        onClicked: ins.chooseDays(row.days)
                     }
                 }
             }

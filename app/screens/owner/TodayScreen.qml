@@ -273,18 +273,18 @@ Item {
                         model: today.weekBars
                         Item {
                             id: bar
-                            required property var modelData
+                            required property var row
                             width: 28
                             height: 120
                             // The bar never drops below the base line; its amount is read out.
                             Accessible.role: Accessible.StaticText
-                            Accessible.name: bar.modelData.label + ": " + bar.modelData.valueText
+                            Accessible.name: bar.row.label + ": " + bar.row.valueText
                             Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 anchors.bottom: dayText.top
                                 anchors.bottomMargin: 4
                                 width: 20
-                                height: bar.modelData.height
+                                height: bar.row.height
                                 radius: 4
                                 color: Theme.alpha(page.orange, 0.8)
                             }
@@ -292,7 +292,7 @@ Item {
                                 id: dayText
                                 anchors.bottom: parent.bottom
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: bar.modelData.label
+                                text: bar.row.label
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
                             }

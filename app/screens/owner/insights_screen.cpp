@@ -83,6 +83,7 @@ InsightsScreen::InsightsScreen(BusinessApp* app, QObject* parent) : QObject(pare
   enhancersModel_.follow(this, &InsightsScreen::changed, [this] { return enhancers(); });
   answerFindingsModel_.follow(this, &InsightsScreen::changed,
                               [this] { return answer().value(QStringLiteral("findings")).toList(); });
+  periodsModel_.follow(this, &InsightsScreen::changed, [this] { return periods(); });
 }
 
 QVariantList InsightsScreen::periods() const {

@@ -31,7 +31,7 @@ class InsightsScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(InsightsScreenController)
   Q_PROPERTY(int days READ days NOTIFY changed)
-  Q_PROPERTY(QVariantList periods READ periods NOTIFY changed)  // [{days, label, key, selected}]
+  Q_PROPERTY(RowsModel* periods READ periodsModel CONSTANT)  // [{days, label, key, selected}]
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -52,6 +52,7 @@ public:
 
   int days() const { return days_; }
   QVariantList periods() const;
+  RowsModel* periodsModel() { return &periodsModel_; }
   const std::optional<QJsonObject>& data() const { return data_; }
   bool loaded() const { return data_.has_value(); }
   QString error() const;
@@ -122,4 +123,5 @@ private:
   RowsModel findingsModel_{this};
   RowsModel enhancersModel_{this};
   RowsModel answerFindingsModel_{this};
+  RowsModel periodsModel_{this};
 };

@@ -66,6 +66,7 @@ TodayScreen::TodayScreen(BusinessApp* app, QObject* parent) : QObject(parent) {
   lowModel_.follow(this, &TodayScreen::changed, [this] { return low(); });
   teamLinesModel_.follow(this, &TodayScreen::changed,
                          [this] { return teamCard().value(QStringLiteral("lines")).toList(); });
+  weekBarsModel_.follow(this, &TodayScreen::changed, [this] { return weekBars(); });
 }
 
 QJsonObject TodayScreen::part(const char* key) const {

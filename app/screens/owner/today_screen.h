@@ -37,7 +37,7 @@ class TodayScreen : public QObject {
   Q_PROPERTY(QVariantMap teamCard READ teamCard NOTIFY changed)
   // The team card's "lines", one text a row.
   Q_PROPERTY(RowsModel* teamLines READ teamLinesModel CONSTANT)
-  Q_PROPERTY(QVariantList weekBars READ weekBars NOTIFY changed)
+  Q_PROPERTY(RowsModel* weekBars READ weekBarsModel CONSTANT)
   Q_PROPERTY(RowsModel* top READ topModel CONSTANT)
   Q_PROPERTY(RowsModel* low READ lowModel CONSTANT)
 public:
@@ -70,6 +70,7 @@ public:
   RowsModel* teamLinesModel() { return &teamLinesModel_; }
   // {height, label, valueText}
   QVariantList weekBars() const;
+  RowsModel* weekBarsModel() { return &weekBarsModel_; }
   // {name, detail, amountText}
   QVariantList top() const;
   RowsModel* topModel() { return &topModel_; }
@@ -118,4 +119,5 @@ private:
   RowsModel topModel_{this, QString()};
   RowsModel lowModel_{this, QString()};
   RowsModel teamLinesModel_{this, QString()};
+  RowsModel weekBarsModel_{this, QStringLiteral("label")};
 };

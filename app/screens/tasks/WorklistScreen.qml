@@ -122,7 +122,7 @@ Page {
             Flickable {
                 objectName: "wl-filters"
                 Layout.fillWidth: true
-                visible: worklist.chips.length > 0
+                visible: worklist.chips.count > 0
                 implicitHeight: chipRow.implicitHeight
                 contentWidth: chipRow.implicitWidth
                 flickableDirection: Flickable.HorizontalFlick
@@ -134,11 +134,11 @@ Page {
                     Repeater {
                         model: worklist.chips
                         delegate: HudChip {
-                            required property var modelData
-                            objectName: modelData.objectName
-                            text: modelData.label
-                            checked: modelData.selected
-                            onClicked: worklist.choose(modelData.key)
+                            required property var row
+                            objectName: row.objectName
+                            text: row.label
+                            checked: row.selected
+                            onClicked: worklist.choose(row.key)
                         }
                     }
                 }

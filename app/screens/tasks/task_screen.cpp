@@ -209,6 +209,8 @@ TaskScreen::TaskScreen(Api* api, qint64 id, QObject* parent) : QObject(parent), 
   i18n::retranslates(this, &TaskScreen::updated);
   infoRowsModel_.follow(this, &TaskScreen::updated, [this] { return infoRows(); });
   historyModel_.follow(this, &TaskScreen::updated, [this] { return history(); });
+  chipsModel_.follow(this, &TaskScreen::updated, [this] { return chips(); });
+  actionsModel_.follow(this, &TaskScreen::updated, [this] { return actions(); });
 }
 
 TaskScreen::~TaskScreen() = default;

@@ -95,7 +95,7 @@ class TaskScreen : public QObject {
   Q_PROPERTY(QString title READ title NOTIFY updated)
   Q_PROPERTY(QColor flagColor READ flagColor NOTIFY updated)
   // [{text, color}] in the card's order.
-  Q_PROPERTY(QVariantList chips READ chips NOTIFY updated)
+  Q_PROPERTY(RowsModel* chips READ chipsModel CONSTANT)
   Q_PROPERTY(QString detail READ detail NOTIFY updated)
   Q_PROPERTY(bool hasUrl READ hasUrl NOTIFY updated)
   // The banner: "" for none.
@@ -108,7 +108,7 @@ class TaskScreen : public QObject {
   // [{icon, color, head, sub}] in the order sent.
   Q_PROPERTY(RowsModel* history READ historyModel CONSTANT)
   // [{action, key, label, icon, filled, color, textColor}] of the bottom bar.
-  Q_PROPERTY(QVariantList actions READ actions NOTIFY updated)
+  Q_PROPERTY(RowsModel* actions READ actionsModel CONSTANT)
   // The bottom bar is there: "can" is not empty (it may hold only menu entries).
   Q_PROPERTY(bool barShown READ barShown NOTIFY updated)
   // [{action, label}] of the app-bar menu.
@@ -136,6 +136,7 @@ public:
   QString title() const;
   QColor flagColor() const;
   QVariantList chips() const;
+  RowsModel* chipsModel() { return &chipsModel_; }
   QString detail() const;
   bool hasUrl() const;
   QString bannerText() const;
@@ -147,6 +148,7 @@ public:
   QVariantList history() const;
   RowsModel* historyModel() { return &historyModel_; }
   QVariantList actions() const;
+  RowsModel* actionsModel() { return &actionsModel_; }
   QVariantList menu() const;
   bool barShown() const { return task_ && !task_screen::canOf(*task_).isEmpty(); }
 
@@ -207,4 +209,6 @@ private:
   // The lists on screen, following the screen's changes.
   RowsModel infoRowsModel_{this};
   RowsModel historyModel_{this, QString()};
+  RowsModel chipsModel_{this, QString()};
+  RowsModel actionsModel_{this};
 };

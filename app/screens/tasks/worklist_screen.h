@@ -48,7 +48,7 @@ class WorklistScreen : public QObject {
   Q_PROPERTY(QString error READ errorText NOTIFY changed)
   Q_PROPERTY(QString filter READ filter WRITE choose NOTIFY changed)
   // [{key, objectName, label, selected}] of the chips shown; none while the list is empty.
-  Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+  Q_PROPERTY(RowsModel* chips READ chipsModel CONSTANT)
   // [{id, key, title, department, flagColor, tags: [{text, color}]}] in the chosen filter.
   Q_PROPERTY(RowsModel* cards READ cardsModel CONSTANT)
   // Loaded, and no task in the chosen filter.
@@ -65,6 +65,7 @@ public:
   QString errorText() const { return error_.value_or(QString()); }
   QString filter() const { return filter_; }
   QVariantList chips() const;
+  RowsModel* chipsModel() { return &chipsModel_; }
   QVariantList cards() const;
   RowsModel* cardsModel() { return &cardsModel_; }
   bool empty() const;
@@ -105,4 +106,5 @@ private:
 private:
   // The lists on screen, following the screen's changes.
   RowsModel cardsModel_{this};
+  RowsModel chipsModel_{this};
 };
