@@ -143,7 +143,6 @@ private Q_SLOTS:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!a);
   }
-};
 
   // A controller's rows follow its change signal, from the moment they are set up.
   void followsItsOwner() {
