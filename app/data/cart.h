@@ -2,7 +2,7 @@
 
 #include "data/cart_line.h"
 #include "data/product.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonObject>
 #include <QList>

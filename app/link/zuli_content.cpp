@@ -7,8 +7,8 @@
 #include "link/zuli_run.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
-#include "utils/json_scan.h"
-#include "utils/json_text.h"
+#include "base/json_scan.h"
+#include "base/json_text.h"
 
 #include <QDateTime>
 #include <QDir>

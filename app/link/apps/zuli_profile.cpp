@@ -1,7 +1,7 @@
 #include "link/apps/zuli_profile.h"
 
+#include "base/json_writer.h"
 #include "link/apps/zuli_apps.h"
-#include "utils/json_writer.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "link/brand/zuli_brand.h"
 #include "theme/hud.h"
-#include "utils/json_text.h"
+#include "base/json_text.h"
 
 #include <QJsonValue>
 #include <QPainter>

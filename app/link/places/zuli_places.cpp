@@ -3,8 +3,8 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/url_opener.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

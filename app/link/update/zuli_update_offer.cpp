@@ -5,7 +5,7 @@
 #include "link/apps/zuli_registry.h"
 #include "link/update/zuli_update_run.h"
 #include "platform/preferences.h"
-#include "utils/json_text.h"
+#include "base/json_text.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

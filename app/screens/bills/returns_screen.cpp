@@ -11,7 +11,7 @@
 #include "screens/bills/refund_view.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QDateTime>
 #include <QJsonArray>
