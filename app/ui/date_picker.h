@@ -61,7 +61,6 @@ private:
   void settle();
   QDate first_, last_, selected_, today_, shown_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel cellsModel_{this, QStringLiteral("date")};
 };

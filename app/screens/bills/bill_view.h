@@ -109,7 +109,6 @@ private:
   std::optional<QString> error_;
   PrintRun printRun_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel linesModel_{this, QString()};
   RowsModel rowsModel_{this, QString()};

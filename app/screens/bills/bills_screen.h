@@ -171,7 +171,6 @@ private:
   quint64 loadSeq_ = 0;
   ViewQuestion removeQuestion_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel billsModel_{this};
   RowsModel pendingModel_{this, QStringLiteral("uid")};

@@ -118,7 +118,6 @@ private:
   quint64 seq_ = 0;  // the newest load; an older one's answer is dropped
   QString question_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel findingsModel_{this};
   RowsModel enhancersModel_{this};

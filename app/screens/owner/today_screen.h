@@ -112,7 +112,6 @@ private:
   quint64 seq_ = 0;
   quint64 teamSeq_ = 0;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel payRowsModel_{this, QString()};
   RowsModel alertsModel_{this};

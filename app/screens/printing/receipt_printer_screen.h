@@ -71,7 +71,6 @@ private:
   std::optional<QJsonObject> station_;
   int stationAsk_ = 0;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel entriesModel_{this, QStringLiteral("value")};
 };

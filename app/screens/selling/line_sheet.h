@@ -102,7 +102,6 @@ private:
   QString discount_;
   QString note_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel schemesModel_{this, QString()};
 };

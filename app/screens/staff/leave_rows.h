@@ -72,7 +72,6 @@ private:
 
   QPointer<MeScreen> screen_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel leavesModel_{this, QStringLiteral("id")};
   RowsModel teamModel_{this, QStringLiteral("id")};

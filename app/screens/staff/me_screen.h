@@ -158,7 +158,6 @@ private:
   quint64 loadSeq_ = 0;
   ViewQuestion signOutQuestion_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel noticesModel_{this, QString()};
   RowsModel toolsModel_{this};

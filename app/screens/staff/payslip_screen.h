@@ -78,7 +78,6 @@ private:
   std::optional<QJsonObject> payslip_;
   std::optional<QString> error_;  // untranslated
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel rowsModel_{this};
 };
@@ -105,7 +104,6 @@ Q_SIGNALS:
 private:
   QPointer<MeScreen> screen_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel rowsModel_{this, QStringLiteral("id")};
 };

@@ -131,7 +131,6 @@ private:
   quint64 loadSeq_ = 0;
   ViewQuestion confirm_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel itemsModel_{this};
 };

@@ -69,7 +69,6 @@ private:
   quint64 seq_ = 0;
   ViewQuestion started_;  // the screen of a new count, until it closes
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel countsModel_{this, QStringLiteral("id")};
 };

@@ -61,7 +61,6 @@ private:
   std::optional<QString> error_;
   quint64 seq_ = 0;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel lotsModel_{this};
 };

@@ -140,7 +140,6 @@ private:
   ViewQuestion supplierPick_;
   ViewQuestion saved_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel recentModel_{this, QString()};
   RowsModel linesModel_{this};

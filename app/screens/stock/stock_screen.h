@@ -88,7 +88,6 @@ private:
   bool refreshing_ = false;
   quint64 loadSeq_ = 0;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel tilesModel_{this};
   RowsModel jobsModel_{this};

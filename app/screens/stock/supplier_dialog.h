@@ -68,7 +68,6 @@ private:
   quint64 seq_ = 0;
   bool closed_ = false;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel resultsModel_{this};
 };

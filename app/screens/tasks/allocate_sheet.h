@@ -95,7 +95,6 @@ private:
   bool finished_ = false;
   ViewQuestion closed_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel quickDueModel_{this};
 };

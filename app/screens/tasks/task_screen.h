@@ -205,7 +205,6 @@ private:
   quint64 loadSeq_ = 0;
   quint64 appliedSeq_ = 0;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel infoRowsModel_{this};
   RowsModel historyModel_{this, QString()};

@@ -103,7 +103,6 @@ private:
   quint64 appliedSeq_ = 0;
   ViewQuestion taskClosed_;
 
-private:
   // The lists on screen, following the screen's changes.
   RowsModel cardsModel_{this};
   RowsModel chipsModel_{this};
