@@ -1,6 +1,5 @@
 #include "data/cart.h"
 
-#include "data/cart_lines_model.h"
 #include "data/money.h"
 
 #include <algorithm>
@@ -26,7 +25,7 @@ OrderedJsonObject BillCustomer::toJson() const {
   return o;
 }
 
-Cart::Cart(QObject* parent) : QObject(parent), model_(new CartLinesModel(this)) {}
+Cart::Cart(QObject* parent) : QObject(parent) {}
 
 Cart::~Cart() = default;
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/cart_line.h"
-#include "data/cart_lines_model.h"
 #include "data/product.h"
 #include "base/json_writer.h"
 
@@ -39,7 +38,6 @@ class Cart : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("shared by the app")
-  Q_PROPERTY(CartLinesModel* lines READ linesModel CONSTANT)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
   Q_PROPERTY(double subtotal READ subtotal NOTIFY changed)
@@ -124,8 +122,6 @@ public:
   // The sale JSON; `payments` maps "cash", "card", "upi", "credit" to amounts.
   OrderedJsonObject payload(const QMap<QString, double>& payments) const;
 
-  CartLinesModel* linesModel() const { return model_; }
-
 Q_SIGNALS:
   void changed();
 
@@ -142,5 +138,4 @@ private:
   std::optional<BillCustomer> customer_;
   quint64 lockKey_ = 0;
   quint64 lastLockKey_ = 0;
-  CartLinesModel* model_;
 };

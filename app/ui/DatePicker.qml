@@ -37,11 +37,6 @@ ColumnLayout {
     Grid {
         columns: 7
         spacing: 2
-        RowsModel {
-            id: cells
-            keyField: "date"
-            values: root.model.cells
-        }
         Repeater {
             model: root.model.weekdays
             delegate: HudText {
@@ -54,7 +49,7 @@ ColumnLayout {
             }
         }
         Repeater {
-            model: cells
+            model: root.model.cells
             delegate: Item {
                 id: cell
                 required property var row

@@ -22,6 +22,7 @@ DatePickerModel::DatePickerModel(QObject* parent) : QObject(parent), today_(indi
   selected_ = today_;
   shown_ = monthOf(today_);
   i18n::retranslates(this, &DatePickerModel::changed);
+  cellsModel_.follow(this, &DatePickerModel::changed, [this] { return cells(); });
 }
 
 bool DatePickerModel::selectable(const QDate& d) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QDate>
 #include <QObject>
 #include <QStringList>
@@ -19,7 +21,7 @@ class DatePickerModel : public QObject {
   Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY changed)
   Q_PROPERTY(QStringList weekdays READ weekdays NOTIFY changed)
   // One entry per place of the month grid: {day (0 for a leading blank), date, enabled, selected, today}.
-  Q_PROPERTY(QVariantList cells READ cells NOTIFY changed)
+  Q_PROPERTY(RowsModel* cells READ cellsModel CONSTANT)
   Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
   Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY changed)
   Q_PROPERTY(QString previousMonthText READ previousMonthText NOTIFY changed)
@@ -41,6 +43,7 @@ public:
   QString monthTitle() const;
   QStringList weekdays() const;
   QVariantList cells() const;
+  RowsModel* cellsModel() { return &cellsModel_; }
   bool canGoBack() const;
   bool canGoForward() const;
   QString previousMonthText() const;
@@ -57,4 +60,7 @@ Q_SIGNALS:
 private:
   void settle();
   QDate first_, last_, selected_, today_, shown_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel cellsModel_{this, QStringLiteral("date")};
 };

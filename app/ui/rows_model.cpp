@@ -3,13 +3,15 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
-RowsModel::RowsModel(QObject* parent) : RowsModel({"key", "row"}, parent) {}
+RowsModel::RowsModel(QObject* parent, QString keyField) : RowsModel(QByteArrayList(), parent, std::move(keyField)) {}
 
-RowsModel::RowsModel(QByteArrayList roles, QObject* parent) : QAbstractListModel(parent), roles_(std::move(roles)) {
-  if (!roles_.contains("key"))
-    roles_.prepend("key");
+RowsModel::RowsModel(QByteArrayList roles, QObject* parent, QString keyField)
+    : KeyedListModel(parent), roles_(std::move(roles)), keyField_(std::move(keyField)) {
+  roles_.removeAll("key");
+  roles_.removeAll("row");
+  roles_.prepend("key");
+  roles_.append("row");
 }
 
 void RowsModel::setKeyField(const QString& field) {
@@ -17,102 +19,79 @@ void RowsModel::setKeyField(const QString& field) {
     return;
   keyField_ = field;
   Q_EMIT keyFieldChanged();
-  if (!values_.isEmpty())
-    setRows(valueRows());
+  if (!rows_.isEmpty())
+    setValues(values());
 }
 
 void RowsModel::setValues(const QVariantList& values) {
-  values_ = values;
-  setRows(valueRows());
+  QList<Row> next;
+  next.reserve(values.size());
+  QHash<QString, int> seen;
+  for (const QVariant& value : values) {
+    QString key;
+    if (value.typeId() != QMetaType::QVariantMap)
+      key = value.toString();
+    else if (const QVariantMap map = value.toMap(); !keyField_.isEmpty() && map.contains(keyField_))
+      key = map.value(keyField_).toString();
+    else
+      key = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+    const int repeat = seen[key]++;
+    if (repeat > 0)
+      key += QLatin1Char('\x1f') + QString::number(repeat);
+    next.append({key, value});
+  }
+  const int before = count();
+  applyKeyed(rows_, next, [](const Row& r) { return r.key; }, [](const Row& a, const Row& b) { return a == b; });
+  if (count() != before)
+    Q_EMIT countChanged();
   Q_EMIT valuesChanged();
 }
 
-QList<QVariantMap> RowsModel::valueRows() const {
-  QList<QVariantMap> out;
-  out.reserve(values_.size());
-  QHash<QString, int> seen;
-  for (const QVariant& value : values_) {
-    QString name;
-    if (value.typeId() != QMetaType::QVariantMap)
-      name = value.toString();
-    else if (!keyField_.isEmpty())
-      name = value.toMap().value(keyField_).toString();
-    else
-      name = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact));
-    const int repeat = seen[name]++;
-    if (repeat > 0)
-      name += QLatin1Char('\x1f') + QString::number(repeat);
-    out.append({{QStringLiteral("key"), name}, {QStringLiteral("row"), value}});
-  }
+void RowsModel::setRows(const QList<QVariantMap>& rows) {
+  QVariantList values;
+  values.reserve(rows.size());
+  for (const QVariantMap& row : rows)
+    values.append(row);
+  setValues(values);
+}
+
+QVariantList RowsModel::values() const {
+  QVariantList out;
+  out.reserve(rows_.size());
+  for (const Row& row : rows_)
+    out.append(row.value);
   return out;
 }
 
-QString RowsModel::keyOf(const QVariantMap& row) { return row.value(QStringLiteral("key")).toString(); }
+QList<QVariantMap> RowsModel::rows() const {
+  QList<QVariantMap> out;
+  out.reserve(rows_.size());
+  for (const Row& row : rows_)
+    out.append(row.value.toMap());
+  return out;
+}
 
-void RowsModel::setRows(const QList<QVariantMap>& next) {
-  const int before = count();
-  QSet<QString> keep;
-  for (const QVariantMap& row : next)
-    keep.insert(keyOf(row));
-  // Rows whose key left go first, from the end so the indexes stay right.
-  for (int i = count() - 1; i >= 0; --i) {
-    if (!keep.contains(keyOf(rows_.at(i)))) {
-      beginRemoveRows(QModelIndex(), i, i);
-      rows_.removeAt(i);
-      endRemoveRows();
-    }
-  }
-  // New rows come in at their places; rows that stay are updated where they changed.
-  for (int i = 0; i < next.size(); ++i) {
-    const QString key = keyOf(next.at(i));
-    if (i < rows_.size() && keyOf(rows_.at(i)) == key) {
-      if (rows_.at(i) != next.at(i)) {
-        rows_[i] = next.at(i);
-        Q_EMIT dataChanged(index(i), index(i));
-      }
-      continue;
-    }
-    bool later = false;
-    for (qsizetype j = i + 1; j < rows_.size() && !later; ++j)
-      later = keyOf(rows_.at(j)) == key;
-    if (later) {
-      // The order changed: start the list afresh rather than move rows one by one.
-      beginResetModel();
-      rows_ = next;
-      endResetModel();
-      break;
-    }
-    beginInsertRows(QModelIndex(), i, i);
-    rows_.insert(i, next.at(i));
-    endInsertRows();
-  }
-  if (rows_ != next) {
-    // Keys that were not unique: the list as given.
-    beginResetModel();
-    rows_ = next;
-    endResetModel();
-  }
-  if (count() != before)
-    Q_EMIT countChanged();
+QVariantMap RowsModel::row(int index) const {
+  return index >= 0 && index < rows_.size() ? rows_.at(index).value.toMap() : QVariantMap();
 }
 
 int RowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
-  const int role0 = Qt::UserRole + 1;
-  if (!index.isValid() || index.row() >= count() || role < role0 || role > role0 + roles_.size())
+  const int at = role - (Qt::UserRole + 1);
+  if (!index.isValid() || index.row() >= count() || at < 0 || at >= roles_.size())
     return QVariant();
-  if (role == role0 + roles_.size())
-    return roles_.contains("row") ? QVariant() : QVariant(rows_.at(index.row()));
-  return rows_.at(index.row()).value(QString::fromLatin1(roles_.at(role - role0)));
+  const Row& row = rows_.at(index.row());
+  if (at == 0)
+    return row.key;
+  if (at == roles_.size() - 1)
+    return row.value;
+  return row.value.toMap().value(QString::fromLatin1(roles_.at(at)));
 }
 
 QHash<int, QByteArray> RowsModel::roleNames() const {
   QHash<int, QByteArray> names;
   for (int i = 0; i < roles_.size(); ++i)
     names.insert(Qt::UserRole + 1 + i, roles_.at(i));
-  // The whole row, unless a row has an entry of that name.
-  if (!roles_.contains("row"))
-    names.insert(Qt::UserRole + 1 + int(roles_.size()), "row");
   return names;
 }

@@ -1,40 +1,50 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/keyed_list_model.h"
+
 #include <QByteArrayList>
 #include <QList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// The rows of a list on screen, each a map of texts and flags with a unique "key".
-// setRows() turns a new list into row inserts, removes and changes, so delegates of
-// rows that stay keep their state (an expanded card stays open) and a view never
-// reads a row that has gone. Each map entry is a role of the same name; the role "row"
-// is the whole map.
+// The rows of a list on screen, each known by a key. A new list turns into row removes,
+// moves, inserts and changes, so delegates of rows that stay keep their state (an
+// expanded card stays open) and a view never reads a row that has gone.
 //
-// Made in QML, it follows a list of plain values (`values`: maps, or texts) the same
-// way: each value is one row, its role "row" the value, named by `keyField` of a map
-// or else by the value itself (a repeated value is named by its place among its equals).
-class RowsModel : public QAbstractListModel {
+// A row is a value: a map of texts and flags, or a plain text. Its key is the map's
+// entry `keyField` ("key" unless told), else the whole value; a repeated key is told
+// apart by its place among its equals. Roles: "key", each name given (an entry of the
+// map), and "row", the whole value.
+class RowsModel : public KeyedListModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(int count READ count NOTIFY countChanged)
+  // Made in QML, over a list that is part of a row of another list.
   Q_PROPERTY(QString keyField READ keyField WRITE setKeyField NOTIFY keyFieldChanged)
   Q_PROPERTY(QVariantList values READ values WRITE setValues NOTIFY valuesChanged)
 public:
-  // Rows of plain values, for QML.
-  explicit RowsModel(QObject* parent = nullptr);
-  // `roles`: the map entries a delegate reads ("key" is always one of them).
-  explicit RowsModel(QByteArrayList roles, QObject* parent = nullptr);
+  // Rows read whole through the role "row", keyed by `keyField` ("" keys by the value).
+  explicit RowsModel(QObject* parent = nullptr, QString keyField = QStringLiteral("key"));
+  // `roles`: the map entries a delegate reads by name.
+  explicit RowsModel(QByteArrayList roles, QObject* parent = nullptr, QString keyField = QStringLiteral("key"));
 
   QString keyField() const { return keyField_; }
   void setKeyField(const QString& field);
-  const QVariantList& values() const { return values_; }
   void setValues(const QVariantList& values);
-
   void setRows(const QList<QVariantMap>& rows);
-  const QList<QVariantMap>& rows() const { return rows_; }
+  // Fills the rows from `make()` now and again on every `signal` of `owner`.
+  template <class Owner, class Signal, class Make>
+  void follow(Owner* owner, Signal signal, Make make) {
+    setValues(make());
+    connect(owner, signal, this, [this, make] { setValues(make()); });
+  }
+
+  // The values in their order, as given.
+  QVariantList values() const;
+  // The map rows in their order; row(i) is one of them (none past the end).
+  QList<QVariantMap> rows() const;
+  QVariantMap row(int index) const;
   int count() const { return int(rows_.size()); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -47,12 +57,13 @@ Q_SIGNALS:
   void valuesChanged();
 
 private:
-  static QString keyOf(const QVariantMap& row);
-  // `values_` as rows {key, row}.
-  QList<QVariantMap> valueRows() const;
+  struct Row {
+    QString key;
+    QVariant value;
+    bool operator==(const Row&) const = default;
+  };
 
-  QByteArrayList roles_;
-  QList<QVariantMap> rows_;
+  QByteArrayList roles_;  // "key", the names given, "row"
   QString keyField_;
-  QVariantList values_;
+  QList<Row> rows_;
 };

@@ -1,5 +1,6 @@
 // The cart: adding and its refusals, gifts, price setters, totals and the sale JSON.
 #include "data/cart.h"
+#include "screens/selling/till_lines.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -514,9 +515,10 @@ private slots:
     cart.add(simple(2, 20));
     cart.setBillDiscount(3);
     cart.setCustomer(BillCustomer{5, QStringLiteral("Ravi"), QString(), 0, 0});
-    QAbstractItemModel* model = cart.linesModel();
+    TillLines lines(&cart);
+    QAbstractItemModel* model = &lines;
     QCOMPARE(model->rowCount(), 2);
-    QCOMPARE(model->data(model->index(1, 0), CartLinesModel::NameRole).toString(), QStringLiteral("Item 2"));
+    QCOMPARE(model->data(model->index(1, 0), TillLines::NameRole).toString(), QStringLiteral("Item 2"));
     QCOMPARE(cart.property("grandTotal").toDouble(), 27.0);
     QSignalSpy spy(&cart, &Cart::changed);
     cart.clear();

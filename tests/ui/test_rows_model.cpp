@@ -1,5 +1,5 @@
 // The rows model behind the lists of the screens: new lists arrive as row inserts,
-// removes and changes, checked by Qt's model tester.
+// removes, moves and changes, never as a reset, checked by Qt's model tester.
 #include "ui/rows_model.h"
 
 #include <QAbstractItemModelTester>
@@ -36,32 +36,38 @@ private Q_SLOTS:
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("inserted");
     QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("moved");
     QTest::addColumn<bool>("reset");
-    QTest::newRow("first list") << "" << "a,b,c" << 3 << 0 << false;
-    QTest::newRow("one removed in the middle") << "a,b,c" << "a,c" << 0 << 1 << false;
-    QTest::newRow("one added at the front") << "b,c" << "a,b,c" << 1 << 0 << false;
-    QTest::newRow("all gone") << "a,b,c" << "" << 0 << 3 << false;
-    QTest::newRow("same keys") << "a,b" << "a,b" << 0 << 0 << false;
-    QTest::newRow("new order") << "a,b,c" << "c,a,b" << 0 << 0 << true;
-    QTest::newRow("repeated key") << "a,a" << "a" << 0 << 0 << true;
+    QTest::newRow("first list") << "" << "a,b,c" << 3 << 0 << 0 << false;
+    QTest::newRow("one removed in the middle") << "a,b,c" << "a,c" << 0 << 1 << 0 << false;
+    QTest::newRow("one added at the front") << "b,c" << "a,b,c" << 1 << 0 << 0 << false;
+    QTest::newRow("all gone") << "a,b,c" << "" << 0 << 3 << 0 << false;
+    QTest::newRow("same keys") << "a,b" << "a,b" << 0 << 0 << 0 << false;
+    QTest::newRow("new order") << "a,b,c" << "c,a,b" << 0 << 0 << 1 << false;
+    QTest::newRow("reversed") << "a,b,c,d" << "d,c,b,a" << 0 << 0 << 3 << false;
+    QTest::newRow("moved, removed and added at once") << "a,b,c,d" << "e,d,b,f" << 2 << 2 << 1 << false;
+    QTest::newRow("repeated key") << "a,a" << "a" << 0 << 1 << 0 << false;
   }
   void changes() {
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(int, inserted);
     QFETCH(int, removed);
+    QFETCH(int, moved);
     QFETCH(bool, reset);
     RowsModel model({"title"});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setRows(rows(from));
     QSignalSpy ins(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy rem(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy mov(&model, &QAbstractItemModel::rowsMoved);
     QSignalSpy res(&model, &QAbstractItemModel::modelReset);
     QSignalSpy counted(&model, &RowsModel::countChanged);
     model.setRows(rows(to));
     QCOMPARE(keys(model), to);
     QCOMPARE(int(ins.size()), inserted);
     QCOMPARE(int(rem.size()), removed);
+    QCOMPARE(int(mov.size()), moved);
     QCOMPARE(!res.isEmpty(), reset);
     QCOMPARE(counted.isEmpty(), from.split(',', Qt::SkipEmptyParts).size() == to.split(',', Qt::SkipEmptyParts).size());
   }

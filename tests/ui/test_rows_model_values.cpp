@@ -1,5 +1,6 @@
-// The rows model made in QML over a list of plain values: a new list changes only what
-// differs, and a Repeater in a column keeps the delegates of the rows that stay.
+// The rows model over a list of plain values: a new list changes only what differs, a
+// Repeater in a column keeps the delegates of the rows that stay, and a list view reads
+// nothing of a row removed while its delegate is shown.
 #include "support/test_support.h"
 #include "ui/rows_model.h"
 
@@ -8,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,6 +142,113 @@ private Q_SLOTS:
     QCOMPARE(b->property("text").toString(), QStringLiteral("busy"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!a);
+  }
+
+  // A controller's rows follow its change signal, from the moment they are set up.
+  void followsItsOwner() {
+    QObject owner;
+    QVariantList list = values(QStringLiteral("a b"));
+    RowsModel model(&owner, QStringLiteral("id"));
+    model.follow(&owner, &QObject::objectNameChanged, [&list] { return list; });
+    QCOMPARE(model.values(), values(QStringLiteral("a b")));
+    QSignalSpy ins(&model, &QAbstractItemModel::rowsInserted);
+    list = values(QStringLiteral("a b c"));
+    owner.setObjectName(QStringLiteral("changed"));
+    QCOMPARE(model.values(), list);
+    QCOMPARE(int(ins.size()), 1);
+  }
+
+  // Moved rows keep their delegates in a Repeater, and take their new places.
+  void movedRowsKeepDelegates() {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+      import QtQuick
+      import Tillora
+      Column {
+          property alias model: rows
+          RowsModel { id: rows; keyField: "id" }
+          Repeater {
+              id: repeater
+              model: rows
+              Item {
+                  required property var row
+                  required property int index
+                  objectName: "row-" + row.id
+                  property int place: index
+              }
+          }
+      })",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto* model = root->property("model").value<RowsModel*>();
+    auto* column = qobject_cast<QQuickItem*>(root.get());
+    auto shown = [column](const QString& name) -> QQuickItem* {
+      for (QQuickItem* i : column->childItems())
+        if (i->objectName() == name)
+          return i;
+      return nullptr;
+    };
+    model->setValues(values(QStringLiteral("a b c")));
+    QQuickItem* a = shown(QStringLiteral("row-a"));
+    QQuickItem* c = shown(QStringLiteral("row-c"));
+    QVERIFY(a && c);
+    QSignalSpy res(model, &QAbstractItemModel::modelReset);
+    model->setValues(values(QStringLiteral("c b a")));
+    QCOMPARE(shown(QStringLiteral("row-a")), a);
+    QCOMPARE(shown(QStringLiteral("row-c")), c);
+    QCOMPARE(a->property("place").toInt(), 2);
+    QCOMPARE(c->property("place").toInt(), 0);
+    QVERIFY(res.isEmpty());
+  }
+
+  // A list view in a layout whose shown row goes away: no delegate reads a gone row.
+  void rowRemovedWhileShown() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!.*OpenType support missing).*$")));
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+      import QtQuick
+      import QtQuick.Layouts
+      import Tillora
+      Item {
+          width: 200; height: 200
+          property alias model: rows
+          property alias list: list
+          RowsModel { id: rows; keyField: "id" }
+          ColumnLayout {
+              anchors.fill: parent
+              ListView {
+                  id: list
+                  Layout.fillWidth: true
+                  Layout.fillHeight: true
+                  model: rows
+                  delegate: Text {
+                      required property var row
+                      required property string key
+                      width: ListView.view.width
+                      text: row.text + " " + key
+                      textFormat: Text.PlainText
+                  }
+              }
+          }
+      })",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    auto* model = root->property("model").value<RowsModel*>();
+    auto* list = root->property("list").value<QQuickItem*>();
+    QVERIFY(model && list);
+    model->setValues(values(QStringLiteral("a b c")));
+    QTRY_COMPARE(list->property("count").toInt(), 3);
+    model->setValues(values(QStringLiteral("a c")));
+    QCOMPARE(list->property("count").toInt(), 2);
+    model->setValues({});
+    QCOMPARE(list->property("count").toInt(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    model->setValues(values(QStringLiteral("d")));
+    QCOMPARE(list->property("count").toInt(), 1);
   }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/zuli_row_list.h"
 #include "link/update/zuli_update.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -27,11 +27,11 @@ class ZuliAppsPageState : public QObject {
   Q_PROPERTY(bool checking READ checking NOTIFY changed)
   Q_PROPERTY(bool allUpToDate READ allUpToDate NOTIFY changed)
   // Profile chips: key, text ("Business: …").
-  Q_PROPERTY(ZuliRowList* chips READ chips CONSTANT)
+  Q_PROPERTY(RowsModel* chips READ chips CONSTANT)
   // Update rows: key (the app id), emoji, title, offer, detail.
-  Q_PROPERTY(ZuliRowList* updates READ updates CONSTANT)
+  Q_PROPERTY(RowsModel* updates READ updates CONSTANT)
   // The suite's apps: key, kind ("section" or "app"), emoji, title, text, count.
-  Q_PROPERTY(ZuliRowList* apps READ apps CONSTANT)
+  Q_PROPERTY(RowsModel* apps READ apps CONSTANT)
   // Where the update started here shows its progress dialog and messages.
   Q_PROPERTY(ZuliUpdatePlace* place READ place CONSTANT)
 public:
@@ -43,9 +43,9 @@ public:
   bool canConnect() const { return !connecting_ && chips_.count() > 0; }
   bool checking() const { return checking_; }
   bool allUpToDate() const { return !checking_ && !selfUpdate_ && others_.isEmpty(); }
-  ZuliRowList* chips() { return &chips_; }
-  ZuliRowList* updates() { return &updates_; }
-  ZuliRowList* apps() { return &apps_; }
+  RowsModel* chips() { return &chips_; }
+  RowsModel* updates() { return &updates_; }
+  RowsModel* apps() { return &apps_; }
   ZuliUpdatePlace* place() { return &place_; }
   const QMap<QString, QString>& profile() const { return profile_; }
   const std::optional<ZuliUpdate>& selfUpdate() const { return selfUpdate_; }
@@ -72,9 +72,9 @@ private:
   void redraw();
   void resumed();
 
-  ZuliRowList chips_;
-  ZuliRowList updates_;
-  ZuliRowList apps_;
+  RowsModel chips_;
+  RowsModel updates_;
+  RowsModel apps_;
   ZuliUpdatePlace place_;
   std::optional<QSet<QString>> installed_;
   QMap<QString, QString> profile_;

@@ -66,27 +66,7 @@ void ZuliHelpTopicList::setTopics(const QJsonArray& topics) {
 }
 
 void ZuliHelpTopicList::show(const QList<int>& positions, const QString& focus) {
-  // Rows that leave go first, then every wanted row is moved or inserted into place.
-  for (int row = int(rows_.size()) - 1; row >= 0; --row)
-    if (!positions.contains(rows_.at(row))) {
-      beginRemoveRows(QModelIndex(), row, row);
-      rows_.removeAt(row);
-      endRemoveRows();
-    }
-  for (int i = 0; i < positions.size(); ++i) {
-    if (i < rows_.size() && rows_.at(i) == positions.at(i))
-      continue;
-    const int from = int(rows_.indexOf(positions.at(i), i));
-    if (from >= 0) {
-      beginMoveRows(QModelIndex(), from, from, QModelIndex(), i);
-      rows_.move(from, i);
-      endMoveRows();
-    } else {
-      beginInsertRows(QModelIndex(), i, i);
-      rows_.insert(i, positions.at(i));
-      endInsertRows();
-    }
-  }
+  applyKeyed(rows_, positions, [](int position) { return position; }, [](int, int) { return true; });
   if (focus != focus_) {
     focus_ = focus;
     if (!rows_.isEmpty())

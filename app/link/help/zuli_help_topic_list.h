@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/keyed_list_model.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QJsonArray>
@@ -11,7 +13,7 @@
 // The topic cards of the help page: the shown topics, each with its texts ready to
 // draw and whether its card is open. A card's open state is remembered under its key
 // ("help-" + id + "-" + whether it is the focus) while the list lives.
-class ZuliHelpTopicList : public QAbstractListModel {
+class ZuliHelpTopicList : public KeyedListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by ZuliHelpPageState")
@@ -30,7 +32,7 @@ public:
     OpenRole,
   };
 
-  using QAbstractListModel::QAbstractListModel;
+  using KeyedListModel::KeyedListModel;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;

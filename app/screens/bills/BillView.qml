@@ -158,12 +158,8 @@ Page {
                 id: linesColumn
                 Layout.fillWidth: true
                 spacing: 8
-                RowsModel {
-                    id: linesRows
-                    values: view.lines
-                }
                 Repeater {
-                    model: linesRows
+                    model: view.lines
                     delegate: RowLayout {
                         id: line
                         required property var row
@@ -205,12 +201,8 @@ Page {
                     id: rowsColumn
                     Layout.fillWidth: true
                     spacing: 2
-                    RowsModel {
-                        id: rowsRows
-                        values: view.rows
-                    }
                     Repeater {
-                        model: rowsRows
+                        model: view.rows
                         delegate: RowLayout {
                             id: kv
                             required property var row

@@ -63,13 +63,8 @@ Item {
                 id: pendingColumn
                 Layout.fillWidth: true
                 spacing: 8
-                RowsModel {
-                    id: pendingRows
-                    keyField: "uid"
-                    values: bills.pending
-                }
                 Repeater {
-                    model: pendingRows
+                    model: bills.pending
                     delegate: HudCard {
                         id: tile
                         required property var row
@@ -220,13 +215,8 @@ Item {
                 id: billsColumn
                 Layout.fillWidth: true
                 spacing: 8
-                RowsModel {
-                    id: billsRows
-                    keyField: "key"
-                    values: bills.bills
-                }
                 Repeater {
-                    model: billsRows
+                    model: bills.bills
                     delegate: ItemDelegate {
                         id: card
                         required property var row

@@ -9,6 +9,8 @@ HudPanel {
     objectName: "return-summary"
     // ReturnScreenController.summary
     required property var summary
+    // ReturnScreenController.freeLines
+    required property RowsModel freeLines
     glow: 0.6
 
     ColumnLayout {
@@ -38,12 +40,8 @@ HudPanel {
             id: freeColumn
             Layout.fillWidth: true
             spacing: 4
-            RowsModel {
-                id: freeRows
-                values: panel.summary.freeLines ?? []
-            }
             Repeater {
-                model: freeRows
+                model: panel.freeLines
                 delegate: HudText {
                     required property string row
                     width: freeColumn.width

@@ -430,6 +430,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.topMargin: 6
                     summary: screen.summary
+                    freeLines: screen.freeLines
                 }
 
                 HudButton {

@@ -32,6 +32,8 @@ BillView::BillView(QObject* parent) : QObject(parent) {
   }
   i18n::retranslates(this, &BillView::changed);
   connect(&printRun_, &PrintRun::runningChanged, this, &BillView::changed);
+  linesModel_.follow(this, &BillView::changed, [this] { return lines(); });
+  rowsModel_.follow(this, &BillView::changed, [this] { return rows(); });
 }
 
 BillView::BillView(qint64 id, BusinessApp* app, QObject* parent) : QObject(parent), id_(id) {
@@ -43,6 +45,8 @@ BillView::BillView(qint64 id, BusinessApp* app, QObject* parent) : QObject(paren
   connect(&printRun_, &PrintRun::runningChanged, this, &BillView::changed);
   started_ = true;
   auto run = load();  // runs on by itself
+  linesModel_.follow(this, &BillView::changed, [this] { return lines(); });
+  rowsModel_.follow(this, &BillView::changed, [this] { return rows(); });
 }
 
 void BillView::componentComplete() {

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "utils/print_run.h"
+#include "ui/rows_model.h"
 
 #include <optional>
 
@@ -39,9 +40,9 @@ class BillView : public QObject, public QQmlParserStatus {
   // "14:05 · Ravi Kulkarni"
   Q_PROPERTY(QString metaLine READ metaLine NOTIFY changed)
   // [{title, subtitle, totalText, free}]
-  Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+  Q_PROPERTY(RowsModel* lines READ linesModel CONSTANT)
   // The label-and-value rows under the lines: [{label, value, big}]
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  Q_PROPERTY(RowsModel* rows READ rowsModel CONSTANT)
   // A sale (not a credit note) can be returned from here.
   Q_PROPERTY(bool canReturn READ canReturn NOTIFY changed)
   // The receipt is being printed: "Print receipt" is held off.
@@ -71,7 +72,9 @@ public:
   QString customerName() const;
   QString metaLine() const;
   QVariantList lines() const;
+  RowsModel* linesModel() { return &linesModel_; }
   QVariantList rows() const;
+  RowsModel* rowsModel() { return &rowsModel_; }
   bool canReturn() const { return loaded() && !isReturn(); }
   bool printing() const { return printRun_.running(); }
   // The bill number as text, as the customer return looks it up.
@@ -103,4 +106,8 @@ private:
   std::optional<QJsonObject> bill_;
   std::optional<QString> error_;
   PrintRun printRun_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel linesModel_{this, QString()};
+  RowsModel rowsModel_{this, QString()};
 };

@@ -146,6 +146,8 @@ BillsScreen::BillsScreen(BusinessApp* app, QObject* parent) : QObject(parent), a
   day_ = now();
   if (api_)
     auto first = load();  // runs on by itself
+  billsModel_.follow(this, &BillsScreen::changed, [this] { return billRows(); });
+  pendingModel_.follow(this, &BillsScreen::queueChanged, [this] { return pendingTiles(); });
 }
 
 QDateTime BillsScreen::now() const { return clock_ ? clock_->now() : QDateTime::currentDateTimeUtc(); }

@@ -2,6 +2,7 @@
 
 #include "data/pending_bill.h"
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -85,12 +86,12 @@ class BillsScreen : public QObject {
   // "12 bills · ₹4,310.00"; "" before the first answer.
   Q_PROPERTY(QString summary READ summary NOTIFY changed)
   // [{key, id, title, subtitle, totalText, isReturn, paid}] in the answer's order.
-  Q_PROPERTY(QVariantList bills READ billRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* bills READ billsModel CONSTANT)
   // The day's answer holds no bills and no load runs.
   Q_PROPERTY(bool noBills READ noBills NOTIFY changed)
   Q_PROPERTY(QString pendingHeading READ pendingHeading NOTIFY queueChanged)
   // PendingTile per queued bill of the scope, in queue order.
-  Q_PROPERTY(QVariantList pending READ pendingTiles NOTIFY queueChanged)
+  Q_PROPERTY(RowsModel* pending READ pendingModel CONSTANT)
 public:
   // Takes the running app's shared objects.
   explicit BillsScreen(QObject* parent = nullptr);
@@ -109,9 +110,11 @@ public:
   bool hasData() const { return data_.has_value(); }
   QString summary() const;
   QVariantList billRows() const;
+  RowsModel* billsModel() { return &billsModel_; }
   bool noBills() const;
   QString pendingHeading() const;
   QVariantList pendingTiles() const;
+  RowsModel* pendingModel() { return &pendingModel_; }
 
   // Loads the shown day; a newer load's answer wins over an older one's.
   QCoro::Task<> load();
@@ -160,4 +163,8 @@ private:
   bool loading_ = false;
   quint64 loadSeq_ = 0;
   ViewQuestion removeQuestion_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel billsModel_{this};
+  RowsModel pendingModel_{this, QStringLiteral("uid")};
 };

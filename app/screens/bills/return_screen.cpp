@@ -60,11 +60,10 @@ ReturnScreen::ReturnScreen(BusinessApp* app, std::optional<QString> billNo, QObj
 ReturnScreen::~ReturnScreen() = default;
 
 void ReturnScreen::syncRows() {
-  lineModel_.setKeyField(QStringLiteral("key"));
-  modeModel_.setKeyField(QStringLiteral("key"));
   waitingCardRows_.setValues(waitingCards());
   lineModel_.setValues(lineRows());
   modeModel_.setValues(modeRows());
+  freeLineModel_.setValues(summaryMap().value(QStringLiteral("freeLines")).toList());
 }
 
 void ReturnScreen::componentComplete() {

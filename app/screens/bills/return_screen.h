@@ -69,6 +69,8 @@ class ReturnScreen : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool hasQuote READ hasQuote NOTIFY stateChanged)
   // refund_view::summary of the quote; empty without one.
   Q_PROPERTY(QVariantMap summary READ summaryMap NOTIFY stateChanged)
+  // The summary's "freeLines", one text a row.
+  Q_PROPERTY(RowsModel* freeLines READ freeLineModel CONSTANT)
   Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
   Q_PROPERTY(bool sending READ sending NOTIFY stateChanged)
   Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY stateChanged)
@@ -173,6 +175,7 @@ public:
   RowsModel* waitingCardRows() { return &waitingCardRows_; }
   RowsModel* lineModel() { return &lineModel_; }
   RowsModel* modeModel() { return &modeModel_; }
+  RowsModel* freeLineModel() { return &freeLineModel_; }
   bool noCustomer() const;
   QString quoteErrorText() const { return quoteError_.value_or(QString()); }
   bool hasQuote() const { return quote_.has_value(); }
@@ -232,4 +235,5 @@ private:
   RowsModel waitingCardRows_{this};
   RowsModel lineModel_{this};
   RowsModel modeModel_{this};
+  RowsModel freeLineModel_{this, QString()};
 };

@@ -119,12 +119,12 @@ Item {
                 Repeater {
                     model: ins.periods
                     delegate: HudChip {
-                        required property var modelData
-                        objectName: modelData.key
+                        required property var row
+                        objectName: row.key
                         checkable: true
-                        checked: modelData.selected
-                        text: modelData.label
-                        onClicked: ins.chooseDays(modelData.days)
+                        checked: row.selected
+                        text: row.label
+                        onClicked: ins.chooseDays(row.days)
                     }
                 }
             }
@@ -301,13 +301,8 @@ Item {
                         id: answerFindings
                         Layout.fillWidth: true
                         spacing: 8
-                        RowsModel {
-                            id: answerFindingRows
-                            keyField: "key"
-                            values: ins.answer.findings || []
-                        }
                         Repeater {
-                            model: answerFindingRows
+                            model: ins.answerFindings
                             delegate: Finding { required property var row; finding: row; width: answerFindings.width }
                         }
                     }
@@ -323,13 +318,13 @@ Item {
                 visible: ins.loaded
                 title: qsTr("What needs attention")
                 icon: "search"
-                trailing: HudText { text: ins.findings.length; color: Theme.onSurface; font: Theme.titleMedium }
+                trailing: HudText { text: ins.findings.count; color: Theme.onSurface; font: Theme.titleMedium }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 8
                     HudText {
                         objectName: "ins-nothing"
-                        visible: ins.findings.length === 0
+                        visible: ins.findings.count === 0
                         text: "✅ " + qsTr("Nothing needs attention right now.")
                         color: Theme.green
                         wrapMode: Text.WordWrap
@@ -338,13 +333,8 @@ Item {
                         id: findingsColumn
                         Layout.fillWidth: true
                         spacing: 8
-                        RowsModel {
-                            id: findingRows
-                            keyField: "key"
-                            values: ins.findings
-                        }
                         Repeater {
-                            model: findingRows
+                            model: ins.findings
                             delegate: Finding { required property var row; finding: row; width: findingsColumn.width }
                         }
                     }
@@ -356,13 +346,8 @@ Item {
                 id: enhancers
                 Layout.fillWidth: true
                 spacing: 12
-                RowsModel {
-                    id: enhancerRows
-                    keyField: "key"
-                    values: ins.loaded ? ins.enhancers : []
-                }
                 Repeater {
-                    model: enhancerRows
+                    model: ins.enhancers
                     delegate: HudPanel {
                         id: enh
                         required property var row

@@ -119,12 +119,8 @@ Item {
                         id: payColumn
                         Layout.fillWidth: true
                         spacing: 8
-                        RowsModel {
-                            id: payRows
-                            values: today.payRows
-                        }
                         Repeater {
-                            model: payRows
+                            model: today.payRows
                             RowLayout {
                                 id: payRow
                                 required property var row
@@ -168,13 +164,8 @@ Item {
                         id: alertsColumn
                         Layout.fillWidth: true
                         spacing: 0
-                        RowsModel {
-                            id: alertsRows
-                            keyField: "key"
-                            values: today.alerts
-                        }
                         Repeater {
-                            model: alertsRows
+                            model: today.alerts
                             ItemDelegate {
                                 id: alertRow
                                 required property var row
@@ -228,12 +219,8 @@ Item {
                         id: teamColumn
                         Layout.fillWidth: true
                         spacing: 4
-                        RowsModel {
-                            id: teamRows
-                            values: today.teamCard.lines ?? []
-                        }
                         Repeater {
-                            model: teamRows
+                            model: today.teamLines
                             HudText {
                                 required property string row
                                 width: teamColumn.width
@@ -281,18 +268,18 @@ Item {
                         model: today.weekBars
                         Item {
                             id: bar
-                            required property var modelData
+                            required property var row
                             width: 28
                             height: 120
                             // The bar never drops below the base line; its amount is read out.
                             Accessible.role: Accessible.StaticText
-                            Accessible.name: bar.modelData.label + ": " + bar.modelData.valueText
+                            Accessible.name: bar.row.label + ": " + bar.row.valueText
                             Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 anchors.bottom: dayText.top
                                 anchors.bottomMargin: 4
                                 width: 20
-                                height: bar.modelData.height
+                                height: bar.row.height
                                 radius: 4
                                 color: Theme.alpha(page.orange, 0.8)
                             }
@@ -300,7 +287,7 @@ Item {
                                 id: dayText
                                 anchors.bottom: parent.bottom
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: bar.modelData.label
+                                text: bar.row.label
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
                             }
@@ -310,7 +297,7 @@ Item {
             }
 
             SectionCard {
-                visible: today.hasData && today.top.length > 0
+                visible: today.hasData && today.top.count > 0
                 Layout.fillWidth: true
                 title: qsTr("Best sellers today")
                 icon: "trending_up"
@@ -321,12 +308,8 @@ Item {
                         id: topColumn
                         Layout.fillWidth: true
                         spacing: 6
-                        RowsModel {
-                            id: topRows
-                            values: today.top
-                        }
                         Repeater {
-                            model: topRows
+                            model: today.top
                             RowLayout {
                                 id: topRow
                                 required property var row
@@ -359,7 +342,7 @@ Item {
             }
 
             SectionCard {
-                visible: today.hasData && today.low.length > 0
+                visible: today.hasData && today.low.count > 0
                 Layout.fillWidth: true
                 title: qsTr("Running low")
                 icon: "production_quantity_limits"
@@ -370,12 +353,8 @@ Item {
                         id: lowColumn
                         Layout.fillWidth: true
                         spacing: 6
-                        RowsModel {
-                            id: lowRows
-                            values: today.low
-                        }
                         Repeater {
-                            model: lowRows
+                            model: today.low
                             RowLayout {
                                 id: lowRow
                                 required property var row

@@ -77,6 +77,11 @@ InsightsScreen::InsightsScreen(QObject* parent) : InsightsScreen(BusinessApp::in
 
 InsightsScreen::InsightsScreen(BusinessApp* app, QObject* parent) : QObject(parent), app_(app) {
   i18n::retranslates(this, &InsightsScreen::changed);
+  findingsModel_.follow(this, &InsightsScreen::changed, [this] { return findings(); });
+  enhancersModel_.follow(this, &InsightsScreen::changed, [this] { return enhancers(); });
+  answerFindingsModel_.follow(this, &InsightsScreen::changed,
+                              [this] { return answer().value(QStringLiteral("findings")).toList(); });
+  periodsModel_.follow(this, &InsightsScreen::changed, [this] { return periods(); });
 }
 
 QVariantList InsightsScreen::periods() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QCoroTask>
 #include <QColor>
 #include <QJsonObject>
@@ -29,7 +31,7 @@ class InsightsScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(InsightsScreenController)
   Q_PROPERTY(int days READ days NOTIFY changed)
-  Q_PROPERTY(QVariantList periods READ periods NOTIFY changed)  // [{days, label, key, selected}]
+  Q_PROPERTY(RowsModel* periods READ periodsModel CONSTANT)  // [{days, label, key, selected}]
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -40,14 +42,17 @@ class InsightsScreen : public QObject {
   Q_PROPERTY(bool hasAnswer READ hasAnswer NOTIFY changed)
   // {question, matched, cards, list ({title, heads, rows} or null), findings}
   Q_PROPERTY(QVariantMap answer READ answer NOTIFY changed)
-  Q_PROPERTY(QVariantList findings READ findings NOTIFY changed)
-  Q_PROPERTY(QVariantList enhancers READ enhancers NOTIFY changed)
+  // The answer's "findings".
+  Q_PROPERTY(RowsModel* answerFindings READ answerFindingsModel CONSTANT)
+  Q_PROPERTY(RowsModel* findings READ findingsModel CONSTANT)
+  Q_PROPERTY(RowsModel* enhancers READ enhancersModel CONSTANT)
 public:
   explicit InsightsScreen(QObject* parent = nullptr);
   InsightsScreen(BusinessApp* app, QObject* parent);
 
   int days() const { return days_; }
   QVariantList periods() const;
+  RowsModel* periodsModel() { return &periodsModel_; }
   const std::optional<QJsonObject>& data() const { return data_; }
   bool loaded() const { return data_.has_value(); }
   QString error() const;
@@ -59,8 +64,11 @@ public:
   bool showExamples() const { return !hasAnswer() && !examples().isEmpty(); }
   bool hasAnswer() const;
   QVariantMap answer() const;
+  RowsModel* answerFindingsModel() { return &answerFindingsModel_; }
   QVariantList findings() const;
+  RowsModel* findingsModel() { return &findingsModel_; }
   QVariantList enhancers() const;
+  RowsModel* enhancersModel() { return &enhancersModel_; }
   // The question box's text while an answer is shown, else none.
   std::optional<QString> currentQuestion() const;
 
@@ -109,4 +117,10 @@ private:
   bool started_ = false;
   quint64 seq_ = 0;  // the newest load; an older one's answer is dropped
   QString question_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel findingsModel_{this};
+  RowsModel enhancersModel_{this};
+  RowsModel answerFindingsModel_{this};
+  RowsModel periodsModel_{this};
 };

@@ -54,6 +54,13 @@ TodayScreen::TodayScreen(BusinessApp* app, QObject* parent) : QObject(parent) {
   if (app)
     api_ = app->api();
   i18n::retranslates(this, &TodayScreen::changed);
+  payRowsModel_.follow(this, &TodayScreen::changed, [this] { return payRows(); });
+  alertsModel_.follow(this, &TodayScreen::changed, [this] { return alerts(); });
+  topModel_.follow(this, &TodayScreen::changed, [this] { return top(); });
+  lowModel_.follow(this, &TodayScreen::changed, [this] { return low(); });
+  teamLinesModel_.follow(this, &TodayScreen::changed,
+                         [this] { return teamCard().value(QStringLiteral("lines")).toList(); });
+  weekBarsModel_.follow(this, &TodayScreen::changed, [this] { return weekBars(); });
 }
 
 QJsonObject TodayScreen::part(const char* key) const {

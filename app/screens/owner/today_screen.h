@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -30,12 +32,14 @@ class TodayScreen : public QObject {
   Q_PROPERTY(bool upOnYesterday READ upOnYesterday NOTIFY changed)
   // "" when there were no returns today.
   Q_PROPERTY(QString refundsLine READ refundsLine NOTIFY changed)
-  Q_PROPERTY(QVariantList payRows READ payRows NOTIFY changed)
-  Q_PROPERTY(QVariantList alerts READ alerts NOTIFY changed)
+  Q_PROPERTY(RowsModel* payRows READ payRowsModel CONSTANT)
+  Q_PROPERTY(RowsModel* alerts READ alertsModel CONSTANT)
   Q_PROPERTY(QVariantMap teamCard READ teamCard NOTIFY changed)
-  Q_PROPERTY(QVariantList weekBars READ weekBars NOTIFY changed)
-  Q_PROPERTY(QVariantList top READ top NOTIFY changed)
-  Q_PROPERTY(QVariantList low READ low NOTIFY changed)
+  // The team card's "lines", one text a row.
+  Q_PROPERTY(RowsModel* teamLines READ teamLinesModel CONSTANT)
+  Q_PROPERTY(RowsModel* weekBars READ weekBarsModel CONSTANT)
+  Q_PROPERTY(RowsModel* top READ topModel CONSTANT)
+  Q_PROPERTY(RowsModel* low READ lowModel CONSTANT)
 public:
   explicit TodayScreen(QObject* parent = nullptr);
   TodayScreen(BusinessApp* app, QObject* parent);
@@ -58,15 +62,21 @@ public:
   QString refundsLine() const;
   // {key, label, share (0..1), amountText}
   QVariantList payRows() const;
+  RowsModel* payRowsModel() { return &payRowsModel_; }
   // {key, icon, label, count, active, tone ("amber"/"red"/"blue"), opens (a page key or "")}
   QVariantList alerts() const;
+  RowsModel* alertsModel() { return &alertsModel_; }
   QVariantMap teamCard() const;
+  RowsModel* teamLinesModel() { return &teamLinesModel_; }
   // {height, label, valueText}
   QVariantList weekBars() const;
+  RowsModel* weekBarsModel() { return &weekBarsModel_; }
   // {name, detail, amountText}
   QVariantList top() const;
+  RowsModel* topModel() { return &topModel_; }
   // {name, stockText}
   QVariantList low() const;
+  RowsModel* lowModel() { return &lowModel_; }
 
   // The change against yesterday, rounded half away from zero: "+50", "-20", "-0".
   static QString percentText(double today, double yesterday);
@@ -100,4 +110,12 @@ private:
   std::optional<QString> error_;
   quint64 seq_ = 0;
   quint64 teamSeq_ = 0;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel payRowsModel_{this, QString()};
+  RowsModel alertsModel_{this};
+  RowsModel topModel_{this, QString()};
+  RowsModel lowModel_{this, QString()};
+  RowsModel teamLinesModel_{this, QString()};
+  RowsModel weekBarsModel_{this, QStringLiteral("label")};
 };

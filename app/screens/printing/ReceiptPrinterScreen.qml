@@ -104,13 +104,8 @@ Page {
                         id: entriesColumn
                         Layout.fillWidth: true
                         spacing: 0
-                        RowsModel {
-                            id: entriesRows
-                            keyField: "value"
-                            values: controller.entries
-                        }
                         Repeater {
-                            model: entriesRows
+                            model: controller.entries
                             onItemAdded: (index, item) => item.picked.connect(controller.pickPrinter)
                             delegate: ColumnLayout {
                                 id: printerEntry

@@ -40,6 +40,7 @@ ReceiptPrinterScreen::ReceiptPrinterScreen(QObject* parent) : QObject(parent) {
   // Every change of the printer settings shows at once.
   connect(&printer::settings(), &PrinterSettings::changed, this, &ReceiptPrinterScreen::changed);
   i18n::retranslates(this, &ReceiptPrinterScreen::changed);
+  entriesModel_.follow(this, &ReceiptPrinterScreen::changed, [this] { return entries(); });
 }
 
 int ReceiptPrinterScreen::paper() const { return printer::settings().paper(); }

@@ -2,6 +2,7 @@
 
 #include "platform/bluetooth_channel.h"
 #include "utils/printer_settings.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -20,7 +21,7 @@ class ReceiptPrinterScreen : public QObject {
   Q_PROPERTY(int paper READ paper NOTIFY changed)
   Q_PROPERTY(QString selected READ selected NOTIFY changed)
   // [{title, subtitle, value, kind}] with kind "system", "bluetooth" or "saved".
-  Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+  Q_PROPERTY(RowsModel* entries READ entriesModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString note READ note NOTIFY changed)
   Q_PROPERTY(bool pairingHint READ pairingHint NOTIFY changed)
@@ -34,6 +35,7 @@ public:
   int paper() const;
   QString selected() const;
   QVariantList entries() const;
+  RowsModel* entriesModel() { return &entriesModel_; }
   bool busy() const { return busy_; }
   QString note() const;
   bool pairingHint() const;
@@ -68,4 +70,7 @@ private:
   QString noteKey_;  // English; translated when read
   std::optional<QJsonObject> station_;
   int stationAsk_ = 0;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel entriesModel_{this, QStringLiteral("value")};
 };

@@ -77,25 +77,25 @@ HudDialog {
             clip: true
             model: ctl.results
             delegate: ItemDelegate {
-                id: row
-                required property var modelData
+                id: hit
+                required property var row
                 required property int index
-                objectName: "customer-row-" + row.index
+                objectName: "customer-row-" + hit.index
                 width: ListView.view.width
-                Accessible.name: row.modelData.name
-                onClicked: dialog.finish(ctl.customerAt(row.index))
+                Accessible.name: hit.row.name
+                onClicked: dialog.finish(ctl.customerAt(hit.index))
                 contentItem: ColumnLayout {
                     spacing: 2
                     HudText {
                         Layout.fillWidth: true
-                        text: row.modelData.name
+                        text: hit.row.name
                         color: Theme.onSurface
                         font: Theme.bodyLarge
                         elide: Text.ElideRight
                     }
                     HudText {
                         Layout.fillWidth: true
-                        text: row.modelData.detail
+                        text: hit.row.detail
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                         elide: Text.ElideRight

@@ -130,14 +130,14 @@ TillSheet {
     }
 
     Rectangle {
-        visible: view.sheet.schemes.length > 0
+        visible: view.sheet.schemes.count > 0
         Layout.fillWidth: true
         implicitHeight: 1
         color: Theme.outlineVariant
     }
     HudText {
         objectName: "line-gifts"
-        visible: view.sheet.schemes.length > 0
+        visible: view.sheet.schemes.count > 0
         text: view.sheet.giftsTitle
         color: Theme.onSurface
         font: Theme.titleMedium
@@ -146,12 +146,8 @@ TillSheet {
         id: schemesColumn
         Layout.fillWidth: true
         spacing: 10
-        RowsModel {
-            id: schemesRows
-            values: view.sheet.schemes
-        }
         Repeater {
-            model: schemesRows
+            model: view.sheet.schemes
             delegate: RowLayout {
                 id: schemeRow
                 required property var row

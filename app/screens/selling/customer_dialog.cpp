@@ -43,6 +43,7 @@ CustomerDialog::CustomerDialog(QObject* parent) : QObject(parent) {
   i18n::retranslates(this, &CustomerDialog::changed);
   if (auto* app = BusinessApp::instance())
     api_ = app->api();
+  resultsModel_.follow(this, &CustomerDialog::changed, [this] { return resultRows(); });
 }
 
 CustomerDialog::~CustomerDialog() = default;

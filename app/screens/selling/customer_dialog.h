@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/cart.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -19,7 +20,7 @@ class CustomerDialog : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(CustomerDialogController)
   Q_PROPERTY(QString query READ query WRITE search NOTIFY queryChanged)
-  Q_PROPERTY(QVariantList results READ resultRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* results READ resultsModel CONSTANT)
   Q_PROPERTY(QString message READ message NOTIFY changed)
 public:
   static constexpr int kDebounceMs = 350;
@@ -36,6 +37,7 @@ public:
   const QList<BillCustomer>& results() const { return results_; }
   // [{name, detail}] for the rows: the phone, then " · owes ₹…" when something is owed.
   QVariantList resultRows() const;
+  RowsModel* resultsModel() { return &resultsModel_; }
   QString message() const { return message_; }
 
   // The answer of a tapped row / of "Walk-in customer", as handed to the opener.
@@ -59,6 +61,9 @@ private:
   QTimer timer_;
   quint64 seq_ = 0;
   bool closed_ = false;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel resultsModel_{this};
 };
 
 namespace customer_dialog {

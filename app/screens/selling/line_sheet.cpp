@@ -57,6 +57,7 @@ LineSheet::LineSheet(Cart* cart, Catalog* catalog, Cart::Line line, QObject* par
     connect(cart, &Cart::changed, this, &LineSheet::changed);
   i18n::retranslates(this, &LineSheet::changed);
   sync();
+  schemesModel_.follow(this, &LineSheet::changed, [this] { return schemeRows(); });
 }
 
 bool LineSheet::alive() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/cart.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -33,7 +34,7 @@ class LineSheet : public QObject {
   Q_PROPERTY(bool cold READ cold NOTIFY changed)
   Q_PROPERTY(QString coldLine READ coldLine NOTIFY changed)
   Q_PROPERTY(QString giftsTitle READ giftsTitle NOTIFY changed)
-  Q_PROPERTY(QVariantList schemes READ schemeRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* schemes READ schemesModel CONSTANT)
   Q_PROPERTY(bool alive READ alive NOTIFY changed)
 public:
   LineSheet(Cart* cart, Catalog* catalog, Cart::Line line, QObject* parent = nullptr);
@@ -60,6 +61,7 @@ public:
   QString giftsTitle() const;
   // [{name}] of the product's schemes, in order.
   QVariantList schemeRows() const;
+  RowsModel* schemesModel() { return &schemesModel_; }
 
   // Rewrites the quantity, price and MRP fields from the line.
   void sync();
@@ -99,4 +101,7 @@ private:
   QString mrp_;
   QString discount_;
   QString note_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel schemesModel_{this, QString()};
 };

@@ -3,9 +3,7 @@
 #include "data/money.h"
 #include "i18n/i18n.h"
 
-#include <QSet>
-
-TillLines::TillLines(Cart* cart, QObject* parent) : QAbstractListModel(parent), cart_(cart) {
+TillLines::TillLines(Cart* cart, QObject* parent) : KeyedListModel(parent), cart_(cart) {
   if (cart) {
     rows_ = cart->lines();
     connect(cart, &Cart::changed, this, &TillLines::follow);
@@ -21,34 +19,9 @@ Cart::Line TillLines::lineAt(int row) const {
 }
 
 void TillLines::follow() {
-  const QList<Cart::Line> next = cart_ ? cart_->lines() : QList<Cart::Line>();
-  // Rows whose line left the cart go, from the end so the indexes stay right.
-  QSet<CartLine*> keep;
-  for (const Cart::Line& l : next)
-    keep.insert(l.get());
-  for (int i = int(rows_.size()) - 1; i >= 0; --i) {
-    if (!keep.contains(rows_[i].get())) {
-      beginRemoveRows(QModelIndex(), i, i);
-      rows_.removeAt(i);
-      endRemoveRows();
-    }
-  }
-  // New lines come in at their places; the cart never reorders the lines it keeps.
-  for (int i = 0; i < next.size(); ++i) {
-    if (i < rows_.size() && rows_[i] == next[i])
-      continue;
-    if (rows_.mid(i).contains(next[i])) {
-      beginResetModel();
-      rows_ = next;
-      endResetModel();
-      return;
-    }
-    beginInsertRows(QModelIndex(), i, i);
-    rows_.insert(i, next[i]);
-    endInsertRows();
-  }
-  if (!rows_.isEmpty())
-    Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+  // A line's texts follow the others (the gifts it earned), so every kept row is redrawn.
+  applyKeyed(rows_, cart_ ? cart_->lines() : QList<Cart::Line>(), [](const Cart::Line& l) { return l.get(); },
+             [](const Cart::Line&, const Cart::Line&) { return false; });
 }
 
 QVariant TillLines::data(const QModelIndex& index, int role) const {

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "data/cart.h"
+#include "ui/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 // The till's rows of the cart lines, keyed by line object: rows keep their
 // identity while lines are added or removed around them.
-class TillLines : public QAbstractListModel {
+class TillLines : public KeyedListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("the lines of the till")

@@ -57,13 +57,8 @@ ColumnLayout {
         id: leavesColumn
         Layout.fillWidth: true
         spacing: 8
-        RowsModel {
-            id: leavesRows
-            keyField: "id"
-            values: rows.leaves
-        }
         Repeater {
-            model: leavesRows
+            model: rows.leaves
             delegate: Row {
                 id: ownRow
                 required property var row
@@ -91,7 +86,7 @@ ColumnLayout {
     HudText {
         Layout.fillWidth: true
         Layout.topMargin: 8
-        visible: rows.team.length > 0
+        visible: rows.team.count > 0
         text: qsTr("My team's leave waiting")
         color: Theme.onSurface
         font: Theme.titleMedium
@@ -101,13 +96,8 @@ ColumnLayout {
         id: teamColumn
         Layout.fillWidth: true
         spacing: 8
-        RowsModel {
-            id: teamRows
-            keyField: "id"
-            values: rows.team
-        }
         Repeater {
-            model: teamRows
+            model: rows.team
             delegate: Row {
                 id: teamRow
                 required property var row

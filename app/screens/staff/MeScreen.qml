@@ -292,19 +292,15 @@ Item {
 
             // Notices from the business.
             Heading {
-                visible: me.notices.length > 0
+                visible: me.notices.count > 0
                 text: qsTr("Notices")
             }
             Column {
                 id: noticesColumn
                 Layout.fillWidth: true
                 spacing: 10
-                RowsModel {
-                    id: noticesRows
-                    values: me.notices
-                }
                 Repeater {
-                    model: noticesRows
+                    model: me.notices
                     delegate: HudCard {
                         id: notice
                         required property var row
@@ -385,24 +381,19 @@ Item {
 
             // The website's business tools.
             Heading {
-                visible: me.tools.length > 0
+                visible: me.tools.count > 0
                 text: qsTr("Business tools on the website")
             }
             HudCard {
                 id: toolsCard
                 Layout.fillWidth: true
-                visible: me.tools.length > 0
+                visible: me.tools.count > 0
                 padding: 0
                 Column {
                     id: toolsColumn
                     width: toolsCard.availableWidth
-                    RowsModel {
-                        id: toolsRows
-                        keyField: "key"
-                        values: me.tools
-                    }
                     Repeater {
-                        model: toolsRows
+                        model: me.tools
                         delegate: Tile {
                             id: tool
                             required property var row
@@ -423,7 +414,7 @@ Item {
             }
             HudText {
                 Layout.fillWidth: true
-                visible: me.tools.length > 0
+                visible: me.tools.count > 0
                 text: qsTr("Opens in the browser, already signed in (a one-time link that works for one minute).")
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12

@@ -18,13 +18,8 @@ ColumnLayout {
         id: payslipsColumn
         Layout.fillWidth: true
         spacing: 8
-        RowsModel {
-            id: payslipsRows
-            keyField: "id"
-            values: rows.rows
-        }
         Repeater {
-            model: payslipsRows
+            model: rows.rows
             delegate: HudCard {
                 id: card
                 required property var row

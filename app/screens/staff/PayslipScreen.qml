@@ -91,13 +91,8 @@ Page {
                 id: amountsColumn
                 Layout.fillWidth: true
                 spacing: 8
-                RowsModel {
-                    id: amountsRows
-                    keyField: "key"
-                    values: screen.rows
-                }
                 Repeater {
-                    model: amountsRows
+                    model: screen.rows
                     delegate: Item {
                         id: line
                         required property var row

@@ -66,7 +66,11 @@ double leaveDays(const QJsonValue& value) {
 
 }  // namespace me_screen
 
-LeaveRows::LeaveRows(QObject* parent) : QObject(parent) { i18n::retranslates(this, &LeaveRows::changed); }
+LeaveRows::LeaveRows(QObject* parent) : QObject(parent) {
+  i18n::retranslates(this, &LeaveRows::changed);
+  leavesModel_.follow(this, &LeaveRows::changed, [this] { return leaves(); });
+  teamModel_.follow(this, &LeaveRows::changed, [this] { return team(); });
+}
 
 void LeaveRows::setScreen(MeScreen* screen) {
   if (screen_ == screen)

@@ -12,6 +12,7 @@
 
 #include "screens/staff/leave_sheet.h"
 #include "screens/staff/me_screen.h"
+#include "ui/rows_model.h"
 
 namespace me_screen {
 
@@ -33,9 +34,9 @@ class LeaveRows : public QObject {
   QML_NAMED_ELEMENT(LeaveRowsController)
   Q_PROPERTY(MeScreen* screen READ screen WRITE setScreen NOTIFY changed)
   // [{id, title, subtitle, pending}], at most 6.
-  Q_PROPERTY(QVariantList leaves READ leaves NOTIFY changed)
+  Q_PROPERTY(RowsModel* leaves READ leavesModel CONSTANT)
   // [{id, title, subtitle}], all of them.
-  Q_PROPERTY(QVariantList team READ team NOTIFY changed)
+  Q_PROPERTY(RowsModel* team READ teamModel CONSTANT)
 public:
   static constexpr int kShown = 6;
 
@@ -44,7 +45,9 @@ public:
   MeScreen* screen() const { return screen_; }
   void setScreen(MeScreen* screen);
   QVariantList leaves() const;
+  RowsModel* leavesModel() { return &leavesModel_; }
   QVariantList team() const;
+  RowsModel* teamModel() { return &teamModel_; }
   // The codes the sheet offers: the answer's "leave_types", or ["casual"] without it.
   QStringList leaveTypes() const;
 
@@ -68,4 +71,8 @@ private:
   void decide(const QString& id, bool approve);
 
   QPointer<MeScreen> screen_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel leavesModel_{this, QStringLiteral("id")};
+  RowsModel teamModel_{this, QStringLiteral("id")};
 };

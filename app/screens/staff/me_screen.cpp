@@ -71,6 +71,8 @@ MeScreen::MeScreen(BusinessApp* app, QObject* parent) : QObject(parent), app_(ap
   connect(app->session(), &Session::changed, this, &MeScreen::changed);
   connect(app->catalog(), &Catalog::changed, this, &MeScreen::changed);
   connect(app->queue(), &BillQueue::changed, this, &MeScreen::changed);
+  noticesModel_.follow(this, &MeScreen::changed, [this] { return notices(); });
+  toolsModel_.follow(this, &MeScreen::changed, [this] { return toolList(); });
 }
 
 QString MeScreen::error() const { return error_ ? i18n::t(*error_) : QString(); }

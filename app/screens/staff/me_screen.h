@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -56,13 +57,13 @@ class MeScreen : public QObject {
   Q_PROPERTY(QString absent READ absent NOTIFY changed)
   Q_PROPERTY(bool hasPayslips READ hasPayslips NOTIFY changed)
   // [{title, content, urgent}], at most 5.
-  Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
+  Q_PROPERTY(RowsModel* notices READ noticesModel CONSTANT)
   Q_PROPERTY(bool showWork READ showWork NOTIFY changed)
   Q_PROPERTY(bool canWorklist READ canWorklist NOTIFY changed)
   Q_PROPERTY(bool canHeld READ canHeld NOTIFY changed)
   Q_PROPERTY(int worklistCount READ worklistCount NOTIFY changed)
   // [{key, path, icon, label}] in the order received.
-  Q_PROPERTY(QVariantList tools READ toolList NOTIFY changed)
+  Q_PROPERTY(RowsModel* tools READ toolsModel CONSTANT)
   Q_PROPERTY(bool canPrinter READ canPrinter NOTIFY changed)
   Q_PROPERTY(bool canRefresh READ canRefresh NOTIFY changed)
   Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
@@ -92,11 +93,13 @@ public:
   QString absent() const { return employeeCount("absent"); }
   bool hasPayslips() const;
   QVariantList notices() const;
+  RowsModel* noticesModel() { return &noticesModel_; }
   bool showWork() const { return canWorklist() || canHeld(); }
   bool canWorklist() const;
   bool canHeld() const;
   int worklistCount() const;
   QVariantList toolList() const;
+  RowsModel* toolsModel() { return &toolsModel_; }
   bool canPrinter() const;
   bool canRefresh() const;
   bool refreshing() const;
@@ -150,4 +153,8 @@ private:
   bool busy_ = false;
   quint64 loadSeq_ = 0;
   ViewQuestion signOutQuestion_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel noticesModel_{this, QString()};
+  RowsModel toolsModel_{this};
 };

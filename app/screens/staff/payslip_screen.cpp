@@ -51,6 +51,7 @@ PayslipScreen::PayslipScreen(QObject* parent) : PayslipScreen(BusinessApp::insta
 
 PayslipScreen::PayslipScreen(BusinessApp* app, QObject* parent) : QObject(parent), app_(app) {
   i18n::retranslates(this, &PayslipScreen::changed);
+  rowsModel_.follow(this, &PayslipScreen::changed, [this] { return rows(); });
 }
 
 void PayslipScreen::setId(const QString& id) {
@@ -146,7 +147,10 @@ void PayslipScreen::start() {
   auto run = load();
 }
 
-PayslipRows::PayslipRows(QObject* parent) : QObject(parent) { i18n::retranslates(this, &PayslipRows::changed); }
+PayslipRows::PayslipRows(QObject* parent) : QObject(parent) {
+  i18n::retranslates(this, &PayslipRows::changed);
+  rowsModel_.follow(this, &PayslipRows::changed, [this] { return rows(); });
+}
 
 void PayslipRows::setScreen(MeScreen* screen) {
   if (screen_ == screen)

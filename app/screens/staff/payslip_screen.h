@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "screens/staff/me_screen.h"
+#include "ui/rows_model.h"
 
 class BusinessApp;
 
@@ -42,7 +43,7 @@ class PayslipScreen : public QObject {
   Q_PROPERTY(QString name READ name NOTIFY changed)
   Q_PROPERTY(QString presentLine READ presentLine NOTIFY changed)
   // The amount rows in order: {divider: true} or {key, label, amount, big}.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  Q_PROPERTY(RowsModel* rows READ rowsModel CONSTANT)
 public:
   explicit PayslipScreen(QObject* parent = nullptr);
   PayslipScreen(BusinessApp* app, QObject* parent);
@@ -56,6 +57,7 @@ public:
   QString name() const;
   QString presentLine() const;
   QVariantList rows() const;
+  RowsModel* rowsModel() { return &rowsModel_; }
 
   // One amount row; none for a row that is not big and whose amount is 0.
   std::optional<QVariantMap> row(const QString& key, const QString& label, bool big = false, bool minus = false) const;
@@ -75,6 +77,9 @@ private:
   bool started_ = false;
   std::optional<QJsonObject> payslip_;
   std::optional<QString> error_;  // untranslated
+
+  // The lists on screen, following the screen's changes.
+  RowsModel rowsModel_{this};
 };
 
 // The Me tab's payslip rows: the first 6 payslips, each opening its payslip screen.
@@ -83,13 +88,14 @@ class PayslipRows : public QObject {
   QML_NAMED_ELEMENT(PayslipRowsController)
   Q_PROPERTY(MeScreen* screen READ screen WRITE setScreen NOTIFY changed)
   // [{id (text, empty when the payslip has no whole id), title, net}]
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  Q_PROPERTY(RowsModel* rows READ rowsModel CONSTANT)
 public:
   static constexpr int kShown = 6;
   explicit PayslipRows(QObject* parent = nullptr);
   MeScreen* screen() const { return screen_; }
   void setScreen(MeScreen* screen);
   QVariantList rows() const;
+  RowsModel* rowsModel() { return &rowsModel_; }
   Q_INVOKABLE void open(const QString& id);
 
 Q_SIGNALS:
@@ -97,4 +103,7 @@ Q_SIGNALS:
 
 private:
   QPointer<MeScreen> screen_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel rowsModel_{this, QStringLiteral("id")};
 };

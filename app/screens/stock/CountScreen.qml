@@ -155,13 +155,13 @@ Page {
             model: ctl.items
             delegate: ItemDelegate {
                 id: card
-                required property var modelData
+                required property var row
                 required property int index
-                objectName: card.modelData.key
+                objectName: card.row.key
                 width: list.width
                 padding: 12
-                Accessible.name: card.modelData.name
-                onClicked: if (card.modelData.tappable) ctl.tap(card.index)
+                Accessible.name: card.row.name
+                onClicked: if (card.row.tappable) ctl.tap(card.index)
                 background: Rectangle {
                     radius: Theme.cardRadius
                     color: Theme.cardColor
@@ -174,22 +174,22 @@ Page {
                         spacing: 2
                         HudText {
                             Layout.fillWidth: true
-                            text: card.modelData.name
+                            text: card.row.name
                             color: Theme.onSurface
                             font: Theme.bodyLarge
                             elide: Text.ElideRight
                         }
                         HudText {
                             Layout.fillWidth: true
-                            text: card.modelData.subtitle
-                            color: card.modelData.tone === "amber" ? Theme.amber : card.modelData.tone === "red" ? Theme.red : Theme.onSurfaceVariant
+                            text: card.row.subtitle
+                            color: card.row.tone === "amber" ? Theme.amber : card.row.tone === "red" ? Theme.red : Theme.onSurfaceVariant
                             font.pixelSize: 12
                         }
                     }
                     HudText {
-                        objectName: card.modelData.key + "-qty"
-                        text: card.modelData.trailing
-                        color: card.modelData.pending ? Theme.accent : Theme.onSurface
+                        objectName: card.row.key + "-qty"
+                        text: card.row.trailing
+                        color: card.row.pending ? Theme.accent : Theme.onSurface
                         font.pixelSize: 18
                         font.weight: 800
                     }

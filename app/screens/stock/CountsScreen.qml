@@ -69,7 +69,7 @@ Page {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 48
-        visible: ctl.loaded && ctl.counts.length === 0
+        visible: ctl.loaded && ctl.counts.count === 0
         text: qsTr("No counts yet.")
         color: Theme.onSurfaceVariant
         font: Theme.bodyMedium
@@ -93,12 +93,12 @@ Page {
 
         delegate: ItemDelegate {
             id: card
-            required property var modelData
+            required property var row
             required property int index
-            objectName: "count-row-" + card.modelData.id
+            objectName: "count-row-" + card.row.id
             width: list.width
             padding: 12
-            Accessible.name: card.modelData.title
+            Accessible.name: card.row.title
             onClicked: ctl.openRow(card.index)
             background: Rectangle {
                 radius: Theme.cardRadius
@@ -108,22 +108,22 @@ Page {
             contentItem: RowLayout {
                 spacing: 12
                 HudIcon {
-                    name: card.modelData.applied ? "check_circle" : "checklist"
-                    color: card.modelData.applied ? Theme.green : Theme.accent
+                    name: card.row.applied ? "check_circle" : "checklist"
+                    color: card.row.applied ? Theme.green : Theme.accent
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     HudText {
                         Layout.fillWidth: true
-                        text: card.modelData.title
+                        text: card.row.title
                         color: Theme.onSurface
                         font: Theme.bodyLarge
                         elide: Text.ElideRight
                     }
                     HudText {
                         Layout.fillWidth: true
-                        text: card.modelData.subtitle
+                        text: card.row.subtitle
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                         wrapMode: Text.WordWrap

@@ -66,7 +66,7 @@ Page {
             HudText {
                 objectName: "expiry-empty"
                 anchors.centerIn: parent
-                visible: ctl.loaded && ctl.lots.length === 0
+                visible: ctl.loaded && ctl.lots.count === 0
                 text: qsTr("Nothing expires in this time.")
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyMedium
@@ -81,7 +81,7 @@ Page {
                 model: ctl.lots
                 delegate: Rectangle {
                     id: card
-                    required property var modelData
+                    required property var row
                     required property int index
                     objectName: "lot-" + card.index
                     width: list.width
@@ -99,12 +99,12 @@ Page {
                             implicitWidth: 40
                             implicitHeight: 40
                             radius: 20
-                            color: Theme.alpha(card.modelData.colour, 0.2)
+                            color: Theme.alpha(card.row.colour, 0.2)
                             HudText {
                                 objectName: "lot-circle-" + card.index
                                 anchors.centerIn: parent
-                                text: card.modelData.circle
-                                color: card.modelData.colour
+                                text: card.row.circle
+                                color: card.row.colour
                                 font.pixelSize: 15
                                 font.weight: 800
                             }
@@ -114,14 +114,14 @@ Page {
                             spacing: 2
                             HudText {
                                 Layout.fillWidth: true
-                                text: card.modelData.title
+                                text: card.row.title
                                 color: Theme.onSurface
                                 font: Theme.bodyLarge
                                 wrapMode: Text.WordWrap
                             }
                             HudText {
                                 Layout.fillWidth: true
-                                text: card.modelData.subtitle
+                                text: card.row.subtitle
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                                 wrapMode: Text.WordWrap
@@ -129,8 +129,8 @@ Page {
                         }
                         HudText {
                             objectName: "lot-days-" + card.index
-                            text: card.modelData.trailing
-                            color: card.modelData.colour
+                            text: card.row.trailing
+                            color: card.row.colour
                             font.bold: true
                         }
                     }

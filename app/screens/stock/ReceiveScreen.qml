@@ -138,12 +138,12 @@ Page {
                 model: ctl.lines
                 delegate: ItemDelegate {
                     id: lineCard
-                    required property var modelData
+                    required property var row
                     required property int index
-                    objectName: lineCard.modelData.key
+                    objectName: lineCard.row.key
                     width: lineList.width
                     padding: 12
-                    Accessible.name: lineCard.modelData.name
+                    Accessible.name: lineCard.row.name
                     onClicked: ctl.editLine(lineCard.index)
                     background: Rectangle {
                         radius: Theme.cardRadius
@@ -157,7 +157,7 @@ Page {
                             spacing: 2
                             HudText {
                                 Layout.fillWidth: true
-                                text: lineCard.modelData.name
+                                text: lineCard.row.name
                                 color: Theme.onSurface
                                 font.bold: true
                                 font.pixelSize: 15
@@ -165,15 +165,15 @@ Page {
                             }
                             HudText {
                                 Layout.fillWidth: true
-                                text: lineCard.modelData.subtitle
+                                text: lineCard.row.subtitle
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                                 wrapMode: Text.WordWrap
                             }
                         }
                         HudText {
-                            objectName: "recv-qty-" + lineCard.modelData.productId
-                            text: lineCard.modelData.qtyText
+                            objectName: "recv-qty-" + lineCard.row.productId
+                            text: lineCard.row.qtyText
                             color: Theme.onSurface
                             font.pixelSize: 18
                             font.weight: 800
@@ -210,7 +210,7 @@ Page {
                         wrapMode: Text.WordWrap
                     }
                     HudText {
-                        visible: ctl.recent.length > 0
+                        visible: ctl.recent.count > 0
                         Layout.topMargin: 16
                         text: qsTr("Recent receipts from this app")
                         color: Theme.onSurface
@@ -220,12 +220,8 @@ Page {
                         id: recentColumn
                         Layout.fillWidth: true
                         spacing: 8
-                        RowsModel {
-                            id: recentRows
-                            values: ctl.recent
-                        }
                         Repeater {
-                            model: recentRows
+                            model: ctl.recent
                             delegate: RowLayout {
                                 id: receipt
                                 required property var row

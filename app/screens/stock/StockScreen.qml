@@ -58,13 +58,8 @@ Item {
                 id: tilesColumn
                 Layout.fillWidth: true
                 spacing: 8
-                RowsModel {
-                    id: tilesRows
-                    keyField: "key"
-                    values: ctl.tiles
-                }
                 Repeater {
-                    model: tilesRows
+                    model: ctl.tiles
                     delegate: ItemDelegate {
                         id: tile
                         required property var row
@@ -157,13 +152,8 @@ Item {
                 id: jobsColumn
                 Layout.fillWidth: true
                 spacing: 8
-                RowsModel {
-                    id: jobsRows
-                    keyField: "key"
-                    values: ctl.jobs
-                }
                 Repeater {
-                    model: jobsRows
+                    model: ctl.jobs
                     delegate: Rectangle {
                         id: card
                         required property var row

@@ -89,7 +89,7 @@ HudDialog {
         }
         HudText {
             objectName: "recv-supplier-none"
-            visible: !ctl.loading && ctl.error === "" && ctl.results.length === 0
+            visible: !ctl.loading && ctl.error === "" && ctl.results.count === 0
             Layout.fillWidth: true
             text: ctl.noneText
             color: Theme.onSurfaceVariant
@@ -104,26 +104,26 @@ HudDialog {
             clip: true
             model: ctl.results
             delegate: ItemDelegate {
-                id: row
-                required property var modelData
+                id: hit
+                required property var row
                 required property int index
-                objectName: "recv-supplier-row-" + row.index
+                objectName: "recv-supplier-row-" + hit.index
                 width: ListView.view.width
-                Accessible.name: row.modelData.name
-                onClicked: dialog.finish(ctl.supplierAt(row.index))
+                Accessible.name: hit.row.name
+                onClicked: dialog.finish(ctl.supplierAt(hit.index))
                 contentItem: ColumnLayout {
                     spacing: 2
                     HudText {
                         Layout.fillWidth: true
-                        text: row.modelData.name
+                        text: hit.row.name
                         color: Theme.onSurface
                         font: Theme.bodyLarge
                         elide: Text.ElideRight
                     }
                     HudText {
-                        visible: row.modelData.contact !== ""
+                        visible: hit.row.contact !== ""
                         Layout.fillWidth: true
-                        text: row.modelData.contact
+                        text: hit.row.contact
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                         elide: Text.ElideRight

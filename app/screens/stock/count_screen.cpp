@@ -81,6 +81,7 @@ CountScreen::CountScreen(qint64 id, Api* api, Preferences* prefs, Session* sessi
   i18n::retranslates(this, &CountScreen::changed);
   if (session)
     connect(session, &Session::changed, this, &CountScreen::changed);
+  itemsModel_.follow(this, &CountScreen::changed, [this] { return itemRows(); });
 }
 
 void CountScreen::setId(qint64 id) {

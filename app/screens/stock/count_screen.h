@@ -2,6 +2,7 @@
 
 #include "count_draft.h"
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -38,7 +39,7 @@ class CountScreen : public QObject {
   Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY changed)
   Q_PROPERTY(QVariantList filters READ filters NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-  Q_PROPERTY(QVariantList items READ itemRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* items READ itemsModel CONSTANT)
 public:
   explicit CountScreen(QObject* parent = nullptr);
   CountScreen(qint64 id, Api* api, Preferences* prefs, Session* session, QObject* parent = nullptr);
@@ -91,6 +92,7 @@ public:
   void setQuery(const QString& query);
   // The visible items: [{productId, key, name, subtitle, tone ("amber", "red" or ""), trailing, pending, tappable}].
   QVariantList itemRows() const;
+  RowsModel* itemsModel() { return &itemsModel_; }
   QList<QJsonObject> visibleItems() const;
 
   // For the view.
@@ -128,6 +130,9 @@ private:
   std::optional<QString> error_;
   quint64 loadSeq_ = 0;
   ViewQuestion confirm_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel itemsModel_{this};
 };
 
 namespace count_screen {

@@ -25,6 +25,7 @@ CountsScreen::CountsScreen(QObject* parent)
 
 CountsScreen::CountsScreen(Api* api, QObject* parent) : QObject(parent), api_(api) {
   i18n::retranslates(this, &CountsScreen::changed);
+  countsModel_.follow(this, &CountsScreen::changed, [this] { return countRows(); });
 }
 
 QVariantList CountsScreen::countRows() const {

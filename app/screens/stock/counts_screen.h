@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -21,7 +22,7 @@ class CountsScreen : public QObject {
   QML_NAMED_ELEMENT(CountsScreenController)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(QString error READ errorText NOTIFY changed)
-  Q_PROPERTY(QVariantList counts READ countRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* counts READ countsModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
 public:
@@ -42,6 +43,7 @@ public:
   QString errorText() const { return counts_ ? QString() : error_.value_or(QString()); }
   // [{id, applied, title, subtitle}]
   QVariantList countRows() const;
+  RowsModel* countsModel() { return &countsModel_; }
 
   // For the view.
   Q_INVOKABLE void open() { load(); }
@@ -66,4 +68,7 @@ private:
   bool refreshing_ = false;
   quint64 seq_ = 0;
   ViewQuestion started_;  // the screen of a new count, until it closes
+
+  // The lists on screen, following the screen's changes.
+  RowsModel countsModel_{this, QStringLiteral("id")};
 };

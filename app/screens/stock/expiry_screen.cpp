@@ -31,6 +31,7 @@ ExpiryScreen::ExpiryScreen(QObject* parent)
 
 ExpiryScreen::ExpiryScreen(Api* api, QObject* parent) : QObject(parent), api_(api) {
   i18n::retranslates(this, &ExpiryScreen::changed);
+  lotsModel_.follow(this, &ExpiryScreen::changed, [this] { return lotRows(); });
 }
 
 void ExpiryScreen::setDays(int days) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -21,7 +23,7 @@ class ExpiryScreen : public QObject {
   Q_PROPERTY(QVariantList windows READ windows NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(QString error READ errorText NOTIFY changed)
-  Q_PROPERTY(QVariantList lots READ lotRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* lots READ lotsModel CONSTANT)
 public:
   explicit ExpiryScreen(QObject* parent = nullptr);
   explicit ExpiryScreen(Api* api, QObject* parent = nullptr);
@@ -43,6 +45,7 @@ public:
   QString errorText() const { return error_.value_or(QString()); }
   // [{circle, colour, title, subtitle, trailing}] in the backend's order.
   QVariantList lotRows() const;
+  RowsModel* lotsModel() { return &lotsModel_; }
 
   // The view opened the screen.
   Q_INVOKABLE void open() { load(); }
@@ -57,4 +60,7 @@ private:
   std::optional<QList<QJsonObject>> lots_;
   std::optional<QString> error_;
   quint64 seq_ = 0;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel lotsModel_{this};
 };

@@ -74,6 +74,8 @@ ReceiveScreen::ReceiveScreen(Api* api, Catalog* catalog, QObject* parent)
     : QObject(parent), api_(api), catalog_(catalog), clientUid_(bill_queue::newBillUid()) {
   i18n::retranslates(this, &ReceiveScreen::changed);
   loadRecent();
+  recentModel_.follow(this, &ReceiveScreen::changed, [this] { return recentRows(); });
+  linesModel_.follow(this, &ReceiveScreen::changed, [this] { return lineRows(); });
 }
 
 ReceiveScreen::~ReceiveScreen() = default;

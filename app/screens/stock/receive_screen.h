@@ -3,6 +3,7 @@
 #include "receive_line.h"
 #include "base/json_writer.h"
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -32,11 +33,11 @@ class ReceiveScreen : public QObject {
   Q_PROPERTY(QString supplierText READ supplierText NOTIFY changed)
   Q_PROPERTY(QString invoice READ invoice WRITE setInvoice NOTIFY invoiceChanged)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-  Q_PROPERTY(QVariantList lines READ lineRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* lines READ linesModel CONSTANT)
   Q_PROPERTY(bool hasLines READ hasLines NOTIFY changed)
   Q_PROPERTY(QString barText READ barText NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QVariantList recent READ recentRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* recent READ recentModel CONSTANT)
 public:
   using Line = std::shared_ptr<ReceiveLine>;
   static constexpr int kSearchLimit = 20;
@@ -77,10 +78,12 @@ public:
   bool hasLines() const { return !lines_.isEmpty(); }
   // [{productId, key, name, subtitle, qtyText}], newest first.
   QVariantList lineRows() const;
+  RowsModel* linesModel() { return &linesModel_; }
   // "3 items · ₹1,250.00"
   QString barText() const;
   // [{draft, first, second}]
   QVariantList recentRows() const;
+  RowsModel* recentModel() { return &recentModel_; }
 
   // For the view.
   Q_INVOKABLE void submit(const QString& text) { search(text); }
@@ -136,4 +139,8 @@ private:
   ViewQuestion productPick_;
   ViewQuestion supplierPick_;
   ViewQuestion saved_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel recentModel_{this, QString()};
+  RowsModel linesModel_{this};
 };

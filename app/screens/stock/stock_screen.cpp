@@ -37,6 +37,8 @@ StockScreen::StockScreen(QObject* parent)
 StockScreen::StockScreen(Api* api, QObject* parent) : QObject(parent), api_(api) {
   i18n::retranslates(this, &StockScreen::changed);
   i18n::retranslates(this, &StockScreen::textsChanged);
+  tilesModel_.follow(this, &StockScreen::textsChanged, [this] { return tiles(); });
+  jobsModel_.follow(this, &StockScreen::changed, [this] { return jobRows(); });
 }
 
 StockScreen::Kind StockScreen::kind(const QString& status) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -20,8 +22,8 @@ class Api;
 class StockScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(StockScreenController)
-  Q_PROPERTY(QVariantList tiles READ tiles NOTIFY textsChanged)
-  Q_PROPERTY(QVariantList jobs READ jobRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* tiles READ tilesModel CONSTANT)
+  Q_PROPERTY(RowsModel* jobs READ jobsModel CONSTANT)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(int jobCount READ jobCount NOTIFY changed)
   Q_PROPERTY(QString error READ errorText NOTIFY changed)
@@ -56,7 +58,9 @@ public:
                           const QString& key);
 
   QVariantList tiles() const;
+  RowsModel* tilesModel() { return &tilesModel_; }
   QVariantList jobRows() const;
+  RowsModel* jobsModel() { return &jobsModel_; }
   bool loaded() const { return jobs_.has_value(); }
   int jobCount() const { return jobs_ ? int(jobs_->size()) : 0; }
   QString errorText() const { return error_.value_or(QString()); }
@@ -83,4 +87,8 @@ private:
   bool started_ = false;
   bool refreshing_ = false;
   quint64 loadSeq_ = 0;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel tilesModel_{this};
+  RowsModel jobsModel_{this};
 };

@@ -26,6 +26,7 @@ SupplierDialog::SupplierDialog(Api* api, QObject* parent) : QObject(parent), api
   debounce_.setInterval(kDebounceMs);
   connect(&debounce_, &QTimer::timeout, this, &SupplierDialog::fire);
   i18n::retranslates(this, &SupplierDialog::changed);
+  resultsModel_.follow(this, &SupplierDialog::changed, [this] { return resultRows(); });
 }
 
 SupplierDialog::~SupplierDialog() = default;

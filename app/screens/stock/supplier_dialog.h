@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -22,7 +24,7 @@ class SupplierDialog : public QObject {
   QML_NAMED_ELEMENT(SupplierDialogController)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString error READ errorText NOTIFY changed)
-  Q_PROPERTY(QVariantList results READ resultRows NOTIFY changed)
+  Q_PROPERTY(RowsModel* results READ resultsModel CONSTANT)
   Q_PROPERTY(QString noneText READ noneText NOTIFY changed)
 public:
   static constexpr int kDebounceMs = 300;
@@ -43,6 +45,7 @@ public:
   QString lastQuery() const { return lastQuery_; }
   // [{name, contact}] of the rows.
   QVariantList resultRows() const;
+  RowsModel* resultsModel() { return &resultsModel_; }
   // The line shown when the last search found nobody.
   QString noneText() const;
   // The supplier of a row as the dialog's answer (a map), invalid for no row.
@@ -64,4 +67,7 @@ private:
   QString pending_;
   quint64 seq_ = 0;
   bool closed_ = false;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel resultsModel_{this};
 };

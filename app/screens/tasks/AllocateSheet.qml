@@ -95,11 +95,11 @@ BottomSheet {
                 Repeater {
                     model: view.sheet.quickDue
                     delegate: HudChip {
-                        required property var modelData
-                        objectName: modelData.key
-                        text: modelData.label
-                        checked: modelData.selected
-                        onClicked: view.sheet.dueIn(modelData.days)
+                        required property var row
+                        objectName: row.key
+                        text: row.label
+                        checked: row.selected
+                        onClicked: view.sheet.dueIn(row.days)
                     }
                 }
                 HudChip {

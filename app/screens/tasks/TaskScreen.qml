@@ -238,9 +238,9 @@ Page {
                         Repeater {
                             model: task.chips
                             delegate: TaskChip {
-                                required property var modelData
-                                text: modelData.text
-                                tone: modelData.color
+                                required property var row
+                                text: row.text
+                                tone: row.color
                             }
                         }
                     }
@@ -327,13 +327,8 @@ Page {
                         id: infoColumn
                         Layout.fillWidth: true
                         spacing: 10
-                        RowsModel {
-                            id: infoRows
-                            keyField: "key"
-                            values: task.infoRows
-                        }
                         Repeater {
-                            model: infoRows
+                            model: task.infoRows
                             delegate: RowLayout {
                                 id: infoRow
                                 required property var row
@@ -377,7 +372,7 @@ Page {
             }
             HudText {
                 objectName: "task-history-empty"
-                visible: task.history.length === 0
+                visible: task.history.count === 0
                 text: qsTr("Nothing done on it yet.")
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
@@ -386,12 +381,8 @@ Page {
                 id: historyColumn
                 Layout.fillWidth: true
                 spacing: 12
-                RowsModel {
-                    id: historyRows
-                    values: task.history
-                }
                 Repeater {
-                    model: historyRows
+                    model: task.history
                     delegate: HudCard {
                         id: entry
                         required property var row
@@ -459,16 +450,16 @@ Page {
                 id: buttons
                 model: task.actions
                 delegate: ActionButton {
-                    required property var modelData
-                    objectName: modelData.key
-                    text: modelData.label
-                    iconName: modelData.icon
-                    filledStyle: modelData.filled
-                    fill: modelData.color.a > 0 ? modelData.color : Theme.primary
-                    ink: modelData.textColor.a > 0 ? modelData.textColor
-                         : modelData.filled ? Theme.onPrimary : Theme.primary
+                    required property var row
+                    objectName: row.key
+                    text: row.label
+                    iconName: row.icon
+                    filledStyle: row.filled
+                    fill: row.color.a > 0 ? row.color : Theme.primary
+                    ink: row.textColor.a > 0 ? row.textColor
+                         : row.filled ? Theme.onPrimary : Theme.primary
                     enabled: !task.busy
-                    onClicked: task.act(modelData.action)
+                    onClicked: task.act(row.action)
                 }
             }
         }

@@ -107,7 +107,7 @@ Page {
             Flickable {
                 objectName: "wl-filters"
                 Layout.fillWidth: true
-                visible: worklist.chips.length > 0
+                visible: worklist.chips.count > 0
                 implicitHeight: chipRow.implicitHeight
                 contentWidth: chipRow.implicitWidth
                 flickableDirection: Flickable.HorizontalFlick
@@ -119,11 +119,11 @@ Page {
                     Repeater {
                         model: worklist.chips
                         delegate: HudChip {
-                            required property var modelData
-                            objectName: modelData.objectName
-                            text: modelData.label
-                            checked: modelData.selected
-                            onClicked: worklist.choose(modelData.key)
+                            required property var row
+                            objectName: row.objectName
+                            text: row.label
+                            checked: row.selected
+                            onClicked: worklist.choose(row.key)
                         }
                     }
                 }
@@ -140,13 +140,8 @@ Page {
                 id: cardsColumn
                 Layout.fillWidth: true
                 spacing: 8
-                RowsModel {
-                    id: cardsRows
-                    keyField: "key"
-                    values: worklist.cards
-                }
                 Repeater {
-                    model: cardsRows
+                    model: worklist.cards
                     delegate: ItemDelegate {
                         id: card
                         required property var row

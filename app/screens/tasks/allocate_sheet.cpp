@@ -29,6 +29,7 @@ AllocateSheet::AllocateSheet(QJsonArray people, QString assigned, std::optional<
     : QObject(parent), people_(std::move(people)), assigned_(std::move(assigned)), clock_(clock), to_(assigned_) {
   due_ = task_screen::dateOf(due);
   i18n::retranslates(this, &AllocateSheet::changed);
+  quickDueModel_.follow(this, &AllocateSheet::changed, [this] { return quickDue(); });
 }
 
 QDate AllocateSheet::today() const { return india_time::istNow(clock_).date(); }

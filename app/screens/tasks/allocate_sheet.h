@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -30,7 +31,7 @@ class AllocateSheet : public QObject {
   Q_PROPERTY(QString to READ to NOTIFY changed)
   Q_PROPERTY(bool noDue READ noDue NOTIFY changed)
   // [{days, key, label, selected}] for today, in 3 days and in 7 days.
-  Q_PROPERTY(QVariantList quickDue READ quickDue NOTIFY changed)
+  Q_PROPERTY(RowsModel* quickDue READ quickDueModel CONSTANT)
   // "Pick a date", or the chosen date as DD-MM-YYYY.
   Q_PROPERTY(QString dateChipText READ dateChipText NOTIFY changed)
   Q_PROPERTY(QString note READ note WRITE setNote NOTIFY changed)
@@ -49,6 +50,7 @@ public:
   bool noDue() const { return !due_.has_value(); }
   std::optional<QDate> due() const { return due_; }
   QVariantList quickDue() const;
+  RowsModel* quickDueModel() { return &quickDueModel_; }
   QString dateChipText() const;
   QString note() const { return note_; }
   void setNote(const QString& note);
@@ -92,4 +94,7 @@ private:
   QString note_;
   bool finished_ = false;
   ViewQuestion closed_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel quickDueModel_{this};
 };

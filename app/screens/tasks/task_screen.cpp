@@ -207,6 +207,10 @@ TaskScreen::TaskScreen(QObject* parent) : TaskScreen(nullptr, 0, parent) {
 
 TaskScreen::TaskScreen(Api* api, qint64 id, QObject* parent) : QObject(parent), api_(api), id_(id) {
   i18n::retranslates(this, &TaskScreen::updated);
+  infoRowsModel_.follow(this, &TaskScreen::updated, [this] { return infoRows(); });
+  historyModel_.follow(this, &TaskScreen::updated, [this] { return history(); });
+  chipsModel_.follow(this, &TaskScreen::updated, [this] { return chips(); });
+  actionsModel_.follow(this, &TaskScreen::updated, [this] { return actions(); });
 }
 
 TaskScreen::~TaskScreen() = default;

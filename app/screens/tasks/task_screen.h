@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/rows_model.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QDate>
@@ -91,7 +93,7 @@ class TaskScreen : public QObject {
   Q_PROPERTY(QString title READ title NOTIFY updated)
   Q_PROPERTY(QColor flagColor READ flagColor NOTIFY updated)
   // [{text, color}] in the card's order.
-  Q_PROPERTY(QVariantList chips READ chips NOTIFY updated)
+  Q_PROPERTY(RowsModel* chips READ chipsModel CONSTANT)
   Q_PROPERTY(QString detail READ detail NOTIFY updated)
   Q_PROPERTY(bool hasUrl READ hasUrl NOTIFY updated)
   // The banner: "" for none.
@@ -100,11 +102,11 @@ class TaskScreen : public QObject {
   Q_PROPERTY(QString bannerIcon READ bannerIcon NOTIFY updated)
   Q_PROPERTY(int stage READ stage NOTIFY updated)
   // [{key, icon, label, value, color}] of the rows shown; color kNone for none.
-  Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY updated)
+  Q_PROPERTY(RowsModel* infoRows READ infoRowsModel CONSTANT)
   // [{icon, color, head, sub}] in the order sent.
-  Q_PROPERTY(QVariantList history READ history NOTIFY updated)
+  Q_PROPERTY(RowsModel* history READ historyModel CONSTANT)
   // [{action, key, label, icon, filled, color, textColor}] of the bottom bar.
-  Q_PROPERTY(QVariantList actions READ actions NOTIFY updated)
+  Q_PROPERTY(RowsModel* actions READ actionsModel CONSTANT)
   // The bottom bar is there: "can" is not empty (it may hold only menu entries).
   Q_PROPERTY(bool barShown READ barShown NOTIFY updated)
   // [{action, label}] of the app-bar menu.
@@ -132,6 +134,7 @@ public:
   QString title() const;
   QColor flagColor() const;
   QVariantList chips() const;
+  RowsModel* chipsModel() { return &chipsModel_; }
   QString detail() const;
   bool hasUrl() const;
   QString bannerText() const;
@@ -139,8 +142,11 @@ public:
   QString bannerIcon() const;
   int stage() const;
   QVariantList infoRows() const;
+  RowsModel* infoRowsModel() { return &infoRowsModel_; }
   QVariantList history() const;
+  RowsModel* historyModel() { return &historyModel_; }
   QVariantList actions() const;
+  RowsModel* actionsModel() { return &actionsModel_; }
   QVariantList menu() const;
   bool barShown() const { return task_ && !task_screen::canOf(*task_).isEmpty(); }
 
@@ -196,4 +202,10 @@ private:
   int loads_ = 0;
   quint64 loadSeq_ = 0;
   quint64 appliedSeq_ = 0;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel infoRowsModel_{this};
+  RowsModel historyModel_{this, QString()};
+  RowsModel chipsModel_{this, QString()};
+  RowsModel actionsModel_{this};
 };

@@ -76,6 +76,8 @@ WorklistScreen::WorklistScreen(QObject* parent) : WorklistScreen(nullptr, parent
 
 WorklistScreen::WorklistScreen(Api* api, QObject* parent) : QObject(parent), api_(api) {
   i18n::retranslates(this, &WorklistScreen::changed);
+  cardsModel_.follow(this, &WorklistScreen::changed, [this] { return cards(); });
+  chipsModel_.follow(this, &WorklistScreen::changed, [this] { return chips(); });
 }
 
 int WorklistScreen::count(const QString& key) const {

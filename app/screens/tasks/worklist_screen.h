@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/view_question.h"
+#include "ui/rows_model.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -47,9 +48,9 @@ class WorklistScreen : public QObject {
   Q_PROPERTY(QString error READ errorText NOTIFY changed)
   Q_PROPERTY(QString filter READ filter WRITE choose NOTIFY changed)
   // [{key, objectName, label, selected}] of the chips shown; none while the list is empty.
-  Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+  Q_PROPERTY(RowsModel* chips READ chipsModel CONSTANT)
   // [{id, key, title, department, flagColor, tags: [{text, color}]}] in the chosen filter.
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  Q_PROPERTY(RowsModel* cards READ cardsModel CONSTANT)
   // Loaded, and no task in the chosen filter.
   Q_PROPERTY(bool empty READ empty NOTIFY changed)
 public:
@@ -64,7 +65,9 @@ public:
   QString errorText() const { return error_.value_or(QString()); }
   QString filter() const { return filter_; }
   QVariantList chips() const;
+  RowsModel* chipsModel() { return &chipsModel_; }
   QVariantList cards() const;
+  RowsModel* cardsModel() { return &cardsModel_; }
   bool empty() const;
   // How many loaded tasks a filter holds.
   int count(const QString& key) const;
@@ -99,4 +102,8 @@ private:
   quint64 loadSeq_ = 0;
   quint64 appliedSeq_ = 0;
   ViewQuestion taskClosed_;
+
+  // The lists on screen, following the screen's changes.
+  RowsModel cardsModel_{this};
+  RowsModel chipsModel_{this};
 };
