@@ -5,13 +5,13 @@
 #include "business_app.h"
 #include "data/money.h"
 #include "data/pending_bill.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "screens/bills/customer_return_fields.h"
 #include "screens/bills/refund_view.h"
 #include "screens/bills/return_bodies.h"
 #include "ui/snack_bar.h"
+#include "utils/json_text.h"
 
 #include <QTimer>
 
@@ -135,7 +135,7 @@ QJsonArray ReturnScreen::reasons() const { return field(preview_, "reasons").toA
 
 std::optional<QJsonObject> ReturnScreen::lineOf(const QString& key) const {
   for (const QJsonValue& v : lines())
-    if (Product::asText(v.toObject().value(QLatin1String("key"))) == key)
+    if (json_text::of(v.toObject().value(QLatin1String("key"))) == key)
       return v.toObject();
   return std::nullopt;
 }
@@ -155,7 +155,7 @@ bool ReturnScreen::reasonDamaged() const {
     return false;
   for (const QJsonValue& v : reasons()) {
     const QJsonObject r = v.toObject();
-    if (Product::asText(r.value(QLatin1String("key"))) == *reasonPick_ && r.value(QLatin1String("damaged")) == QJsonValue(true))
+    if (json_text::of(r.value(QLatin1String("key"))) == *reasonPick_ && r.value(QLatin1String("damaged")) == QJsonValue(true))
       return true;
   }
   return false;
@@ -245,7 +245,7 @@ void ReturnScreen::pickReason(const QString& key) {
   reasonPick_ = key;
   const QString condition = reasonDamaged() ? kDamaged : kGood;
   for (const QJsonValue& v : lines())
-    conditions_.insert(Product::asText(v.toObject().value(QLatin1String("key"))), condition);
+    conditions_.insert(json_text::of(v.toObject().value(QLatin1String("key"))), condition);
   changed();
 }
 

@@ -4,13 +4,13 @@
 #include "api/api_exception.h"
 #include "api/fetched.h"
 #include "business_app.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "platform/url_opener.h"
 #include "screens/staff/web_link.h"
 #include "ui/ask_dialogs.h"
 #include "ui/rows_model.h"
+#include "utils/json_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -21,13 +21,13 @@ namespace {
 
 const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
 
-QString text(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
+QString text(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
 bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 
 bool checkedOut(const QJsonObject& person) {
   const QJsonValue out = person.value(QLatin1String("out"));
-  return present(out) && !Product::asText(out).isEmpty();
+  return present(out) && !json_text::of(out).isEmpty();
 }
 
 Query dayQuery(const QDate& day) {
@@ -77,7 +77,7 @@ QString mapLabel(const QString& label, const QJsonValue& url, const QJsonValue& 
     return QString();
   QString out = i18n::t(label);
   if (present(accuracy))
-    out += QStringLiteral(" ±") + Product::asText(accuracy) + QStringLiteral(" m");
+    out += QStringLiteral(" ±") + json_text::of(accuracy) + QStringLiteral(" m");
   return out;
 }
 

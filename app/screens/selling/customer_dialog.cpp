@@ -4,6 +4,7 @@
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
+#include "utils/json_text.h"
 
 #include <QJsonArray>
 #include <QVariantMap>
@@ -15,14 +16,14 @@ QVariant toAnswer(const BillCustomer& customer) {
 }
 
 std::optional<QList<BillCustomer>> readCustomers(const QJsonObject& answer) {
-  const QJsonValue list = answer.value(QLatin1String("customers"));
-  if (!list.isArray())
+  const auto list = json_text::objectList(answer.value(QLatin1String("customers")));
+  if (!list)
     return std::nullopt;
   QList<BillCustomer> out;
-  for (const QJsonValue& entry : list.toArray()) {
-    if (!entry.isObject() || !entry.toObject().value(QLatin1String("id")).isDouble())
+  for (const QJsonObject& entry : *list) {
+    if (!entry.value(QLatin1String("id")).isDouble())
       return std::nullopt;
-    out.append(BillCustomer::fromJson(entry.toObject()));
+    out.append(BillCustomer::fromJson(entry));
   }
   return out;
 }

@@ -1,8 +1,8 @@
 #include "line_editor.h"
 
+#include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
-#include "screens/bills/bills_screen.h"
 #include "ui/ask_dialogs.h"
 
 #include <QGuiApplication>
@@ -91,7 +91,7 @@ void LineEditor::apply() {
 
 QDate LineEditor::today() {
   // The date in India, whatever the device's zone: the same day the backend counts in.
-  return money::istNow(bills_screen::appClock()).date();
+  return money::istNow(BusinessApp::runningClock()).date();
 }
 
 LineEditor::Range LineEditor::range() const {

@@ -63,19 +63,6 @@ QCoro::Task<Result> post(Api* api, QString path, OrderedJsonObject body) {
   co_return result;
 }
 
-std::optional<QList<QJsonObject>> objects(const QJsonValue& value) {
-  if (!value.isArray())
-    return std::nullopt;
-  QList<QJsonObject> out;
-  const QJsonArray list = value.toArray();
-  out.reserve(list.size());
-  for (const QJsonValue& entry : list) {
-    if (!entry.isObject())
-      return std::nullopt;
-    out.append(entry.toObject());
-  }
-  return out;
-}
 
 QString noInternet() { return i18n::t("Could not reach TALVEX — check your internet connection."); }
 

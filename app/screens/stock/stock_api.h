@@ -32,9 +32,6 @@ QCoro::Task<Result> post(Api* api, QString path, QJsonObject body);
 // The same with the body's keys sent in the order they were added.
 QCoro::Task<Result> post(Api* api, QString path, OrderedJsonObject body);
 
-// A JSON value as a list of objects; none when it is not a list or any element is no object.
-std::optional<QList<QJsonObject>> objects(const QJsonValue& value);
-
 // The text of a failed load or action: the backend's message translated, else the
 // fixed offline text.
 QString failureText(const Result& result);

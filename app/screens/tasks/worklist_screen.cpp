@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "screens/tasks/task_screen.h"
 #include "theme/theme.h"
+#include "utils/json_text.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -141,24 +142,6 @@ void WorklistScreen::choose(const QString& key) {
   Q_EMIT changed();
 }
 
-namespace {
-
-// The entries of "tasks" when it is a list of objects.
-std::optional<QList<QJsonObject>> tasksOf(const QJsonObject& answer) {
-  const QJsonValue list = answer.value(QLatin1String("tasks"));
-  if (!list.isArray())
-    return std::nullopt;
-  QList<QJsonObject> out;
-  for (const QJsonValue& v : list.toArray()) {
-    if (!v.isObject())
-      return std::nullopt;
-    out << v.toObject();
-  }
-  return out;
-}
-
-}  // namespace
-
 QCoro::Task<> WorklistScreen::load() {
   QPointer<WorklistScreen> self(this);
   const quint64 seq = ++loadSeq_;
@@ -171,7 +154,7 @@ QCoro::Task<> WorklistScreen::load() {
     if (!api)
       throw NoAnswer(QString::fromLatin1("no backend"));
     const QJsonObject answer = co_await api->get(QString::fromLatin1(task_screen::kListPath));
-    found = tasksOf(answer);
+    found = json_text::objectList(answer.value(QLatin1String("tasks")));
     if (!found)
       failure = QString::fromUtf8(task_screen::kOffline);
   } catch (const ApiException& e) {

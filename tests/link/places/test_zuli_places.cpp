@@ -6,6 +6,7 @@
 #include "platform/url_opener.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
+#include "utils/json_text.h"
 
 #include "link/places/fake_get.h"
 
@@ -144,9 +145,9 @@ private Q_SLOTS:
   }
 
   void listKeepsObjects() {
-    QCOMPARE(zuli_places::list(QJsonDocument::fromJson(R"([{"id":"a"},1,"x",null,[2],{"id":"b"}])").array()).size(), 2);
-    QVERIFY(zuli_places::list(QJsonValue(obj(R"({"id":"a"})"))).isEmpty());
-    QVERIFY(zuli_places::list(QJsonValue()).isEmpty());
+    QCOMPARE(json_text::objectEntries(QJsonDocument::fromJson(R"([{"id":"a"},1,"x",null,[2],{"id":"b"}])").array()).size(), 2);
+    QVERIFY(json_text::objectEntries(QJsonValue(obj(R"({"id":"a"})"))).isEmpty());
+    QVERIFY(json_text::objectEntries(QJsonValue()).isEmpty());
   }
 
   void picturesOnlyFromTheWeb_data() {

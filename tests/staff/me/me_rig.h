@@ -37,11 +37,11 @@ struct MeRig {
     catalog = std::make_unique<Catalog>(&device.prefs);
     queue = std::make_unique<BillQueue>(&device.prefs, &device.clock, &device.random);
     app = std::make_unique<BusinessApp>(device.platform(), api.get(), session.get(), catalog.get(), queue.get());
-    me_screen::locate = [this] { return me_screen::locateWith(&location); };
+    me_screen::locate = [this] { return checkin::locateWith(&location); };
     url_opener::setCurrent(&opener);
   }
   ~MeRig() {
-    me_screen::locate = [] { return me_screen::locateWith(location::current()); };
+    me_screen::locate = [] { return checkin::locateWith(location::current()); };
     url_opener::setCurrent(nullptr);
     QTest::qWait(20);  // let requests nobody waits for settle before the backend goes
   }

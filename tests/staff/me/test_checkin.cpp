@@ -65,7 +65,7 @@ private Q_SLOTS:
     device.afterRequest = afterRequest;
     if (!fixComes)
       device.fix.reset();
-    const QJsonObject body = QCoro::waitFor(me_screen::locateWith(&device));
+    const QJsonObject body = QCoro::waitFor(checkin::locateWith(&device));
     QCOMPARE(device.requests, requests);
     if (!located) {
       QCOMPARE(body, QJsonObject());
@@ -81,8 +81,8 @@ private Q_SLOTS:
   void locatePlatformErrorGivesNone() {
     FakeLocation device;
     device.failEnabled = true;
-    QCOMPARE(QCoro::waitFor(me_screen::locateWith(&device)), QJsonObject());
-    QCOMPARE(QCoro::waitFor(me_screen::locateWith(nullptr)), QJsonObject());
+    QCOMPARE(QCoro::waitFor(checkin::locateWith(&device)), QJsonObject());
+    QCOMPARE(QCoro::waitFor(checkin::locateWith(nullptr)), QJsonObject());
   }
 
   // The plug-in service behind the default provider.
@@ -109,7 +109,7 @@ private Q_SLOTS:
     service.granted = granted;
     service.mode = FakeGeoService::Mode(mode);
     PluginLocation location([&]() -> services::Geolocation* { return present ? &service : nullptr; });
-    const QJsonObject body = QCoro::waitFor(me_screen::locateWith(&location));
+    const QJsonObject body = QCoro::waitFor(checkin::locateWith(&location));
     if (!located) {
       QCOMPARE(body, QJsonObject());
       return;
@@ -128,7 +128,7 @@ private Q_SLOTS:
     PluginLocation location([&] { return &service; });
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(QCoro::waitFor(me_screen::locateWith(&location, 150)), QJsonObject());
+    QCOMPARE(QCoro::waitFor(checkin::locateWith(&location, 150)), QJsonObject());
     QVERIFY(timer.elapsed() >= 140);
     QVERIFY(timer.elapsed() < 5000);
     QCOMPARE(service.askedTimeoutMs, 150);
@@ -182,7 +182,7 @@ private Q_SLOTS:
   void valueTexts() {
     QFETCH(QByteArray, json);
     QFETCH(QString, text);
-    QCOMPARE(me_screen::valueText(value(json.constData()), QStringLiteral("0")), text);
+    QCOMPARE(json_text::of(value(json.constData()), QStringLiteral("0")), text);
     QCOMPARE(checkin::monthText(QJsonObject{{QStringLiteral("month_days"), value(json.constData())}}),
              text + QStringLiteral(" days checked in this month"));
   }
@@ -251,3 +251,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestCheckin)
 #include "test_checkin.moc"
+#include "utils/json_text.h"
