@@ -51,8 +51,10 @@ std::optional<double> finite(const QJsonValue& value) {
 
 std::optional<qint64> whole(const QJsonValue& value) {
   // The reader keeps integer text as a 64-bit integer; beyond 2^53 a double would round it.
-  if (const QVariant v = value.toVariant(); value.isDouble() && v.typeId() == QMetaType::LongLong)
-    return v.toLongLong();
+  if (value.isDouble()) {
+    if (const QVariant v = value.toVariant(); v.typeId() == QMetaType::LongLong)
+      return v.toLongLong();
+  }
   const std::optional<double> number = finite(value);
   if (!number)
     return std::nullopt;

@@ -119,7 +119,7 @@ QVariantList HeldScreen::cards() const {
   for (const QJsonObject& m : *messages_) {
     const std::optional<qint64> id = idOf(m);
     QVariantMap card;
-    card.insert(QStringLiteral("id"), json_text::idText(m.value(QLatin1String("id"))));
+    card.insert(QStringLiteral("id"), id ? QString::number(*id) : QString());
     card.insert(QStringLiteral("title"), messageTitle(m));
     card.insert(QStringLiteral("subtitle"), subtitle(m, clock_));
     card.insert(QStringLiteral("icon"), channelIcon(text(m, "channel")));

@@ -10,6 +10,7 @@
 #include "data/catalog.h"
 #include "data/session.h"
 #include "screens/staff/checkin.h"
+#include "screens/staff/me_screen.h"
 #include "support/fake_platform.h"
 #include "test_backend.h"
 #include "ui/snack_bar.h"

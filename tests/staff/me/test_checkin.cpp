@@ -9,6 +9,7 @@
 #include "screens/staff/me_screen.h"
 #include "screens/staff/web_link.h"
 #include "support/test_support.h"
+#include "utils/json_text.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -251,4 +252,3 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestCheckin)
 #include "test_checkin.moc"
-#include "utils/json_text.h"
