@@ -1,8 +1,8 @@
 #include "data/cart.h"
 
+#include "base/json_text.h"
 #include "data/cart_lines_model.h"
 #include "data/money.h"
-#include "utils/json_text.h"
 
 #include <algorithm>
 #include <cmath>

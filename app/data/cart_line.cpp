@@ -1,8 +1,8 @@
 #include "data/cart_line.h"
 
+#include "base/json_text.h"
 #include "data/cart.h"
 #include "data/money.h"
-#include "utils/json_text.h"
 
 #include <QJsonArray>
 

@@ -1,9 +1,9 @@
 #include "data/session.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
-#include "utils/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,7 @@
 #include "link/zuli_content.h"
 
+#include "base/json_scan.h"
+#include "base/json_text.h"
 #include "link/apps/zuli_apps.h"
 #include "link/zuli_build.h"
 #include "link/zuli_hookup.h"
@@ -7,8 +9,6 @@
 #include "link/zuli_run.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
-#include "utils/json_scan.h"
-#include "utils/json_text.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "queue_rig.h"
 
 #include "platform/secure_random.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // The scan finds the pieces of JSON text as they were written.
-#include "utils/json_scan.h"
+#include "base/json_scan.h"
 
 #include <QTest>
 

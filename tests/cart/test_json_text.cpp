@@ -2,7 +2,7 @@
 // without decimals within the 64-bit range, any other the shortest text that reads
 // back the same), integers the reader kept whole written exactly, and a number that
 // is not finite treated as no number.
-#include "utils/json_text.h"
+#include "base/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

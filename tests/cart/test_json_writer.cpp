@@ -1,7 +1,7 @@
 // The order-preserving JSON writer: keys in the order added, every finite scalar
 // written exactly as QJsonDocument writes it, decimals with their ".0", and no
 // number that is not finite written at all.
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>

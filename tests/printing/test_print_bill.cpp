@@ -4,7 +4,7 @@
 #include "print_test_app.h"
 #include "screens/selling/bill_done_screen.h"
 #include "screens/bills/bill_view.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 #include "utils/printer.h"
 
 #include "../receipt/receipt_test_util.h"

@@ -2,7 +2,7 @@
 
 #include "link/zuli_http.h"
 #include "link/zuli_run.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 namespace {
 

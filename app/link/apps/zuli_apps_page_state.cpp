@@ -1,6 +1,5 @@
 #include "link/apps/zuli_apps_page_state.h"
 
-#include "business_app.h"
 #include "i18n/i18n.h"
 #include "link/apps/zuli_app_links.h"
 #include "link/apps/zuli_apps_page.h"
@@ -8,6 +7,8 @@
 #include "link/apps/zuli_profile.h"
 #include "link/apps/zuli_registry.h"
 #include "platform/app_lifecycle.h"
+#include "platform/platform.h"
+#include "platform/running_app.h"
 #include "ui/snack_bar.h"
 
 namespace {
@@ -15,8 +16,8 @@ namespace {
 const QString kSelf = QStringLiteral("business");
 
 AppLifecycle* appLifecycle() {
-  BusinessApp* app = BusinessApp::instance();
-  return app ? app->platform().lifecycle : nullptr;
+  const Platform* platform = running_app::platform();
+  return platform ? platform->lifecycle : nullptr;
 }
 
 QVariantMap updateRow(const std::optional<ZuliApp>& app, const QString& key, const QString& title,

@@ -1,8 +1,8 @@
 #include "link/apps/zuli_profile.h"
 
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "link/apps/zuli_apps.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
 
 #include <QDateTime>
 #include <QDir>

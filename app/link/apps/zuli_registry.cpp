@@ -1,5 +1,6 @@
 #include "link/apps/zuli_registry.h"
 
+#include "base/json_text.h"
 #include "link/apps/zuli_apps.h"
 #include "link/zuli_content.h"
 #include "link/zuli_hookup.h"
@@ -7,7 +8,6 @@
 #include "link/zuli_run.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
-#include "utils/json_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "link/brand/zuli_brand.h"
 
+#include "base/json_text.h"
 #include "platform/preferences.h"
-#include "utils/json_text.h"
 
 #include <QJsonDocument>
 #include <QPointer>

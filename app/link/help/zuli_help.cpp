@@ -1,9 +1,9 @@
 #include "link/help/zuli_help.h"
 
+#include "base/json_text.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_http.h"
 #include "platform/preferences.h"
-#include "utils/json_text.h"
 
 #include <QJsonDocument>
 

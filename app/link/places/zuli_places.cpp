@@ -1,10 +1,10 @@
 #include "link/places/zuli_places.h"
 
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/url_opener.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

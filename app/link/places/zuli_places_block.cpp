@@ -1,7 +1,7 @@
 #include "link/places/zuli_places_block.h"
 
+#include "base/json_text.h"
 #include "link/places/zuli_places.h"
-#include "utils/json_text.h"
 
 void ZuliPlacesEntries::setEntries(QList<Entry> entries) {
   if (!entries_.isEmpty()) {

@@ -1,13 +1,13 @@
 #include "screens/bills/bill_view.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
-#include "utils/json_text.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 
 #include <QJsonArray>
 

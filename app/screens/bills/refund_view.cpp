@@ -1,9 +1,9 @@
 #include "screens/bills/refund_view.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "screens/bills/return_screen.h"
-#include "utils/json_text.h"
 
 #include <QFile>
 #include <QJsonArray>

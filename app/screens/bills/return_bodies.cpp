@@ -1,6 +1,6 @@
 #include "screens/bills/return_bodies.h"
 
-#include "utils/json_text.h"
+#include "base/json_text.h"
 
 #include <QJsonObject>
 #include <QUrl>

@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/fetched.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/pending_bill.h"
@@ -11,7 +12,6 @@
 #include "screens/bills/refund_view.h"
 #include "screens/bills/return_bodies.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
 
 #include <QTimer>
 

@@ -1,12 +1,12 @@
 // The customer return's texts and rows, as its view shows them.
 #include "screens/bills/return_screen.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
 #include "screens/bills/customer_return_fields.h"
 #include "screens/bills/refund_view.h"
-#include "utils/json_text.h"
 
 #include <QDateTime>
 

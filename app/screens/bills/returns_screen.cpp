@@ -2,16 +2,16 @@
 
 #include "api/api.h"
 #include "api/fetched.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
-#include "screens/bills/return_screen.h"
 #include "screens/bills/refund_view.h"
+#include "screens/bills/return_screen.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
 
 #include <QDateTime>
 #include <QJsonArray>

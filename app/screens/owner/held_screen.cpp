@@ -3,13 +3,13 @@
 #include "api/api.h"
 #include "api/api_exception.h"
 #include "api/fetched.h"
+#include "base/json_text.h"
 #include "business_app.h"
-#include "data/money.h"
+#include "data/india_time.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
 #include "ui/rows_model.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -47,7 +47,7 @@ QJsonObject bulkBody(const QString& action, bool all, const QList<qint64>& ids) 
 QString subtitle(const QJsonObject& message, const Clock* clock) {
   const QJsonValue at = message.value(QLatin1String("at"));
   // One reading of the moment gives both the time and the day.
-  const QDateTime moment = at.isString() ? money::momentOf(at.toString()).value_or(QDateTime()) : QDateTime();
+  const QDateTime moment = at.isString() ? india_time::momentOf(at.toString()).value_or(QDateTime()) : QDateTime();
   return text(message, "to") + QStringLiteral(" · ") + bills_screen::hm(moment) + QLatin1Char(' ') +
          bills_screen::dayLabel(moment, clock);
 }

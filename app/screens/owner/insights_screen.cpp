@@ -3,13 +3,13 @@
 #include "api/api.h"
 #include "api/api_exception.h"
 #include "api/path_segment.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "screens/staff/me_screen.h"
 #include "screens/staff/web_link.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
 
 #include <QJsonArray>
 #include <QLocale>

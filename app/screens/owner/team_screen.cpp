@@ -3,6 +3,7 @@
 #include "api/api.h"
 #include "api/api_exception.h"
 #include "api/fetched.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
@@ -10,7 +11,6 @@
 #include "screens/staff/web_link.h"
 #include "ui/ask_dialogs.h"
 #include "ui/rows_model.h"
-#include "utils/json_text.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "bill_done_screen.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
-#include "utils/json_text.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 
 #include <QPointer>
 

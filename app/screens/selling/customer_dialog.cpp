@@ -1,10 +1,10 @@
 #include "customer_dialog.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
-#include "utils/json_text.h"
 
 #include <QJsonArray>
 #include <QVariantMap>

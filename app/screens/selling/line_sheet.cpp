@@ -1,10 +1,10 @@
 #include "line_sheet.h"
 
+#include "base/json_text.h"
 #include "data/catalog.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "ui/ask_dialogs.h"
-#include "utils/json_text.h"
 
 #include <QVariantMap>
 

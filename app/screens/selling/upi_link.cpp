@@ -1,7 +1,7 @@
 #include "upi_link.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
-#include "utils/json_text.h"
 
 #include <QJsonObject>
 #include <QUrl>

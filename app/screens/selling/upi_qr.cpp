@@ -1,10 +1,10 @@
 #include "upi_qr.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "upi_link.h"
-#include "utils/json_text.h"
 
 #include <QJsonObject>
 #include <QPainter>

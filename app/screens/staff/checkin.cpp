@@ -1,11 +1,11 @@
 #include "screens/staff/checkin.h"
 
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "i18n/i18n.h"
 #include "platform/location.h"
 #include "screens/bills/bills_screen.h"
 #include "screens/staff/me_screen.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
 
 namespace checkin {
 

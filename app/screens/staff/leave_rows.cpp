@@ -3,14 +3,14 @@
 #include "api/api.h"
 #include "api/api_exception.h"
 #include "api/path_segment.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "screens/staff/leave_sheet.h"
 #include "screens/staff/me_screen.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>

@@ -1,6 +1,8 @@
 #include "screens/staff/me_screen.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
@@ -12,8 +14,6 @@
 #include "screens/staff/checkin.h"
 #include "screens/staff/web_link.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
 
 #include <QFile>
 #include <QHash>

@@ -2,11 +2,11 @@
 
 #include "api/api.h"
 #include "api/api_exception.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "screens/staff/me_screen.h"
-#include "utils/json_text.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #include "count_draft.h"
 
 #include "data/money.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

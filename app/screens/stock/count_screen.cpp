@@ -1,6 +1,7 @@
 #include "count_screen.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/session.h"
@@ -9,7 +10,6 @@
 #include "stock_api.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
 
 #include <QJsonArray>
 #include <QSet>

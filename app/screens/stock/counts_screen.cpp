@@ -1,13 +1,13 @@
 #include "counts_screen.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "business_app.h"
+#include "count_screen.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
-#include "count_screen.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
 
 #include <QPointer>
 #include <QVariantMap>

@@ -1,11 +1,11 @@
 #include "expiry_screen.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
-#include "utils/json_text.h"
 
 #include <QColor>
 #include <QPointer>

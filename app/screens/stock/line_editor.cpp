@@ -1,6 +1,7 @@
 #include "line_editor.h"
 
 #include "business_app.h"
+#include "data/india_time.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "ui/ask_dialogs.h"
@@ -91,7 +92,7 @@ void LineEditor::apply() {
 
 QDate LineEditor::today() {
   // The date in India, whatever the device's zone: the same day the backend counts in.
-  return money::istNow(BusinessApp::runningClock()).date();
+  return india_time::istNow(BusinessApp::runningClock()).date();
 }
 
 LineEditor::Range LineEditor::range() const {

@@ -1,6 +1,7 @@
 #include "receive_screen.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
@@ -9,7 +10,6 @@
 #include "i18n/i18n.h"
 #include "line_editor.h"
 #include "stock_api.h"
-#include "utils/json_text.h"
 
 #include <QJSValue>
 #include <QJsonArray>

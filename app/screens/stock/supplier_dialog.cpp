@@ -1,10 +1,10 @@
 #include "supplier_dialog.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
-#include "utils/json_text.h"
 
 #include <QPointer>
 #include <QVariantMap>

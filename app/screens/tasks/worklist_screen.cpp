@@ -1,12 +1,12 @@
 #include "worklist_screen.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "screens/tasks/task_screen.h"
 #include "theme/theme.h"
-#include "utils/json_text.h"
 
 #include <QJsonArray>
 #include <QPointer>

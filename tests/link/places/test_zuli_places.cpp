@@ -1,12 +1,12 @@
 // The placements: reading placement objects, the list of the run, closing for the
 // day, links, and what a host shows.
 #include "link/places/zuli_places.h"
+#include "base/json_text.h"
 #include "link/places/zuli_places_block.h"
 #include "link/places/zuli_places_model.h"
 #include "platform/url_opener.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
-#include "utils/json_text.h"
 
 #include "link/places/fake_get.h"
 

@@ -2,6 +2,7 @@
 // service), the check panel's texts, the tool icons and which web links open.
 #include "me_fakes.h"
 
+#include "base/json_text.h"
 #include "i18n/i18n.h"
 #include "platform/location_plugin.h"
 #include "platform/url_opener_plugin.h"
@@ -9,7 +10,6 @@
 #include "screens/staff/me_screen.h"
 #include "screens/staff/web_link.h"
 #include "support/test_support.h"
-#include "utils/json_text.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

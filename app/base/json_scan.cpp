@@ -1,4 +1,4 @@
-#include "utils/json_scan.h"
+#include "base/json_scan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonDocument>
 #include <QLocale>

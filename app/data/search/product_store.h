@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/product_record.h"
-#include "utils/huge_pages.h"
+#include "base/huge_pages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

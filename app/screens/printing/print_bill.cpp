@@ -1,11 +1,11 @@
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 
 #include "api/api.h"
+#include "base/json_text.h"
 #include "i18n/i18n.h"
 #include "platform/running_app.h"
 #include "services.h"
 #include "ui/snack_bar.h"
-#include "utils/json_text.h"
 #include "utils/printer.h"
 
 #include <QDir>

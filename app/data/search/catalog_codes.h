@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/product_store.h"
+#include "data/search/product_store.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "data/product_list_split.h"
+#include "data/search/product_list_split.h"
 
-#include "utils/on_pool.h"
+#include "data/search/on_pool.h"
 
 #include <algorithm>
 #include <bit>

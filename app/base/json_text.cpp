@@ -1,4 +1,4 @@
-#include "utils/json_text.h"
+#include "base/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "data/catalog_codes.h"
+#include "data/search/catalog_codes.h"
 
 #include <QHashFunctions>
 

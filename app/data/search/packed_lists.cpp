@@ -1,7 +1,7 @@
-#include "data/packed_lists.h"
+#include "data/search/packed_lists.h"
 
-#include "utils/huge_pages.h"
-#include "utils/on_pool.h"
+#include "base/huge_pages.h"
+#include "data/search/on_pool.h"
 
 #include <algorithm>
 #include <cstring>

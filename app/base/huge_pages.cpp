@@ -1,4 +1,4 @@
-#include "utils/huge_pages.h"
+#include "base/huge_pages.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/on_pool.h"
+#include "data/search/on_pool.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "utils/on_pool.h"
+#include "data/search/on_pool.h"
 
 #include <QThread>
 #include <QThreadPool>

@@ -1,12 +1,12 @@
 // Building the search index: products numbered in name order, their haystacks,
 // the name ranges, the exact codes and the packed gram lists.
-#include "data/catalog_index.h"
+#include "data/search/catalog_index.h"
 
-#include "data/catalog_grams.h"
-#include "data/utf8_order.h"
-#include "utils/huge_pages.h"
-#include "utils/on_pool.h"
-#include "utils/parallel_sort.h"
+#include "data/search/catalog_grams.h"
+#include "data/search/utf8_order.h"
+#include "base/huge_pages.h"
+#include "data/search/on_pool.h"
+#include "data/search/parallel_sort.h"
 
 #include <QString>
 #include <QtConcurrent>

@@ -1,7 +1,7 @@
-#include "data/catalog_index.h"
+#include "data/search/catalog_index.h"
 
-#include "data/catalog_grams.h"
-#include "data/utf8_order.h"
+#include "data/search/catalog_grams.h"
+#include "data/search/utf8_order.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "data/catalog_file.h"
+#include "data/search/catalog_file.h"
 
-#include "data/product_list_split.h"
+#include "data/search/product_list_split.h"
 
-#include "utils/json_writer.h"
-#include "utils/on_pool.h"
+#include "base/json_writer.h"
+#include "data/search/on_pool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

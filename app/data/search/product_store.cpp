@@ -1,8 +1,8 @@
-#include "data/product_store.h"
+#include "data/search/product_store.h"
 
-#include "data/utf8_order.h"
-#include "utils/huge_pages.h"
-#include "utils/json_writer.h"
+#include "data/search/utf8_order.h"
+#include "base/huge_pages.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QLocale>

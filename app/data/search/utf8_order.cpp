@@ -1,4 +1,4 @@
-#include "data/utf8_order.h"
+#include "data/search/utf8_order.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "utils/huge_pages.h"
+#include "base/huge_pages.h"
 
 // Sorted lists of numbers, one per key, packed as variable-length gaps. A long
 // list carries a skip entry every kSkipEvery numbers so a cursor can jump ahead.

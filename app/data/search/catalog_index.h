@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/packed_lists.h"
-#include "data/product_store.h"
-#include "utils/huge_pages.h"
+#include "data/search/packed_lists.h"
+#include "data/search/product_store.h"
+#include "base/huge_pages.h"
 
 #include <QByteArray>
 #include <QList>
