@@ -69,13 +69,13 @@ QString idText(const QJsonValue& value) {
   if (value.isString())
     return idFromText(value.toString()) ? value.toString() : QString();
   const std::optional<qint64> id = whole(value);
-  return id ? QString::number(*id) : QString();
+  return id && *id >= 0 ? QString::number(*id) : QString();
 }
 
 std::optional<qint64> idFromText(const QString& text) {
   bool ok = false;
   const qint64 id = text.toLongLong(&ok);
-  if (!ok || QString::number(id) != text)
+  if (!ok || id < 0 || QString::number(id) != text)
     return std::nullopt;
   return id;
 }

@@ -34,13 +34,13 @@ std::optional<double> finite(const QJsonValue& value);
 std::optional<qint64> whole(const QJsonValue& value);
 
 // An id from outside as the text that goes back into a request: a whole number (as
-// whole() reads it) as its exact digits, a text that idFromText() takes as it stands;
-// empty for anything else.
+// whole() reads it) that is not negative as its exact digits, a text that idFromText()
+// takes as it stands; empty for anything else.
 QString idText(const QJsonValue& value);
 
-// An id handed back as text: the exact decimal digits of a 64-bit whole number
-// ("-" allowed, no sign "+", no leading zeros, no spaces); none for anything else,
-// the empty text, "." and ".." included.
+// An id handed back as text: the exact decimal digits of a 64-bit whole number that
+// is not negative (no sign, no leading zeros, no spaces); none for anything else, the
+// empty text, "." and ".." included.
 std::optional<qint64> idFromText(const QString& text);
 
 // Bytes from outside as UTF-8 text; none when any sequence is malformed.

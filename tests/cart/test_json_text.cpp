@@ -123,7 +123,9 @@ private slots:
     QTest::newRow("number") << parsed("412") << "412";
     QTest::newRow("beyond 2^53") << parsed("9007199254740993") << "9007199254740993";
     QTest::newRow("digits as text") << parsed(R"("412")") << "412";
-    QTest::newRow("negative") << parsed("-7") << "-7";
+    QTest::newRow("zero") << parsed("0") << "0";
+    QTest::newRow("negative") << parsed("-7") << "";
+    QTest::newRow("negative text") << parsed(R"("-7")") << "";
     QTest::newRow("fraction cut") << parsed("412.9") << "412";
     QTest::newRow("leading zero text") << parsed(R"("0412")") << "";
     QTest::newRow("signed text") << parsed(R"("+412")") << "";
