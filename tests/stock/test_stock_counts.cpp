@@ -6,6 +6,7 @@
 #include "screens/stock/count_screen.h"
 #include "screens/stock/counts_screen.h"
 #include "stock_rig.h"
+#include "support/snack_log.h"
 #include "ui/ask_dialogs.h"
 
 #include <QTemporaryDir>
