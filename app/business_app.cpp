@@ -65,6 +65,8 @@ BusinessApp::~BusinessApp() {
 
 BusinessApp* BusinessApp::instance() { return g_instance; }
 
+const Clock* BusinessApp::runningClock() { return g_instance ? g_instance->platform_.clock : nullptr; }
+
 BusinessApp* BusinessApp::create(QQmlEngine*, QJSEngine*) {
   QQmlEngine::setObjectOwnership(g_instance, QQmlEngine::CppOwnership);
   return g_instance;

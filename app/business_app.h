@@ -36,6 +36,8 @@ public:
   ~BusinessApp() override;
 
   static BusinessApp* instance();
+  // The running app's clock; none while no app runs (the system's clock then).
+  static const Clock* runningClock();
   static BusinessApp* create(QQmlEngine*, QJSEngine*);
 
   const Platform& platform() const { return platform_; }

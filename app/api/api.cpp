@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QStringDecoder>
 
 #include <memory>
 #include <optional>
@@ -44,17 +43,6 @@ QString formDecode(QByteArray part) {
   return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
 }
 
-// The body as a JSON object: none for malformed UTF-8, JSON that does not parse, or anything but an object.
-std::optional<QJsonObject> objectOf(const QByteArray& body) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(body);
-  if (utf8.hasError())
-    return std::nullopt;
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-  if (!doc.isObject())
-    return std::nullopt;
-  return doc.object();
-}
 
 int defaultPort(const QUrl& url) {
   return url.port(url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1);
@@ -168,7 +156,7 @@ QCoro::Task<QJsonObject> Api::finish(QNetworkReply* reply, bool strict) {
     // object tells nothing about whether the request was done.
     if (code < 200 || code > 299)
       throw BadAnswer(QString::fromUtf8("status %1 is not an answer").arg(code));
-    if (!objectOf(body))
+    if (!json_text::objectOf(body))
       throw BadAnswer(QString::fromUtf8("the answer is not a JSON object"));
   }
   co_return decode(code, body);
@@ -182,7 +170,7 @@ bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 
 QJsonObject Api::decode(int status, const QByteArray& body) {
   // Malformed UTF-8, JSON that does not parse, or anything but an object: {}.
-  const QJsonObject answer = objectOf(body).value_or(QJsonObject());
+  const QJsonObject answer = json_text::objectOf(body).value_or(QJsonObject());
   if (status < 400)
     return answer;
 

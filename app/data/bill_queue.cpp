@@ -428,11 +428,15 @@ QCoro::Task<> BillQueue::drop(PendingBill bill) {
     Q_EMIT changed();
 }
 
+void BillQueue::sendInBackground(Api* api, const QString& scope) {
+  auto pass = runPass(this, api, scope);  // runs on by itself
+}
+
 void BillQueue::startAuto(Api* api, std::function<QString()> scopeOf) {
   timer_.reset();
   timer_ = clock_->every(kAutoIntervalMs, [this, api, scopeOf = std::move(scopeOf)] {
     if (waitingFor(scopeOf()) > 0)
-      auto pass = runPass(this, api, scopeOf());  // runs on by itself
+      sendInBackground(api, scopeOf());
   });
 }
 

@@ -62,6 +62,8 @@ public:
   QCoro::Task<SendResult> send(Api* api, PendingBill bill);
   // One sending pass over the waiting bills of a scope; 0 at once while another pass runs.
   QCoro::Task<int> sendAll(Api* api, QString scope);
+  // Starts a sending pass nobody waits for; its failures end with it.
+  void sendInBackground(Api* api, const QString& scope);
   // Sets the bill back to waiting and posts it.
   QCoro::Task<SendResult> retry(Api* api, PendingBill bill);
   QCoro::Task<> drop(PendingBill bill);

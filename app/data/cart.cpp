@@ -1,5 +1,6 @@
 #include "data/cart.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
 
 #include <algorithm>
@@ -7,9 +8,9 @@
 
 BillCustomer BillCustomer::fromJson(const QJsonObject& json) {
   BillCustomer c;
-  c.id = Product::asWhole(json.value(QLatin1String("id"))).value_or(0);
-  c.name = Product::asText(json.value(QLatin1String("name")));
-  c.phone = Product::asText(json.value(QLatin1String("phone")));
+  c.id = json_text::whole(json.value(QLatin1String("id"))).value_or(0);
+  c.name = json_text::of(json.value(QLatin1String("name")));
+  c.phone = json_text::of(json.value(QLatin1String("phone")));
   c.due = money::toD(json.value(QLatin1String("due")));
   c.creditLimit = money::toD(json.value(QLatin1String("credit_limit")));
   return c;

@@ -1,5 +1,6 @@
 #include "data/cart_line.h"
 
+#include "base/json_text.h"
 #include "data/cart.h"
 #include "data/money.h"
 
@@ -24,7 +25,7 @@ double discountOf(double basePrice, double pct, double amt) {
 
 // The per-unit discount of one sale rule at this quantity and base price.
 double ruleDiscountOf(const QJsonObject& rule, double qty, double basePrice) {
-  const QString type = Product::asText(rule.value(QLatin1String("type")));
+  const QString type = json_text::of(rule.value(QLatin1String("type")));
   if (type == QLatin1String("qty_slab")) {
     const QJsonArray slabs = rule.value(QLatin1String("slabs")).toArray();
     for (const QJsonValue& s : slabs) {

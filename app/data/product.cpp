@@ -1,20 +1,12 @@
 #include "data/product.h"
 
-#include "data/money.h"
 #include "base/json_text.h"
+#include "data/money.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 
 #include <utility>
-
-QString Product::asText(const QJsonValue& value) { return json_text::of(value); }
-
-std::optional<qint64> Product::asWhole(const QJsonValue& value) {
-  if (!value.isDouble())
-    return std::nullopt;
-  return money::whole(value);
-}
 
 const QJsonObject& Product::json() const {
   if (!record_.isNull()) {
@@ -34,11 +26,11 @@ QJsonValue Product::value(QLatin1String key) const {
 }
 
 qint64 Product::id() const {
-  return asWhole(value(QLatin1String("id"))).value_or(0);
+  return json_text::whole(value(QLatin1String("id"))).value_or(0);
 }
 
 QString Product::text(QLatin1String key) const {
-  return asText(value(key));
+  return json_text::of(value(key));
 }
 
 double Product::number(QLatin1String key) const {
@@ -61,21 +53,12 @@ std::optional<QString> Product::expiryStatus() const {
 }
 
 std::optional<int> Product::expiryDays() const {
-  const auto whole = asWhole(value(QLatin1String("expiry_days")));
+  const auto whole = json_text::whole(value(QLatin1String("expiry_days")));
   if (!whole || *whole > std::numeric_limits<int>::max() || *whole < std::numeric_limits<int>::min())
     return std::nullopt;
   return int(*whole);
 }
 
 QList<QJsonObject> Product::list(QLatin1String key) const {
-  QList<QJsonObject> out;
-  const QJsonValue v = value(key);
-  if (!v.isArray())
-    return out;
-  const QJsonArray array = v.toArray();
-  out.reserve(array.size());
-  for (const QJsonValue& item : array)
-    if (item.isObject())
-      out.append(item.toObject());
-  return out;
+  return json_text::objectEntries(value(key));
 }

@@ -50,11 +50,6 @@ public:
   QString text(QLatin1String key) const;
   double number(QLatin1String key) const;
 
-  // A JSON value as text, the way the getters read it (json_text::of).
-  static QString asText(const QJsonValue& value);
-  // A JSON number as a whole number (money::whole); none for anything else, a numeric text too.
-  static std::optional<qint64> asWhole(const QJsonValue& value);
-
 private:
   mutable QJsonObject json_;
   mutable ProductRecord record_;  // null once the object is made

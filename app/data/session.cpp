@@ -1,9 +1,10 @@
 #include "data/session.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
-#include "base/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,7 @@
 #include "link/zuli_content.h"
 
+#include "base/json_scan.h"
+#include "base/json_text.h"
 #include "link/apps/zuli_apps.h"
 #include "link/zuli_build.h"
 #include "link/zuli_hookup.h"
@@ -7,8 +9,6 @@
 #include "link/zuli_run.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
-#include "base/json_scan.h"
-#include "base/json_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -50,15 +49,6 @@ QString memberName(const QByteArray& member) {
     end += member[end] == '\\' ? 2 : 1;
   const QJsonDocument key = QJsonDocument::fromJson('[' + member.left(end + 1) + ']');
   return key.array().at(0).toString();
-}
-
-// Strict UTF-8: a malformed sequence gives none.
-std::optional<QString> utf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError())
-    return std::nullopt;
-  return text;
 }
 
 // Any JSON value, scalars included, proves the file whole.
@@ -97,13 +87,8 @@ QCoro::Task<int> runOnce(std::shared_ptr<ZuliShared<int>> run) {
 
 }  // namespace
 
-void ContentVersion::raise() {
-  ++value_;
-  Q_EMIT changed(value_);
-}
-
-ContentVersion& zuliContentVersion() {
-  static ContentVersion version;
+ZuliVersion& zuliContentVersion() {
+  static ZuliVersion version;
   return version;
 }
 
@@ -210,7 +195,7 @@ QCoro::Task<int> refresh(ZuliHttp* client) {
       co_await client->get(kFolder + QStringLiteral("manifest.json?t=") + QString::number(minutes), kManifestLimitMs);
   if (!answer || answer->status != 200)
     co_return 0;
-  const auto text = utf8(answer->body);
+  const auto text = json_text::utf8(answer->body);
   const QJsonDocument doc = text ? QJsonDocument::fromJson(text->toUtf8()) : QJsonDocument();
   if (!doc.isObject())
     co_return 0;
@@ -236,7 +221,7 @@ QCoro::Task<int> refresh(ZuliHttp* client) {
         co_await client->get(kFolder + zuli_apps::text(entry.value(QLatin1String("path"))), kFileLimitMs, *bytes);
     if (!file || file->status != 200 || qint64(file->body.size()) != *bytes)
       continue;
-    const auto body = utf8(file->body);
+    const auto body = json_text::utf8(file->body);
     if (!body || !isJson(*body))
       continue;
     // The decoded text is what is kept: a byte-order mark is not part of it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/zuli_shared.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QMap>
@@ -19,18 +21,7 @@ class ZuliHttp;
 namespace zuli_content {
 
 // Raised by 1 after every download run that replaced at least one file.
-class ContentVersion : public QObject {
-  Q_OBJECT
-public:
-  int value() const { return value_; }
-  void raise();
-Q_SIGNALS:
-  void changed(int value);
-
-private:
-  int value_ = 0;
-};
-ContentVersion& zuliContentVersion();
+ZuliVersion& zuliContentVersion();
 
 // Starts this run's download on the first call; every caller gets that run's result,
 // the number of files replaced.

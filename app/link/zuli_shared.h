@@ -13,6 +13,22 @@ Q_SIGNALS:
   void finished();
 };
 
+// A number raised by 1 each time what it counts changes; its listeners redraw on it.
+class ZuliVersion : public QObject {
+  Q_OBJECT
+public:
+  int value() const { return value_; }
+  void raise() {
+    ++value_;
+    Q_EMIT changed(value_);
+  }
+Q_SIGNALS:
+  void changed(int value);
+
+private:
+  int value_ = 0;
+};
+
 // The result of one operation that several callers wait for: the first caller runs
 // it, every caller (also a later one) gets the same result.
 template <typename T>

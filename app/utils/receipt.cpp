@@ -1,8 +1,8 @@
 #include "utils/receipt.h"
 
+#include "base/json_text.h"
 #include "data/india_time.h"
 #include "data/money.h"
-#include "base/json_text.h"
 
 #include <QJsonArray>
 

@@ -95,6 +95,9 @@ private slots:
     QTest::newRow("whole") << parsed("491600") << true << qint64(491600);
     QTest::newRow("cut") << parsed("12.9") << true << qint64(12);
     QTest::newRow("negative cut") << parsed("-12.9") << true << qint64(-12);
+    QTest::newRow("integer beyond 2^53") << parsed("9007199254740993") << true << qint64(9007199254740993LL);
+    QTest::newRow("largest 64-bit integer") << parsed("9223372036854775807") << true
+                                            << std::numeric_limits<qint64>::max();
     QTest::newRow("largest below 2^63") << parsed("9223372036854774784") << true << qint64(9223372036854774784LL);
     QTest::newRow("2^63") << parsed("9223372036854775808") << false << qint64(0);
     QTest::newRow("-2^63") << parsed("-9223372036854775808") << true << std::numeric_limits<qint64>::min();
@@ -110,6 +113,73 @@ private slots:
     QCOMPARE(got.has_value(), present);
     if (present)
       QCOMPARE(*got, number);
+  }
+
+  // An id goes back into a request as the exact digits it came with, and a text the
+  // view hands back is an id only in that form.
+  void ids_data() {
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("number") << parsed("412") << "412";
+    QTest::newRow("beyond 2^53") << parsed("9007199254740993") << "9007199254740993";
+    QTest::newRow("digits as text") << parsed(R"("412")") << "412";
+    QTest::newRow("zero") << parsed("0") << "0";
+    QTest::newRow("negative") << parsed("-7") << "";
+    QTest::newRow("negative text") << parsed(R"("-7")") << "";
+    QTest::newRow("fraction cut") << parsed("412.9") << "412";
+    QTest::newRow("leading zero text") << parsed(R"("0412")") << "";
+    QTest::newRow("signed text") << parsed(R"("+412")") << "";
+    QTest::newRow("spaced text") << parsed(R"(" 412")") << "";
+    QTest::newRow("decimal text") << parsed(R"("412.0")") << "";
+    QTest::newRow("dot") << parsed(R"(".")") << "";
+    QTest::newRow("dot dot") << parsed(R"("..")") << "";
+    QTest::newRow("empty") << parsed(R"("")") << "";
+    QTest::newRow("beyond 64 bits") << parsed("1e300") << "";
+    QTest::newRow("null") << parsed("null") << "";
+    QTest::newRow("bool") << parsed("true") << "";
+  }
+  void ids() {
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, text);
+    QCOMPARE(json_text::idText(value), text);
+    const std::optional<qint64> back = json_text::idFromText(text);
+    QCOMPARE(back.has_value(), !text.isEmpty());
+    if (back)
+      QCOMPARE(QString::number(*back), text);
+  }
+
+  void bytesFromOutside() {
+    QCOMPARE(json_text::utf8(QByteArray("caf\xc3\xa9")), std::optional<QString>(QString::fromUtf8("café")));
+    QCOMPARE(json_text::utf8(QByteArray()), std::optional<QString>(QString()));
+    QVERIFY(!json_text::utf8(QByteArray("caf\xc3")));      // cut short
+    QVERIFY(!json_text::utf8(QByteArray("\xc0\xaf")));     // overlong "/"
+    QVERIFY(!json_text::utf8(QByteArray("\xed\xa0\x80"))); // a lone surrogate
+
+    QCOMPARE(json_text::objectOf(R"({"a":1})"), std::optional<QJsonObject>(QJsonObject{{"a", 1}}));
+    QVERIFY(!json_text::objectOf(R"([{"a":1}])"));
+    QVERIFY(!json_text::objectOf(R"({"a":)"));
+    QVERIFY(!json_text::objectOf(QByteArray("{\"a\":\"\xff\"}")));
+  }
+
+  void listsOfObjects() {
+    const QJsonObject a{{"id", 1}};
+    const QJsonObject b{{"id", 2}};
+    QCOMPARE(json_text::objectList(QJsonArray{a, b}), std::optional<QList<QJsonObject>>(QList<QJsonObject>{a, b}));
+    QCOMPARE(json_text::objectList(QJsonArray{}), std::optional<QList<QJsonObject>>(QList<QJsonObject>{}));
+    QVERIFY(!json_text::objectList(QJsonArray{a, 3}));
+    QVERIFY(!json_text::objectList(QJsonValue(a)));
+    QVERIFY(!json_text::objectList(QJsonValue()));
+
+    QCOMPARE(json_text::objectEntries(QJsonArray{a, 3, "x", QJsonArray{}, b}), (QList<QJsonObject>{a, b}));
+    QVERIFY(json_text::objectEntries(QJsonValue(a)).isEmpty());
+    QVERIFY(json_text::objectEntries(QJsonValue()).isEmpty());
+  }
+
+  void missingTextIsTheCallersChoice() {
+    QCOMPARE(json_text::of(parsed("null"), QStringLiteral("0")), QStringLiteral("0"));
+    QCOMPARE(json_text::of(QJsonValue(QJsonValue::Undefined), QStringLiteral("0")), QStringLiteral("0"));
+    QCOMPARE(json_text::of(parsed(R"("")"), QStringLiteral("0")), QString());
+    QCOMPARE(json_text::of(parsed("12"), QStringLiteral("0")), QStringLiteral("12"));
   }
 };
 

@@ -112,7 +112,7 @@ private Q_SLOTS:
   // The backend's two files land in the folder, one in its sub-folder; the
   // version goes up once for the run.
   void aRunDownloadsNewerFiles() {
-    QSignalSpy version(&zuli_content::zuliContentVersion(), &zuli_content::ContentVersion::changed);
+    QSignalSpy version(&zuli_content::zuliContentVersion(), &ZuliVersion::changed);
     const QJsonObject content = rig->suite().value("content").toObject();
     QCOMPARE(QCoro::waitFor(zuli_content::refreshZuliContent()), 2);
     const QString dir = zuli_content::dir();
@@ -156,7 +156,7 @@ private Q_SLOTS:
     QVERIFY(QCoro::waitFor(zuli_content::saveVersions({{"offers.json", zuliBuild + 1}})));
     rig->suite().insert("manifest", QJsonObject{{"files", QJsonObject{{"offers.json", entry(zuliBuild + 2, "offers.json", body.size() + extraBytes)}}}});
     rig->backend.setFault(kFolder + "offers.json", BackendFault::answer(BackendReply::raw(200, body, "application/json")));
-    QSignalSpy version(&zuli_content::zuliContentVersion(), &zuli_content::ContentVersion::changed);
+    QSignalSpy version(&zuli_content::zuliContentVersion(), &ZuliVersion::changed);
 
     QCOMPARE(QCoro::waitFor(zuli_content::refreshZuliContent()), 0);
     QCOMPARE(read(target), QByteArray("{\"n\":1}"));

@@ -163,7 +163,7 @@ void appendDouble(QByteArray& out, double d) {
     out += "null";
 }
 
-// A text the way Product::asText reads a value.
+// A text the way json_text::of reads a value.
 QByteArray numberText(double d) {
   if (std::trunc(d) == d && std::abs(d) < 9.0e18)
     return QByteArray::number(qint64(d));
@@ -279,7 +279,7 @@ public:
     out += '}';
   }
 
-  // A top-level member's text as Product::asText reads it.
+  // A top-level member's text as json_text::of reads it.
   // `borrow`: a text stored as UTF-8 is given without a copy, pointing into the record.
   static QByteArray text(const char* p, bool borrow = false) {
     switch (uint8_t(*p++)) {
@@ -296,7 +296,7 @@ public:
     }
   }
 
-  // A top-level member as Product::asWhole reads it.
+  // A top-level member as json_text::whole reads it.
   static std::optional<qint64> whole(const char* p) {
     switch (uint8_t(*p++)) {
     case kInt: return unzigzag(getVarint(p));

@@ -42,7 +42,7 @@ ZuliAppsPageState::ZuliAppsPageState(AppLifecycle* lifecycle, QObject* parent)
       apps_({"key", "kind", "emoji", "title", "text", "count"}) {
   place_.setShown(true);
   i18n::retranslates(this, &ZuliAppsPageState::redraw);
-  connect(&zuli_registry::zuliRegistryVersion(), &zuli_registry::RegistryVersion::changed, this,
+  connect(&zuli_registry::zuliRegistryVersion(), &ZuliVersion::changed, this,
           &ZuliAppsPageState::redraw);
   if (lifecycle)
     connect(lifecycle, &AppLifecycle::resumed, this, &ZuliAppsPageState::resumed);

@@ -1,5 +1,6 @@
 #include "link/apps/zuli_profile.h"
 
+#include "base/json_text.h"
 #include "base/json_writer.h"
 #include "link/apps/zuli_apps.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace zuli_link {
 
@@ -40,11 +40,10 @@ QCoro::Task<QMap<QString, QString>> loadZuliProfile() {
   const QByteArray bytes = file.read(kMaxProfileBytes + 1);
   if (bytes.size() > kMaxProfileBytes)
     co_return profile;
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(bytes);
-  if (decoder.hasError() || text.isEmpty())
+  const std::optional<QString> text = json_text::utf8(bytes);
+  if (!text || text->isEmpty())
     co_return profile;
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
   if (!doc.isObject())
     co_return profile;
   const QJsonObject object = doc.object();

@@ -1,5 +1,6 @@
 #include "link/apps/zuli_registry.h"
 
+#include "base/json_text.h"
 #include "link/apps/zuli_apps.h"
 #include "link/zuli_content.h"
 #include "link/zuli_hookup.h"
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStringDecoder>
 
 namespace zuli_registry {
 
@@ -43,23 +43,17 @@ QCoro::Task<bool> fetch() {
   const auto answer = co_await http->get(QStringLiteral("/static/zuli-apps.json?t=") + QString::number(minutes), kLimitMs);
   if (!answer || answer->status != 200)
     co_return false;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(answer->body);
-  if (utf8.hasError() || !apply(text))
+  const std::optional<QString> text = json_text::utf8(answer->body);
+  if (!text || !apply(*text))
     co_return false;
   Preferences* prefs = zuli_hookup::prefs();
-  co_return prefs && co_await prefs->set(kStored, text);
+  co_return prefs && co_await prefs->set(kStored, *text);
 }
 
 }  // namespace
 
-void RegistryVersion::raise() {
-  ++value_;
-  Q_EMIT changed(value_);
-}
-
-RegistryVersion& zuliRegistryVersion() {
-  static RegistryVersion version;
+ZuliVersion& zuliRegistryVersion() {
+  static ZuliVersion version;
   return version;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/zuli_shared.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -10,18 +12,7 @@
 namespace zuli_registry {
 
 // Raised by 1 each time a registry is applied; the suite apps page redraws on it.
-class RegistryVersion : public QObject {
-  Q_OBJECT
-public:
-  int value() const { return value_; }
-  void raise();
-Q_SIGNALS:
-  void changed(int value);
-
-private:
-  int value_ = 0;
-};
-RegistryVersion& zuliRegistryVersion();
+ZuliVersion& zuliRegistryVersion();
 
 // Applies the stored copy once per run (the first call starts it, every call awaits
 // it), then starts a registry refresh and the content download without waiting.

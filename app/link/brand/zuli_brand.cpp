@@ -1,5 +1,6 @@
 #include "link/brand/zuli_brand.h"
 
+#include "base/json_text.h"
 #include "platform/preferences.h"
 
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ void ZuliBrand::load(QString store) {
   // A store without a stored design keeps the design shown until its answer arrives.
   if (prefs_)
     if (const auto stored = prefs_->getString(key(store)))
-      if (const auto design = zuli_places::objectOf(stored->toUtf8()))
+      if (const auto design = json_text::objectOf(stored->toUtf8()))
         setDesign(*design);
   refresh();
 }
@@ -55,7 +56,7 @@ QCoro::Task<> ZuliBrand::refresh() {
       co_await get_(QStringLiteral("/api/v1/design?store=") + zuli_places::queryComponent(store), 8000);
   if (!self)
     co_return;
-  const auto answer = body ? zuli_places::objectOf(*body) : std::nullopt;
+  const auto answer = body ? json_text::objectOf(*body) : std::nullopt;
   if (answer && answer->value(QStringLiteral("ok")) == QJsonValue(true)) {
     // Another store loaded meanwhile: this answer is kept for its own store only.
     if (store == store_)

@@ -1,8 +1,8 @@
 #include "link/brand/zuli_name_plate.h"
 
+#include "base/json_text.h"
 #include "link/brand/zuli_brand.h"
 #include "theme/hud.h"
-#include "base/json_text.h"
 
 #include <QJsonValue>
 #include <QPainter>

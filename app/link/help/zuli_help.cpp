@@ -1,11 +1,11 @@
 #include "link/help/zuli_help.h"
 
+#include "base/json_text.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_http.h"
 #include "platform/preferences.h"
 
 #include <QJsonDocument>
-#include <QStringDecoder>
 
 namespace zuli_help {
 
@@ -14,14 +14,6 @@ namespace {
 const QString kStored = QStringLiteral("zuli.help.topics");
 constexpr int kTopicsLimitMs = 8000;
 constexpr int kPostLimitMs = 30000;
-
-std::optional<QString> utf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError())
-    return std::nullopt;
-  return text;
-}
 
 }  // namespace
 
@@ -55,7 +47,7 @@ QCoro::Task<std::optional<QJsonArray>> zuliHelpRefresh() {
   const auto answer = co_await http->get(QStringLiteral("/api/v1/help/app/business"), kTopicsLimitMs);
   if (!answer || answer->status != 200)
     co_return std::nullopt;
-  const auto text = utf8(answer->body);
+  const auto text = json_text::utf8(answer->body);
   const QJsonArray topics = text ? decode(*text) : QJsonArray();
   if (topics.isEmpty())
     co_return std::nullopt;
@@ -73,7 +65,7 @@ QCoro::Task<std::optional<QJsonObject>> post(QString name, QJsonObject body) {
                                                QJsonDocument(body).toJson(QJsonDocument::Compact), kPostLimitMs);
   if (!answer)
     co_return std::nullopt;
-  const auto text = utf8(answer->body);
+  const auto text = json_text::utf8(answer->body);
   const QJsonDocument doc = text ? QJsonDocument::fromJson(text->toUtf8()) : QJsonDocument();
   if (!doc.isObject())
     co_return std::nullopt;

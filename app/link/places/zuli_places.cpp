@@ -1,14 +1,13 @@
 #include "link/places/zuli_places.h"
 
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/url_opener.h"
-#include "base/json_text.h"
-#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStringDecoder>
 
 namespace zuli_places {
 
@@ -34,15 +33,6 @@ std::optional<QColor> hex(const QString& text) {
   return QColor::fromRgb(QRgb(0xFF000000u | text.mid(1).toUInt(nullptr, 16)));
 }
 
-QList<QJsonObject> list(const QJsonValue& value) {
-  QList<QJsonObject> out;
-  if (!value.isArray())
-    return out;
-  for (const QJsonValue& v : value.toArray())
-    if (v.isObject())
-      out.append(v.toObject());
-  return out;
-}
 
 QString today(const QDateTime& utcNow) {
   return utcNow.toUTC().addSecs(5 * 3600 + 30 * 60).date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -107,16 +97,6 @@ QString countdownText(const QString& until, const QString& after, const QDateTim
   return text + QString::number(hours) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m");
 }
 
-std::optional<QJsonObject> objectOf(const QByteArray& body) {
-  QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decode(body);
-  if (decode.hasError())
-    return std::nullopt;
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-  if (!doc.isObject())
-    return std::nullopt;
-  return doc.object();
-}
 
 }  // namespace zuli_places
 
@@ -147,7 +127,7 @@ void ZuliPlaces::start() {
   lang_ = prefs_->getString(QStringLiteral("app_lang")).value_or(QStringLiteral("en"));
   if (const auto stored = prefs_->getString(zuli_places::kListKey + lang_)) {
     const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
-    items_ = zuli_places::list(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
+    items_ = json_text::objectEntries(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
     Q_EMIT itemsChanged();
   }
   const QString day = today();
@@ -173,11 +153,11 @@ QCoro::Task<> ZuliPlaces::refresh(QString lang) {
   const std::optional<QByteArray> body = co_await get_(path, 8000);
   if (!self || seq != refreshSeq_ || !body)
     co_return;
-  const auto answer = zuli_places::objectOf(*body);
+  const auto answer = json_text::objectOf(*body);
   if (!answer || answer->value(QStringLiteral("ok")) != QJsonValue(true))
     co_return;
   const QJsonValue items = answer->value(QStringLiteral("items"));
-  items_ = zuli_places::list(items);
+  items_ = json_text::objectEntries(items);
   Q_EMIT itemsChanged();
   if (prefs_)
     co_await prefs_->set(zuli_places::kListKey + lang, QString::fromUtf8(json_writer::value(items)));

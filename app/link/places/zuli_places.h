@@ -35,11 +35,6 @@ QString queryComponent(const QString& text);
 QString s(const QJsonObject& item, const QString& key);
 // "#RRGGBB" in either case gives that colour, opaque; anything else none.
 std::optional<QColor> hex(const QString& text);
-// The object elements of a JSON list, in order; anything else gives none.
-QList<QJsonObject> list(const QJsonValue& value);
-// The JSON object of a body (an answer or a stored copy); a body that is not valid UTF-8
-// or not an object counts as none.
-std::optional<QJsonObject> objectOf(const QByteArray& body);
 // The India-time date of a UTC moment, "YYYY-MM-DD".
 QString today(const QDateTime& utcNow);
 // A link that may be opened: trimmed, parsed, and of the schemes https, http, tel or mailto.

@@ -1,5 +1,6 @@
 #include "link/places/zuli_places_block.h"
 
+#include "base/json_text.h"
 #include "link/places/zuli_places.h"
 
 void ZuliPlacesEntries::setEntries(QList<Entry> entries) {
@@ -55,7 +56,7 @@ void ZuliPlacesBlock::setItem(const QJsonObject& item) {
   QList<ZuliPlacesEntries::Entry> buttons, cards;
   const QString k = kind();
   // Values inside "items" are read untrimmed.
-  for (const QJsonObject& o : zuli_places::list(item_.value(QStringLiteral("items")))) {
+  for (const QJsonObject& o : json_text::objectEntries(item_.value(QStringLiteral("items")))) {
     ZuliPlacesEntries::Entry e;
     e.label = textOf(o.value(QStringLiteral("label")));
     e.url = textOf(o.value(QStringLiteral("url")));

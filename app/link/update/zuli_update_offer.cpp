@@ -1,11 +1,11 @@
 #include "link/update/zuli_update_offer.h"
 
-#include "link/zuli_build.h"
-#include "link/zuli_hookup.h"
+#include "base/json_text.h"
 #include "link/apps/zuli_registry.h"
 #include "link/update/zuli_update_run.h"
+#include "link/zuli_build.h"
+#include "link/zuli_hookup.h"
 #include "platform/preferences.h"
-#include "base/json_text.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

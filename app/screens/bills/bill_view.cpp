@@ -1,9 +1,10 @@
 #include "screens/bills/bill_view.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
@@ -82,14 +83,14 @@ QJsonValue BillView::field(const char* key) const {
 
 QString BillView::title() const { return bill_ ? billNo() : i18n::t("Bill"); }
 
-QString BillView::billNo() const { return Product::asText(field("bill_no")); }
+QString BillView::billNo() const { return json_text::of(field("bill_no")); }
 
 bool BillView::isReturn() const { return field("is_return") == QJsonValue(true); }
 
 QString BillView::creditTitle() const {
   if (!isReturn())
     return QString();
-  return i18n::t("Credit note — return of bill") + QLatin1Char(' ') + Product::asText(field("original_bill_no"));
+  return i18n::t("Credit note — return of bill") + QLatin1Char(' ') + json_text::of(field("original_bill_no"));
 }
 
 QString BillView::reasonLine() const {
@@ -103,13 +104,13 @@ QString BillView::reasonLine() const {
 bool BillView::hasCustomer() const { return field("customer").isObject(); }
 
 QString BillView::customerName() const {
-  return Product::asText(field("customer").toObject().value(QLatin1String("name")));
+  return json_text::of(field("customer").toObject().value(QLatin1String("name")));
 }
 
 QString BillView::metaLine() const {
   const QJsonValue at = field("at");
   return bills_screen::hm(at.isString() ? std::optional<QString>(at.toString()) : std::nullopt) +
-         QStringLiteral(" · ") + Product::asText(field("cashier"));
+         QStringLiteral(" · ") + json_text::of(field("cashier"));
 }
 
 QVariantList BillView::lines() const {
@@ -117,7 +118,7 @@ QVariantList BillView::lines() const {
   for (const QJsonValue& v : field("lines").toArray()) {
     const QJsonObject line = v.toObject();
     const bool free = line.value(QLatin1String("free")) == QJsonValue(true);
-    const QString name = Product::asText(line.value(QLatin1String("name")));
+    const QString name = json_text::of(line.value(QLatin1String("name")));
     QVariantMap row;
     row.insert(QStringLiteral("title"), free ? QStringLiteral("🎁 ") + name : name);
     row.insert(QStringLiteral("subtitle"), money::qtyText(money::toD(line.value(QLatin1String("qty")))) +
@@ -187,7 +188,7 @@ void BillView::printReceipt() {
 void BillView::printAtShop() {
   if (!bill_)
     return;
-  auto run = print_bill::printAtShop(print_bill::Snack(), Product::asWhole(field("id")).value_or(id_));
+  auto run = print_bill::printAtShop(print_bill::Snack(), json_text::whole(field("id")).value_or(id_));
 }
 
 void BillView::shareReceipt() {

@@ -2,17 +2,17 @@
 
 #include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
 #include "data/india_time.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
-#include "ui/snack_bar.h"
 #include "screens/printing/print_bill.h"
+#include "ui/snack_bar.h"
 #include "utils/receipt.h"
 
 #include <QJsonArray>
@@ -37,16 +37,11 @@ QString hmOf(const QJsonValue& v) {
 
 namespace bills_screen {
 
-const Clock* appClock() {
-  const BusinessApp* app = BusinessApp::instance();
-  return app ? app->platform().clock : nullptr;
-}
-
 QString dayLabel(const QDateTime& moment, const Clock* clock) {
   if (!moment.isValid())
     return QString();
   const QDate d = india_time::ist(moment).date();
-  const QDate n = india_time::istNow(clock ? clock : appClock()).date();
+  const QDate n = india_time::istNow(clock ? clock : BusinessApp::runningClock()).date();
   if (d == n)
     return i18n::t("Today");
   if (d == n.addDays(-1))
@@ -75,8 +70,8 @@ QJsonObject lineNames(const QJsonObject& payload, const Catalog* catalog) {
   QJsonObject names;
   for (const QJsonValue& v : payload.value(QLatin1String("items")).toArray()) {
     const QJsonValue id = v.toObject().value(QLatin1String("id"));
-    const QString key = Product::asText(id);
-    const auto whole = Product::asWhole(id);
+    const QString key = json_text::of(id);
+    const auto whole = json_text::whole(id);
     const auto product = catalog && whole ? catalog->byId(*whole) : std::nullopt;
     QJsonObject entry;
     entry.insert(QStringLiteral("name"), product ? product->name() : QStringLiteral("#") + key);
@@ -94,7 +89,7 @@ QMap<qint64, double> restockOf(const QJsonObject& payload) {
   QMap<qint64, double> out;
   for (const QJsonValue& v : payload.value(QLatin1String("items")).toArray()) {
     const QJsonObject item = v.toObject();
-    if (const auto id = Product::asWhole(item.value(QLatin1String("id"))))
+    if (const auto id = json_text::whole(item.value(QLatin1String("id"))))
       out[*id] -= money::toD(item.value(QLatin1String("quantity")));
   }
   return out;
@@ -104,7 +99,7 @@ QString sendText(const SendResult& result) {
   switch (result.outcome) {
   case SendOutcome::sent:
     return i18n::t("Sent") + QStringLiteral(" · ") +
-           (result.bill ? Product::asText(result.bill->value(QLatin1String("bill_no"))) : QString());
+           (result.bill ? json_text::of(result.bill->value(QLatin1String("bill_no"))) : QString());
   case SendOutcome::refused:
     return i18n::t(result.message.value_or(QString()));
   case SendOutcome::signIn:
@@ -157,7 +152,7 @@ QString BillsScreen::dayLabel() const { return bills_screen::dayLabel(day_, cloc
 QString BillsScreen::summary() const {
   if (!data_)
     return QString();
-  return Product::asText(data_->value(QLatin1String("count"))) + QLatin1Char(' ') + i18n::t("bills") +
+  return json_text::of(data_->value(QLatin1String("count"))) + QLatin1Char(' ') + i18n::t("bills") +
          QStringLiteral(" · ") + money::money(money::toD(data_->value(QLatin1String("total"))));
 }
 
@@ -172,17 +167,17 @@ QVariantList BillsScreen::billRows() const {
     const QString status = b.value(QLatin1String("status")).toString();
     const bool paid = status == QLatin1String("paid");
     QString subtitle = hmOf(b.value(QLatin1String("at"))) + QStringLiteral(" · ") +
-                       Product::asText(b.value(QLatin1String("items"))) + QLatin1Char(' ') + i18n::t("items");
+                       json_text::of(b.value(QLatin1String("items"))) + QLatin1Char(' ') + i18n::t("items");
     if (owner)
-      subtitle += QStringLiteral(" · ") + Product::asText(b.value(QLatin1String("cashier")));
+      subtitle += QStringLiteral(" · ") + json_text::of(b.value(QLatin1String("cashier")));
     if (!paid)
       subtitle += QStringLiteral(" · ") +
                   (status == QLatin1String("partial") ? i18n::t("part paid") : i18n::t("unpaid"));
     QVariantMap row;
-    row.insert(QStringLiteral("key"), QStringLiteral("bill-") + Product::asText(id));
+    row.insert(QStringLiteral("key"), QStringLiteral("bill-") + json_text::of(id));
     // Opened as a whole number; a text id that reads as one counts too.
     row.insert(QStringLiteral("id"), money::whole(id).value_or(0));
-    row.insert(QStringLiteral("title"), Product::asText(b.value(QLatin1String("bill_no"))));
+    row.insert(QStringLiteral("title"), json_text::of(b.value(QLatin1String("bill_no"))));
     row.insert(QStringLiteral("subtitle"), subtitle);
     row.insert(QStringLiteral("totalText"), money::money(money::toD(b.value(QLatin1String("total")))));
     row.insert(QStringLiteral("isReturn"), b.value(QLatin1String("is_return")) == QJsonValue(true));

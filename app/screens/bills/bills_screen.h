@@ -38,8 +38,6 @@ QString hm(const std::optional<QString>& text);
 QString hm(const QDateTime& moment);
 // The India-time date of a moment as YYYY-MM-DD.
 QString dayText(const QDateTime& moment);
-// The clock the bills tab reads "now" from: the running app's, or none (the system's).
-const Clock* appClock();
 
 // Product id (as text) -> {"name": the catalogue's name} for the lines of a sale JSON;
 // a product the catalogue does not know is named "#" + its id.

@@ -1,7 +1,7 @@
 #include "screens/bills/refund_view.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/bills/return_screen.h"
 
@@ -18,7 +18,7 @@ QVariantMap summary(const QJsonObject& quote, bool needsOwner, double limit) {
   QVariantList free;
   for (const QJsonValue& v : quote.value(QLatin1String("free_due")).toArray()) {
     const QJsonObject gift = v.toObject();
-    free.append(i18n::t("Free gift not brought back") + QStringLiteral(": ") + Product::asText(gift.value(QLatin1String("name"))) +
+    free.append(i18n::t("Free gift not brought back") + QStringLiteral(": ") + json_text::of(gift.value(QLatin1String("name"))) +
                 QStringLiteral(" × ") + money::qtyText(money::toD(gift.value(QLatin1String("qty")))) + QStringLiteral(" · -") +
                 money::money(money::toD(gift.value(QLatin1String("value")))));
   }
@@ -40,8 +40,8 @@ QVariantMap summary(const QJsonObject& quote, bool needsOwner, double limit) {
 }
 
 QVariantMap result(const QJsonObject& request) {
-  const QString status = Product::asText(request.value(QLatin1String("status")));
-  const auto returnId = Product::asWhole(request.value(QLatin1String("return_id")));
+  const QString status = json_text::of(request.value(QLatin1String("status")));
+  const auto returnId = json_text::whole(request.value(QLatin1String("return_id")));
   QVariantMap out;
   out.insert(QStringLiteral("status"), status);
   out.insert(QStringLiteral("totalText"), money::money(money::toD(request.value(QLatin1String("total")))));
@@ -50,9 +50,9 @@ QVariantMap result(const QJsonObject& request) {
     out.insert(QStringLiteral("tone"), QStringLiteral("green"));
     out.insert(QStringLiteral("icon"), QStringLiteral("check_circle"));
     out.insert(QStringLiteral("title"),
-               i18n::t("Credit note") + QLatin1Char(' ') + Product::asText(request.value(QLatin1String("return_no"))));
+               i18n::t("Credit note") + QLatin1Char(' ') + json_text::of(request.value(QLatin1String("return_no"))));
     line = i18n::t("Give back") + QStringLiteral(": ") +
-           ReturnScreen::mode(Product::asText(request.value(QLatin1String("refund_mode"))));
+           ReturnScreen::mode(json_text::of(request.value(QLatin1String("refund_mode"))));
   } else if (status == QLatin1String("rejected")) {
     out.insert(QStringLiteral("tone"), QStringLiteral("red"));
     out.insert(QStringLiteral("icon"), QStringLiteral("cancel"));

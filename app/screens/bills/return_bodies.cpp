@@ -1,6 +1,6 @@
 #include "screens/bills/return_bodies.h"
 
-#include "data/product.h"
+#include "base/json_text.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -45,10 +45,10 @@ OrderedJsonObject request(const QString& uid, const QJsonValue& saleId, const QJ
 }
 
 QString requestPath(const QJsonValue& id) {
-  const auto whole = Product::asWhole(id);
+  const auto whole = json_text::whole(id);
   const QString segment = whole && double(*whole) == id.toDouble()
                               ? QString::number(*whole)
-                              : QString::fromLatin1(QUrl::toPercentEncoding(Product::asText(id)));
+                              : QString::fromLatin1(QUrl::toPercentEncoding(json_text::of(id)));
   return QStringLiteral("/api/v1/store/returns/requests/") + segment;
 }
 

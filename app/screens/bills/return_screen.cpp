@@ -1,10 +1,11 @@
 #include "screens/bills/return_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "data/pending_bill.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "screens/bills/customer_return_fields.h"
@@ -131,7 +132,7 @@ QJsonArray ReturnScreen::reasons() const { return field(preview_, "reasons").toA
 
 std::optional<QJsonObject> ReturnScreen::lineOf(const QString& key) const {
   for (const QJsonValue& v : lines())
-    if (Product::asText(v.toObject().value(QLatin1String("key"))) == key)
+    if (json_text::of(v.toObject().value(QLatin1String("key"))) == key)
       return v.toObject();
   return std::nullopt;
 }
@@ -151,7 +152,7 @@ bool ReturnScreen::reasonDamaged() const {
     return false;
   for (const QJsonValue& v : reasons()) {
     const QJsonObject r = v.toObject();
-    if (Product::asText(r.value(QLatin1String("key"))) == *reasonPick_ && r.value(QLatin1String("damaged")) == QJsonValue(true))
+    if (json_text::of(r.value(QLatin1String("key"))) == *reasonPick_ && r.value(QLatin1String("damaged")) == QJsonValue(true))
       return true;
   }
   return false;
@@ -241,7 +242,7 @@ void ReturnScreen::pickReason(const QString& key) {
   reasonPick_ = key;
   const QString condition = reasonDamaged() ? kDamaged : kGood;
   for (const QJsonValue& v : lines())
-    conditions_.insert(Product::asText(v.toObject().value(QLatin1String("key"))), condition);
+    conditions_.insert(json_text::of(v.toObject().value(QLatin1String("key"))), condition);
   changed();
 }
 

@@ -1,8 +1,8 @@
 // The customer return's texts and rows, as its view shows them.
 #include "screens/bills/return_screen.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
 #include "screens/bills/customer_return_fields.h"
@@ -20,7 +20,7 @@ QString ReturnScreen::billTitle() const {
   const auto b = bill();
   if (!b)
     return QString();
-  return Product::asText(b->value(QLatin1String("bill_no"))) + QStringLiteral(" · ") +
+  return json_text::of(b->value(QLatin1String("bill_no"))) + QStringLiteral(" · ") +
          money::money(money::toD(b->value(QLatin1String("total"))));
 }
 
@@ -34,7 +34,7 @@ QString ReturnScreen::billSubtitle() const {
     parts << bills_screen::dayLabel(at);
   const QJsonValue customer = b->value(QLatin1String("customer"));
   if (customer.isObject())
-    parts << Product::asText(customer.toObject().value(QLatin1String("name")));
+    parts << json_text::of(customer.toObject().value(QLatin1String("name")));
   const QJsonValue cashier = b->value(QLatin1String("cashier"));
   if (cashier.isString() && !cashier.toString().isEmpty())
     parts << cashier.toString();
@@ -49,9 +49,9 @@ QVariantList ReturnScreen::waitingCards() const {
     const QJsonObject w = v.toObject();
     QStringList items;
     for (const QJsonValue& i : w.value(QLatin1String("items")).toArray())
-      items << Product::asText(i.toObject().value(QLatin1String("name"))) + QStringLiteral(" × ") +
+      items << json_text::of(i.toObject().value(QLatin1String("name"))) + QStringLiteral(" × ") +
                    money::qtyText(money::toD(i.toObject().value(QLatin1String("qty"))));
-    QString subtitle = Product::asText(w.value(QLatin1String("requested_by")));
+    QString subtitle = json_text::of(w.value(QLatin1String("requested_by")));
     if (!items.isEmpty())
       subtitle += QStringLiteral(" · ") + items.join(QStringLiteral(", "));
     QVariantMap card;
@@ -67,9 +67,9 @@ bool ReturnScreen::fullyReturned() const { return field(preview_, "fully_returne
 bool ReturnScreen::late() const { return field(preview_, "late") == QJsonValue(true); }
 
 QString ReturnScreen::lateSubtitle() const {
-  return i18n::t("Days since the bill") + QStringLiteral(": ") + Product::asText(field(preview_, "days")) +
+  return i18n::t("Days since the bill") + QStringLiteral(": ") + json_text::of(field(preview_, "days")) +
          QStringLiteral(" · ") + i18n::t("Return window (days)") + QStringLiteral(": ") +
-         Product::asText(field(preview_, "window"));
+         json_text::of(field(preview_, "window"));
 }
 
 QString ReturnScreen::lateLabel() const {
@@ -83,9 +83,9 @@ QVariantList ReturnScreen::lineRows() const {
     return out;
   for (const QJsonValue& v : lines()) {
     const QJsonObject line = v.toObject();
-    const QString key = Product::asText(line.value(QLatin1String("key")));
+    const QString key = json_text::of(line.value(QLatin1String("key")));
     const bool free = line.value(QLatin1String("free")) == QJsonValue(true);
-    const QString name = Product::asText(line.value(QLatin1String("name")));
+    const QString name = json_text::of(line.value(QLatin1String("name")));
     const double left = money::toD(line.value(QLatin1String("left")));
     const double returned = money::toD(line.value(QLatin1String("returned")));
     const double q = qtys_.value(key);
@@ -115,8 +115,8 @@ QVariantList ReturnScreen::reasonOptions() const {
   for (const QJsonValue& v : reasons()) {
     const QJsonObject r = v.toObject();
     QVariantMap option;
-    option.insert(QStringLiteral("value"), Product::asText(r.value(QLatin1String("key"))));
-    option.insert(QStringLiteral("text"), i18n::t(Product::asText(r.value(QLatin1String("label")))));
+    option.insert(QStringLiteral("value"), json_text::of(r.value(QLatin1String("key"))));
+    option.insert(QStringLiteral("text"), i18n::t(json_text::of(r.value(QLatin1String("label")))));
     out.append(option);
   }
   QVariantMap other;
@@ -144,7 +144,7 @@ QVariantList ReturnScreen::modeRows() const {
   QVariantList out;
   const bool customer = !noCustomer();
   for (const QJsonValue& v : field(preview_, "modes").toArray()) {
-    const QString key = Product::asText(v);
+    const QString key = json_text::of(v);
     if (key == QLatin1String("store_credit") && !customer)
       continue;
     QVariantMap row;

@@ -1,16 +1,17 @@
 #include "screens/bills/returns_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "business_app.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
-#include "screens/bills/return_screen.h"
 #include "screens/bills/refund_view.h"
+#include "screens/bills/return_screen.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
-#include "base/json_writer.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -37,9 +38,9 @@ OrderedJsonObject limitBody(double limit) {
 
 // What the backend made of a decision, by the request's status as it now stands.
 QString decisionText(const QJsonObject& request) {
-  const QString status = Product::asText(request.value(QLatin1String("status")));
+  const QString status = json_text::of(request.value(QLatin1String("status")));
   if (status == QLatin1String("done"))
-    return i18n::t("Credit note") + QLatin1Char(' ') + Product::asText(request.value(QLatin1String("return_no")));
+    return i18n::t("Credit note") + QLatin1Char(' ') + json_text::of(request.value(QLatin1String("return_no")));
   if (status == QLatin1String("rejected"))
     return i18n::t("Rejected");
   if (status.isEmpty() || status == QLatin1String("waiting"))
@@ -114,8 +115,8 @@ QVariantList ReturnsScreen::waitingTiles() const { return tiles("waiting"); }
 QVariantList ReturnsScreen::recentTiles() const { return tiles("recent"); }
 
 QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
-  const QString status = Product::asText(request.value(QLatin1String("status")));
-  const qint64 id = Product::asWhole(request.value(QLatin1String("id"))).value_or(0);
+  const QString status = json_text::of(request.value(QLatin1String("status")));
+  const qint64 id = json_text::whole(request.value(QLatin1String("id"))).value_or(0);
   QVariantMap t;
   t.insert(QStringLiteral("id"), id);
   t.insert(QStringLiteral("status"), status);
@@ -130,17 +131,17 @@ QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
     t.insert(QStringLiteral("tone"), QStringLiteral("amber"));
   }
 
-  QString title = Product::asText(request.value(QLatin1String("bill_no")));
+  QString title = json_text::of(request.value(QLatin1String("bill_no")));
   const QJsonValue customer = request.value(QLatin1String("customer"));
   if (customer.isObject())
-    title += QStringLiteral(" · ") + Product::asText(customer.toObject().value(QLatin1String("name")));
+    title += QStringLiteral(" · ") + json_text::of(customer.toObject().value(QLatin1String("name")));
   t.insert(QStringLiteral("title"), title);
   t.insert(QStringLiteral("totalText"), money::money(money::toD(request.value(QLatin1String("total")))));
 
   QStringList items;
   for (const QJsonValue& v : request.value(QLatin1String("items")).toArray()) {
     const QJsonObject item = v.toObject();
-    QString text = Product::asText(item.value(QLatin1String("name"))) + QStringLiteral(" × ") +
+    QString text = json_text::of(item.value(QLatin1String("name"))) + QStringLiteral(" × ") +
                    money::qtyText(money::toD(item.value(QLatin1String("qty"))));
     if (item.value(QLatin1String("condition")) == QJsonValue(QStringLiteral("damaged")))
       text += QStringLiteral(" (") + i18n::t("damaged") + QLatin1Char(')');
@@ -148,11 +149,11 @@ QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
   }
   t.insert(QStringLiteral("itemsLine"), items.join(QStringLiteral(", ")));
   t.insert(QStringLiteral("reasonLine"), i18n::t("Reason") + QStringLiteral(": ") +
-                                             Product::asText(request.value(QLatin1String("reason"))) +
+                                             json_text::of(request.value(QLatin1String("reason"))) +
                                              QStringLiteral(" · ") +
-                                             ReturnScreen::mode(Product::asText(request.value(QLatin1String("refund_mode")))));
+                                             ReturnScreen::mode(json_text::of(request.value(QLatin1String("refund_mode")))));
 
-  const QString requestedBy = Product::asText(request.value(QLatin1String("requested_by")));
+  const QString requestedBy = json_text::of(request.value(QLatin1String("requested_by")));
   const QJsonValue at = request.value(QLatin1String("at"));
   QString meta = requestedBy + QStringLiteral(" · ") +
                  bills_screen::hm(at.isString() ? std::optional<QString>(at.toString()) : std::nullopt);
@@ -163,9 +164,9 @@ QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
     meta += QStringLiteral(" · ") + i18n::t("late");
   const QJsonValue decidedBy = request.value(QLatin1String("decided_by"));
   if (status != QLatin1String("waiting") && !decidedBy.isUndefined() && !decidedBy.isNull() &&
-      Product::asText(decidedBy) != requestedBy)
+      json_text::of(decidedBy) != requestedBy)
     meta += QStringLiteral(" · ") + (status == QLatin1String("done") ? i18n::t("approved by") : i18n::t("rejected by")) +
-            QLatin1Char(' ') + Product::asText(decidedBy);
+            QLatin1Char(' ') + json_text::of(decidedBy);
   t.insert(QStringLiteral("metaLine"), meta);
 
   const QJsonValue note = request.value(QLatin1String("note"));
@@ -173,10 +174,10 @@ QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
            status == QLatin1String("rejected") && note.isString() ? note.toString() : QString());
   t.insert(QStringLiteral("canDecide"), status == QLatin1String("waiting") && owner);
   t.insert(QStringLiteral("busy"), busy_.contains(id));
-  const auto returnId = Product::asWhole(request.value(QLatin1String("return_id")));
+  const auto returnId = json_text::whole(request.value(QLatin1String("return_id")));
   t.insert(QStringLiteral("returnId"), status == QLatin1String("done") && returnId ? *returnId : 0);
   t.insert(QStringLiteral("noteButton"),
-           i18n::t("Credit note") + QLatin1Char(' ') + Product::asText(request.value(QLatin1String("return_no"))));
+           i18n::t("Credit note") + QLatin1Char(' ') + json_text::of(request.value(QLatin1String("return_no"))));
   return t;
 }
 
@@ -204,7 +205,7 @@ std::optional<QJsonObject> ReturnsScreen::requestById(qint64 id) const {
     return std::nullopt;
   for (const char* list : {"waiting", "recent"})
     for (const QJsonValue& v : data_->value(QLatin1String(list)).toArray())
-      if (Product::asWhole(v.toObject().value(QLatin1String("id"))) == id)
+      if (json_text::whole(v.toObject().value(QLatin1String("id"))) == id)
         return v.toObject();
   return std::nullopt;
 }
@@ -220,7 +221,7 @@ void ReturnsScreen::reject(qint64 id) {
 }
 
 QCoro::Task<> ReturnsScreen::decide(QJsonObject request, QString action) {
-  const qint64 id = Product::asWhole(request.value(QLatin1String("id"))).value_or(0);
+  const qint64 id = json_text::whole(request.value(QLatin1String("id"))).value_or(0);
   if (busy_.contains(id))
     co_return;  // already being decided
   QPointer<ReturnsScreen> self(this);

@@ -1,9 +1,11 @@
 #include "screens/owner/held_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "api/api_exception.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/india_time.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
 #include "ui/rows_model.h"
@@ -15,24 +17,10 @@
 
 namespace {
 
-QString text(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
+QString text(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
 // The id as the backend sent it, kept whole (64-bit); none when it is not a whole number.
-std::optional<qint64> idOf(const QJsonObject& message) { return Product::asWhole(message.value(QLatin1String("id"))); }
-
-QString idText(const QJsonObject& message) {
-  const std::optional<qint64> id = idOf(message);
-  return id ? QString::number(*id) : QString();
-}
-
-// An id the view hands back: the exact digits it was given, nothing else.
-std::optional<qint64> idFromText(const QString& text) {
-  bool ok = false;
-  const qint64 id = text.toLongLong(&ok);
-  if (!ok || QString::number(id) != text)
-    return std::nullopt;
-  return id;
-}
+std::optional<qint64> idOf(const QJsonObject& message) { return json_text::whole(message.value(QLatin1String("id"))); }
 
 QJsonObject actionBody(const QString& action) {
   QJsonObject body;
@@ -72,7 +60,7 @@ QString bulkContent(bool remove) {
 }
 QString bulkDone(bool remove, const QJsonObject& answer) {
   return (remove ? i18n::t("Deleted") : i18n::t("Rejected")) + QStringLiteral(": ") +
-         Product::asText(answer.value(QLatin1String("count")));
+         json_text::of(answer.value(QLatin1String("count")));
 }
 
 QString messageTitle(const QJsonObject& message) {
@@ -129,7 +117,7 @@ QVariantList HeldScreen::cards() const {
   for (const QJsonObject& m : *messages_) {
     const std::optional<qint64> id = idOf(m);
     QVariantMap card;
-    card.insert(QStringLiteral("id"), idText(m));
+    card.insert(QStringLiteral("id"), id ? QString::number(*id) : QString());
     card.insert(QStringLiteral("title"), messageTitle(m));
     card.insert(QStringLiteral("subtitle"), subtitle(m, clock_));
     card.insert(QStringLiteral("icon"), channelIcon(text(m, "channel")));
@@ -257,17 +245,17 @@ void HeldScreen::reject(qint64 id) {
 }
 
 void HeldScreen::approve(const QString& id) {
-  if (const auto whole = idFromText(id))
+  if (const auto whole = json_text::idFromText(id))
     approve(*whole);
 }
 
 void HeldScreen::reject(const QString& id) {
-  if (const auto whole = idFromText(id))
+  if (const auto whole = json_text::idFromText(id))
     reject(*whole);
 }
 
 void HeldScreen::pick(const QString& id, bool on) {
-  if (const auto whole = idFromText(id))
+  if (const auto whole = json_text::idFromText(id))
     pick(*whole, on);
 }
 

@@ -2,12 +2,13 @@
 
 #include "api/api_call.h"
 #include "api/path_segment.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "business_app.h"
 #include "i18n/i18n.h"
 #include "screens/staff/me_screen.h"
 #include "screens/staff/web_link.h"
 #include "ui/snack_bar.h"
-#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -19,26 +20,19 @@ namespace {
 const QString kLoadOffline = QString::fromUtf8(QT_TR_NOOP("Offline — Insights show when the phone is online."));
 constexpr int kPeriods[] = {7, 30, 90};
 
-QString str(const QJsonObject& o, const char* key) { return me_screen::valueText(o.value(QLatin1String(key))); }
+QString str(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
-QList<QJsonObject> objects(const QJsonValue& list) {
-  QList<QJsonObject> out;
-  for (const QJsonValue& v : list.toArray())
-    if (v.isObject())
-      out << v.toObject();
-  return out;
-}
 
 QVariantList tiles(const QJsonValue& cards, bool showBench) {
   QVariantList out;
-  for (const QJsonObject& c : objects(cards))
+  for (const QJsonObject& c : json_text::objectEntries(cards))
     out << InsightsScreen::tile(c, showBench);
   return out;
 }
 
 QVariantList findingList(const QJsonValue& list) {
   QVariantList out;
-  for (const QJsonObject& f : objects(list))
+  for (const QJsonObject& f : json_text::objectEntries(list))
     out << InsightsScreen::finding(f);
   return out;
 }
@@ -61,10 +55,10 @@ OrderedJsonObject actBody(const QJsonObject& finding, const QString& action, int
 
 // The first finding with this key: the business's own, an answer's, an enhancer's.
 std::optional<QJsonObject> findingByKey(const QJsonObject& data, const QString& key) {
-  QList<QJsonObject> all = objects(data.value(QLatin1String("findings")));
-  all << objects(data.value(QLatin1String("answer")).toObject().value(QLatin1String("findings")));
-  for (const QJsonObject& e : objects(data.value(QLatin1String("enhancers"))))
-    all << objects(e.value(QLatin1String("findings")));
+  QList<QJsonObject> all = json_text::objectEntries(data.value(QLatin1String("findings")));
+  all << json_text::objectEntries(data.value(QLatin1String("answer")).toObject().value(QLatin1String("findings")));
+  for (const QJsonObject& e : json_text::objectEntries(data.value(QLatin1String("enhancers"))))
+    all << json_text::objectEntries(e.value(QLatin1String("findings")));
   for (const QJsonObject& f : all)
     if (str(f, "key") == key)
       return f;
@@ -107,7 +101,7 @@ QStringList InsightsScreen::examples() const {
   QStringList out;
   if (data_)
     for (const QJsonValue& v : data_->value(QLatin1String("examples")).toArray())
-      out << me_screen::valueText(v);
+      out << json_text::of(v);
   return out;
 }
 
@@ -139,7 +133,7 @@ QVariantList InsightsScreen::findings() const {
 QVariantList InsightsScreen::enhancers() const {
   QVariantList out;
   if (data_)
-    for (const QJsonObject& e : objects(data_->value(QLatin1String("enhancers"))))
+    for (const QJsonObject& e : json_text::objectEntries(data_->value(QLatin1String("enhancers"))))
       out << enhancer(e);
   return out;
 }
@@ -209,12 +203,12 @@ QVariantMap InsightsScreen::enhancer(const QJsonObject& e) {
 QVariantMap InsightsScreen::table(const QJsonObject& list) {
   QStringList heads;
   for (const QJsonValue& v : list.value(QLatin1String("heads")).toArray())
-    heads << me_screen::valueText(v);
+    heads << json_text::of(v);
   QVariantList rows;
   for (const QJsonValue& r : list.value(QLatin1String("rows")).toArray()) {
     QStringList cells;
     for (const QJsonValue& c : r.toArray())
-      cells << me_screen::valueText(c);
+      cells << json_text::of(c);
     rows << cells;
   }
   return {{QStringLiteral("title"), str(list, "title")}, {QStringLiteral("heads"), heads}, {QStringLiteral("rows"), rows}};

@@ -1,8 +1,10 @@
 #include "screens/owner/team_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "api/api_exception.h"
+#include "base/json_text.h"
 #include "business_app.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "platform/url_opener.h"
@@ -17,13 +19,13 @@
 
 namespace {
 
-QString text(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
+QString text(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
 bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 
 bool checkedOut(const QJsonObject& person) {
   const QJsonValue out = person.value(QLatin1String("out"));
-  return present(out) && !Product::asText(out).isEmpty();
+  return present(out) && !json_text::of(out).isEmpty();
 }
 
 Query dayQuery(const QDate& day) {
@@ -73,7 +75,7 @@ QString mapLabel(const QString& label, const QJsonValue& url, const QJsonValue& 
     return QString();
   QString out = i18n::t(label);
   if (present(accuracy))
-    out += QStringLiteral(" ±") + Product::asText(accuracy) + QStringLiteral(" m");
+    out += QStringLiteral(" ±") + json_text::of(accuracy) + QStringLiteral(" m");
   return out;
 }
 

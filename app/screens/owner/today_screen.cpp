@@ -1,9 +1,11 @@
 #include "screens/owner/today_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "api/api_exception.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/owner/team_screen.h"
 
@@ -71,7 +73,7 @@ QString TodayScreen::totalText() const { return money::money(amount(part("today"
 
 QString TodayScreen::billsLine() const {
   const QJsonObject today = part("today");
-  return Product::asText(today.value(QLatin1String("bills"))) + QLatin1Char(' ') + i18n::t("bills") +
+  return json_text::of(today.value(QLatin1String("bills"))) + QLatin1Char(' ') + i18n::t("bills") +
          QStringLiteral(" · ") + i18n::t("average") + QLatin1Char(' ') + money::money(amount(today, "avg"));
 }
 
@@ -99,7 +101,7 @@ QString TodayScreen::refundsLine() const {
   const QJsonValue returns = today.value(QLatin1String("returns"));
   if (!(returns.toDouble() > 0))
     return QString();
-  return i18n::t("Returns") + QStringLiteral(": ") + Product::asText(returns) + QStringLiteral(" · ") + i18n::t("refunded") +
+  return i18n::t("Returns") + QStringLiteral(": ") + json_text::of(returns) + QStringLiteral(" · ") + i18n::t("refunded") +
          QLatin1Char(' ') + money::money(amount(today, "refunded"));
 }
 
@@ -153,7 +155,7 @@ QVariantList TodayScreen::weekBars() const {
     QVariantMap bar;
     // A day of net refunds stands as a day without sales; its amount still reads true.
     bar.insert(QStringLiteral("height"), top > 0 ? std::max(0.0, total) * 90.0 / top + 2.0 : 2.0);
-    bar.insert(QStringLiteral("label"), Product::asText(entry.value(QLatin1String("day"))).mid(8));
+    bar.insert(QStringLiteral("label"), json_text::of(entry.value(QLatin1String("day"))).mid(8));
     bar.insert(QStringLiteral("valueText"), money::money(total, money::kRupee, true));
     bars.append(bar);
   }
@@ -167,7 +169,7 @@ QVariantList TodayScreen::top() const {
   for (const QJsonValue& v : data_->value(QLatin1String("top")).toArray()) {
     const QJsonObject e = v.toObject();
     rows.append(QVariantMap{
-        {QStringLiteral("name"), Product::asText(e.value(QLatin1String("name")))},
+        {QStringLiteral("name"), json_text::of(e.value(QLatin1String("name")))},
         {QStringLiteral("detail"), money::qtyText(amount(e, "qty")) + QLatin1Char(' ') + i18n::t("sold")},
         {QStringLiteral("amountText"), money::money(amount(e, "total"), money::kRupee, true)}});
   }
@@ -184,7 +186,7 @@ QVariantList TodayScreen::low() const {
     if (amount(e, "backstock") > 0)
       stock += QStringLiteral(" (+") + money::qtyText(amount(e, "backstock")) + QLatin1Char(' ') + i18n::t("back") +
                QLatin1Char(')');
-    rows.append(QVariantMap{{QStringLiteral("name"), Product::asText(e.value(QLatin1String("name")))},
+    rows.append(QVariantMap{{QStringLiteral("name"), json_text::of(e.value(QLatin1String("name")))},
                             {QStringLiteral("stockText"), stock}});
   }
   return rows;

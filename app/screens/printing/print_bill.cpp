@@ -1,11 +1,12 @@
 #include "screens/printing/print_bill.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "i18n/i18n.h"
 #include "platform/running_app.h"
 #include "services.h"
 #include "ui/snack_bar.h"
-#include "base/json_text.h"
 #include "utils/printer.h"
 
 #include <QDir>

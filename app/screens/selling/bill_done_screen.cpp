@@ -1,7 +1,7 @@
 #include "bill_done_screen.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "screens/printing/print_bill.h"
@@ -22,7 +22,7 @@ std::optional<QString> BillDoneScreen::provisionalRef() const {
 
 QString BillDoneScreen::title() const {
   if (v_.bill)
-    return i18n::t("Bill No.") + QLatin1Char(' ') + Product::asText(v_.bill->value(QLatin1String("bill_no")));
+    return i18n::t("Bill No.") + QLatin1Char(' ') + json_text::of(v_.bill->value(QLatin1String("bill_no")));
   return v_.sent ? i18n::t("Bill sent") : i18n::t("Saved on this phone");
 }
 
@@ -79,7 +79,7 @@ void BillDoneScreen::print() {
 void BillDoneScreen::printAtShop() {
   if (!v_.bill)
     return;
-  print_bill::printAtShop(snackOf(this), Product::asWhole(v_.bill->value(QLatin1String("id"))).value_or(0));
+  print_bill::printAtShop(snackOf(this), json_text::whole(v_.bill->value(QLatin1String("id"))).value_or(0));
 }
 
 void BillDoneScreen::share() {

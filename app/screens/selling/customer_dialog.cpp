@@ -1,6 +1,8 @@
 #include "customer_dialog.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
@@ -15,14 +17,14 @@ QVariant toAnswer(const BillCustomer& customer) {
 }
 
 std::optional<QList<BillCustomer>> readCustomers(const QJsonObject& answer) {
-  const QJsonValue list = answer.value(QLatin1String("customers"));
-  if (!list.isArray())
+  const auto list = json_text::objectList(answer.value(QLatin1String("customers")));
+  if (!list)
     return std::nullopt;
   QList<BillCustomer> out;
-  for (const QJsonValue& entry : list.toArray()) {
-    if (!entry.isObject() || !entry.toObject().value(QLatin1String("id")).isDouble())
+  for (const QJsonObject& entry : *list) {
+    if (!entry.value(QLatin1String("id")).isDouble())
       return std::nullopt;
-    out.append(BillCustomer::fromJson(entry.toObject()));
+    out.append(BillCustomer::fromJson(entry));
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "line_sheet.h"
 
+#include "base/json_text.h"
 #include "data/catalog.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
@@ -21,7 +22,7 @@ QString allGiven() {
 Product giftProduct(const Catalog* catalog, const QJsonObject& scheme) {
   const QJsonValue id = scheme.value(QLatin1String("free_product_id"));
   if (catalog) {
-    if (const auto known = Product::asWhole(id)) {
+    if (const auto known = json_text::whole(id)) {
       if (auto product = catalog->byId(*known))
         return *product;
     }
@@ -36,7 +37,7 @@ Product giftProduct(const Catalog* catalog, const QJsonObject& scheme) {
 
 QString buyBackTitle(const QJsonObject& scheme) {
   return i18n::t("Money off instead of") + QLatin1Char(' ') +
-         Product::asText(scheme.value(QLatin1String("free_product_name")));
+         json_text::of(scheme.value(QLatin1String("free_product_name")));
 }
 
 QString buyBackMessage(const QJsonObject& scheme) {
@@ -132,7 +133,7 @@ QVariantList LineSheet::schemeRows() const {
   if (!line_)
     return rows;
   for (const QJsonObject& s : line_->product.schemes())
-    rows.append(QVariantMap{{QStringLiteral("name"), Product::asText(s.value(QLatin1String("free_product_name")))}});
+    rows.append(QVariantMap{{QStringLiteral("name"), json_text::of(s.value(QLatin1String("free_product_name")))}});
   return rows;
 }
 

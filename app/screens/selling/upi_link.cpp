@@ -1,7 +1,7 @@
 #include "upi_link.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
-#include "data/product.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -17,10 +17,10 @@ QString encodeComponent(const QString& text) {
 
 QString upiLink(const QJsonValue& upi, double amount) {
   const QJsonObject account = upi.toObject();
-  const QString id = Product::asText(account.value(QLatin1String("id")));
+  const QString id = json_text::of(account.value(QLatin1String("id")));
   if (id.isEmpty() || !(amount > 0) || !std::isfinite(amount))
     return QString();
-  const QString name = Product::asText(account.value(QLatin1String("name")));
+  const QString name = json_text::of(account.value(QLatin1String("name")));
   return QLatin1String("upi://pay?pa=") + encodeComponent(id) + QLatin1String("&pn=") + encodeComponent(name) +
          QLatin1String("&am=") + QString::number(money::round2(amount), 'f', 2) + QLatin1String("&cu=INR&tn=Bill");
 }

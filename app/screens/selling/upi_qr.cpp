@@ -1,7 +1,7 @@
 #include "upi_qr.h"
 
+#include "base/json_text.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "upi_link.h"
@@ -126,6 +126,6 @@ QString UpiQr::title() const {
 
 QString UpiQr::payee() const {
   const QJsonObject upi = account().toObject();
-  return Product::asText(upi.value(QLatin1String("name"))) + QStringLiteral(" · ") +
-         Product::asText(upi.value(QLatin1String("id")));
+  return json_text::of(upi.value(QLatin1String("name"))) + QStringLiteral(" · ") +
+         json_text::of(upi.value(QLatin1String("id")));
 }

@@ -14,20 +14,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-namespace {
-
-// A sending pass nobody waits for; its failures end with it.
-QCoro::Task<> passInBackground(QPointer<BillQueue> queue, Api* api, QString scope) {
-  if (!queue)
-    co_return;
-  try {
-    co_await queue->sendAll(api, scope);
-  } catch (...) {
-  }
-}
-
-}  // namespace
-
 HomeShell::HomeShell(QObject* parent) : HomeShell(BusinessApp::instance(), parent) {}
 
 HomeShell::HomeShell(BusinessApp* app, QObject* parent)
@@ -177,9 +163,8 @@ void HomeShell::openAsked() {
 }
 
 void HomeShell::resumed() {
-  if (!app_)
-    return;
-  auto pass = passInBackground(app_->queue(), app_->api(), app_->session()->scope());
+  if (app_ && app_->queue())
+    app_->queue()->sendInBackground(app_->api(), app_->session()->scope());
 }
 
 QCoro::Task<QString> HomeShell::sendWaiting() {

@@ -1,12 +1,13 @@
 #include "screens/staff/checkin.h"
 
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "i18n/i18n.h"
 #include "platform/location.h"
 #include "screens/bills/bills_screen.h"
 #include "screens/staff/me_screen.h"
-#include "base/json_writer.h"
 
-namespace me_screen {
+namespace checkin {
 
 namespace {
 
@@ -23,8 +24,6 @@ bool refused(LocationPermission p) {
 }
 
 }  // namespace
-
-Locator locate = [] { return locateWith(location::current()); };
 
 QCoro::Task<QJsonObject> locateWith(Location* location, int timeLimitMs) {
   QJsonObject none;
@@ -45,10 +44,6 @@ QCoro::Task<QJsonObject> locateWith(Location* location, int timeLimitMs) {
   }
   co_return none;
 }
-
-}  // namespace me_screen
-
-namespace checkin {
 
 OrderedJsonObject body(const QJsonObject& location) {
   OrderedJsonObject out;
@@ -95,7 +90,7 @@ QString todayText(const QJsonValue& today) {
 }
 
 QString monthText(const QJsonObject& me) {
-  return me_screen::valueText(me.value(QLatin1String("month_days")), QStringLiteral("0")) + QLatin1Char(' ') +
+  return json_text::of(me.value(QLatin1String("month_days")), QStringLiteral("0")) + QLatin1Char(' ') +
          i18n::t("days checked in this month");
 }
 

@@ -5,33 +5,20 @@
 #include <QJsonValue>
 #include <QString>
 
-#include <functional>
-
 class Location;
 class OrderedJsonObject;
 
-namespace me_screen {
+// The check panel of the Me tab: the day's record ("today" of the staff answer),
+// its texts, the location sent with a check, and the check-in and check-out posts.
+namespace checkin {
 
 // How long a check waits for a position (a permission question aside).
 inline constexpr int kFixLimitMs = 15000;
 
-// Gives the location sent with a check: {"lat", "lng", "acc"}, or {} when none
-// could be had. Never fails.
-using Locator = std::function<QCoro::Task<QJsonObject>()>;
-
-// The location provider of the Me tab, process-wide and replaceable (tests); it
-// starts as locateWith(location::current()).
-extern Locator locate;
-
-// The default provider over a location service: {} when the service is off, the
-// permission stays refused after one request, or no position comes in time.
+// The default location provider of the Me tab over a location service: {} when the
+// service is off, the permission stays refused after one request, or no position
+// comes in time.
 QCoro::Task<QJsonObject> locateWith(Location* location, int timeLimitMs = kFixLimitMs);
-
-}  // namespace me_screen
-
-// The check panel of the Me tab: the day's record ("today" of the staff answer),
-// its texts, and the check-in and check-out posts.
-namespace checkin {
 
 inline constexpr char kInPath[] = "/api/v1/store/staff/checkin";
 inline constexpr char kOutPath[] = "/api/v1/store/staff/checkout";

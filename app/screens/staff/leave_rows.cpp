@@ -2,14 +2,14 @@
 
 #include "api/api_call.h"
 #include "api/path_segment.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "business_app.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "screens/staff/leave_sheet.h"
 #include "screens/staff/me_screen.h"
 #include "ui/snack_bar.h"
-#include "base/json_writer.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -19,20 +19,20 @@
 namespace {
 
 QString text(const QJsonObject& o, const char* key) {
-  return me_screen::valueText(o.value(QLatin1String(key)));
+  return json_text::of(o.value(QLatin1String(key)));
 }
 
 // A leave's id: a whole number as its digits (never in exponent form), text as it came.
-QString idOf(const QJsonObject& o) { return Product::asText(o.value(QLatin1String("id"))); }
+QString idOf(const QJsonObject& o) { return json_text::of(o.value(QLatin1String("id"))); }
 
 QString daysText(const QJsonObject& o) {
-  return money::qtyText(me_screen::leaveDays(o.value(QLatin1String("days")))) + QLatin1Char(' ') +
+  return money::qtyText(leave_rows::leaveDays(o.value(QLatin1String("days")))) + QLatin1Char(' ') +
          i18n::t(QStringLiteral("days"));
 }
 
 // The path of one leave's action; the id stays one path segment whatever it holds.
 QString leavePath(const QString& id, const char* action) {
-  return QString::fromLatin1(me_screen::kLeavePath) + QLatin1Char('/') + path_segment::of(id) + QLatin1String(action);
+  return QString::fromLatin1(leave_rows::kLeavePath) + QLatin1Char('/') + path_segment::of(id) + QLatin1String(action);
 }
 
 QJsonObject decision(bool approve) {
@@ -41,22 +41,7 @@ QJsonObject decision(bool approve) {
 
 }  // namespace
 
-namespace me_screen {
-
-QString leaveType(const QString& code) {
-  static const QHash<QString, QString> labels{{"casual", "Casual leave"}, {"sick", "Sick leave"},
-                                              {"earned", "Earned leave"}, {"unpaid", "Unpaid leave"},
-                                              {"comp_off", "Comp-off"}};
-  const auto it = labels.find(code);
-  return it == labels.end() ? code : i18n::t(*it);
-}
-
-QString leaveStatus(const QString& code) {
-  static const QHash<QString, QString> labels{
-      {"pending", "waiting"}, {"approved", "approved"}, {"rejected", "rejected"}, {"cancelled", "cancelled"}};
-  const auto it = labels.find(code);
-  return it == labels.end() ? code : i18n::t(*it);
-}
+namespace leave_rows {
 
 double leaveDays(const QJsonValue& value) {
   if (value.isDouble())
@@ -64,7 +49,7 @@ double leaveDays(const QJsonValue& value) {
   return money::toD(value);
 }
 
-}  // namespace me_screen
+}  // namespace leave_rows
 
 LeaveRows::LeaveRows(QObject* parent) : QObject(parent) {
   i18n::retranslates(this, &LeaveRows::changed);
@@ -134,7 +119,7 @@ QStringList LeaveRows::leaveTypes() const {
     return {QStringLiteral("casual")};
   QStringList out;
   for (const QJsonValue& v : types.toArray())
-    out << me_screen::valueText(v);
+    out << json_text::of(v);
   return out;
 }
 
@@ -171,7 +156,7 @@ QCoro::Task<> LeaveRows::applyLeave(QStringList types) {
   const std::optional<QJsonObject> request = sheet->result();
   sheet->deleteLater();
   if (request)
-    co_await post(QString::fromLatin1(me_screen::kLeavePath), *request,
+    co_await post(QString::fromLatin1(leave_rows::kLeavePath), *request,
                   QString::fromUtf8("Leave applied — waiting for approval."));
 }
 

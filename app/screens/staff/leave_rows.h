@@ -14,17 +14,14 @@
 #include "screens/staff/me_screen.h"
 #include "ui/rows_model.h"
 
-namespace me_screen {
+namespace leave_rows {
 
 inline constexpr char kLeavePath[] = "/api/v1/store/staff/leave";
 
-// Leave type and status codes to their labels; unknown codes as they came.
-QString leaveType(const QString& code);
-QString leaveStatus(const QString& code);
 // A number of days: a JSON number as is, else its text read as a decimal; 0 when unreadable.
 double leaveDays(const QJsonValue& value);
 
-}  // namespace me_screen
+}  // namespace leave_rows
 
 // The Me tab's leave: the user's own leave (cancel while it waits), "Apply for
 // leave" with the leave sheet, and the team's leave waiting for this user's

@@ -1,18 +1,23 @@
 #include "screens/staff/me_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
 #include "data/money.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
+#include "platform/location.h"
 #include "screens/bills/bills_screen.h"
 #include "screens/staff/checkin.h"
 #include "screens/staff/web_link.h"
 #include "ui/snack_bar.h"
-#include "base/json_writer.h"
 
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QLocale>
 #include <QSet>
@@ -34,30 +39,34 @@ const QSet<QString>& toolIcons() {
   return icons;
 }
 
-QList<QJsonObject> objectsOf(const QJsonValue& list) {
-  QList<QJsonObject> out;
-  for (const QJsonValue& v : list.toArray())
-    if (v.isObject())
-      out << v.toObject();
-  return out;
-}
-
 }  // namespace
 
 namespace me_screen {
 
-QString valueText(const QJsonValue& value, const QString& missing) {
-  switch (value.type()) {
-  case QJsonValue::String:
-    return value.toString();
-  case QJsonValue::Double:
-    return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-  case QJsonValue::Bool:
-    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  default:
-    return missing;
-  }
+QString leaveType(const QString& code) {
+  static const QHash<QString, QString> labels{{"casual", "Casual leave"}, {"sick", "Sick leave"},
+                                              {"earned", "Earned leave"}, {"unpaid", "Unpaid leave"},
+                                              {"comp_off", "Comp-off"}};
+  const auto it = labels.find(code);
+  return it == labels.end() ? code : i18n::t(*it);
 }
+
+QString leaveStatus(const QString& code) {
+  static const QHash<QString, QString> labels{
+      {"pending", "waiting"}, {"approved", "approved"}, {"rejected", "rejected"}, {"cancelled", "cancelled"}};
+  const auto it = labels.find(code);
+  return it == labels.end() ? code : i18n::t(*it);
+}
+
+QString monthName(int month) {
+  static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
+                                      "July",    "August",   "September", "October", "November", "December"};
+  if (month < 1 || month > 12)
+    return QString::number(month);
+  return i18n::t(QString::fromLatin1(names[month - 1]));
+}
+
+Locator locate = [] { return checkin::locateWith(location::current()); };
 
 }  // namespace me_screen
 
@@ -86,7 +95,7 @@ QJsonObject MeScreen::employee() const {
 bool MeScreen::hasEmployee() const { return me_ && me_->value(QLatin1String("employee")).isObject(); }
 
 QString MeScreen::employeeCount(const char* key) const {
-  return me_screen::valueText(employee().value(QLatin1String(key)), QStringLiteral("0"));
+  return json_text::of(employee().value(QLatin1String(key)), QStringLiteral("0"));
 }
 
 bool MeScreen::hasPayslips() const { return !employee().value(QLatin1String("payslips")).toArray().isEmpty(); }
@@ -127,8 +136,8 @@ QVariantList MeScreen::notices() const {
   for (qsizetype i = 0; i < list.size() && i < kNoticesShown; ++i) {
     const QJsonObject n = list.at(i).toObject();
     const QString priority = n.value(QLatin1String("priority")).toString();
-    out << QVariantMap{{QStringLiteral("title"), me_screen::valueText(n.value(QLatin1String("title")))},
-                       {QStringLiteral("content"), me_screen::valueText(n.value(QLatin1String("content")))},
+    out << QVariantMap{{QStringLiteral("title"), json_text::of(n.value(QLatin1String("title")))},
+                       {QStringLiteral("content"), json_text::of(n.value(QLatin1String("content")))},
                        {QStringLiteral("urgent"), priority == QLatin1String("high") || priority == QLatin1String("urgent")}};
   }
   return out;
@@ -153,11 +162,11 @@ QString MeScreen::icon(const QString& key) {
 QVariantList MeScreen::toolList() const {
   QVariantList out;
   for (const QJsonObject& tool : tools_) {
-    const QString path = me_screen::valueText(tool.value(QLatin1String("path")));
+    const QString path = json_text::of(tool.value(QLatin1String("path")));
     out << QVariantMap{{QStringLiteral("key"), QStringLiteral("tool-") + path},
                        {QStringLiteral("path"), path},
                        {QStringLiteral("icon"), icon(tool.value(QLatin1String("icon")).toString())},
-                       {QStringLiteral("label"), i18n::t(me_screen::valueText(tool.value(QLatin1String("label"))))}};
+                       {QStringLiteral("label"), i18n::t(json_text::of(tool.value(QLatin1String("label"))))}};
   }
   return out;
 }
@@ -216,7 +225,7 @@ QCoro::Task<> MeScreen::load() {
     error_ = got.refused() ? got.message : kLoadOffline;  // what was shown stays
   } else {
     me_ = me;
-    tools_ = objectsOf(got.answer.value(QLatin1String("tools")));
+    tools_ = json_text::objectEntries(got.answer.value(QLatin1String("tools")));
     error_.reset();
   }
   Q_EMIT changed();

@@ -13,18 +13,31 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 class BusinessApp;
 
+// The Me tab's shared pieces: its backend paths, the labels its rows and sheets
+// show, and the location provider of its check-in.
 namespace me_screen {
 
 inline constexpr char kStaffMePath[] = "/api/v1/store/staff/me";
 inline constexpr char kToolsPath[] = "/api/v1/store/tools";
 
-// A backend value as text, as it was sent: a number without needless decimals;
-// `missing` for null or no value.
-QString valueText(const QJsonValue& value, const QString& missing = QString());
+// Leave type and status codes to their labels; unknown codes as they came.
+QString leaveType(const QString& code);
+QString leaveStatus(const QString& code);
+// 1 to 12 give the month's name; any other number that number as text.
+QString monthName(int month);
+
+// Gives the location sent with a check: {"lat", "lng", "acc"}, or {} when none
+// could be had. Never fails.
+using Locator = std::function<QCoro::Task<QJsonObject>()>;
+
+// The location provider of the Me tab, process-wide and replaceable (tests); it
+// starts as checkin::locateWith(location::current()).
+extern Locator locate;
 
 }  // namespace me_screen
 

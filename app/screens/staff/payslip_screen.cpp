@@ -1,6 +1,9 @@
 #include "screens/staff/payslip_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "api/api_exception.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
@@ -16,36 +19,10 @@ int wholeNumber(const QJsonValue& v) {
 
 QString monthYear(const QJsonObject& o) {
   return me_screen::monthName(wholeNumber(o.value(QLatin1String("month")))) + QLatin1Char(' ') +
-         me_screen::valueText(o.value(QLatin1String("year")));
+         json_text::of(o.value(QLatin1String("year")));
 }
 
 }  // namespace
-
-namespace me_screen {
-
-QString monthName(int month) {
-  static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
-                                      "July",    "August",   "September", "October", "November", "December"};
-  if (month < 1 || month > 12)
-    return QString::number(month);
-  return i18n::t(QString::fromLatin1(names[month - 1]));
-}
-
-QString payslipIdText(const QJsonValue& id) {
-  const std::optional<qint64> whole = money::whole(id);
-  return whole ? QString::number(*whole) : QString();
-}
-
-bool usableId(const QString& id) {
-  if (id.isEmpty())
-    return false;
-  for (const QChar c : id)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-      return false;
-  return true;
-}
-
-}  // namespace me_screen
 
 PayslipScreen::PayslipScreen(QObject* parent) : PayslipScreen(BusinessApp::instance(), parent) {}
 
@@ -68,7 +45,7 @@ QString PayslipScreen::title() const {
 }
 
 QString PayslipScreen::name() const {
-  return payslip_ ? me_screen::valueText(payslip_->value(QLatin1String("name"))) : QString();
+  return payslip_ ? json_text::of(payslip_->value(QLatin1String("name"))) : QString();
 }
 
 QString PayslipScreen::presentLine() const {
@@ -76,7 +53,7 @@ QString PayslipScreen::presentLine() const {
     return {};
   return i18n::t(QStringLiteral("Present")) + QLatin1Char(' ') +
          money::qtyText(money::toD(payslip_->value(QLatin1String("present_days")))) + QStringLiteral(" / ") +
-         me_screen::valueText(payslip_->value(QLatin1String("working_days"))) + QLatin1Char(' ') +
+         json_text::of(payslip_->value(QLatin1String("working_days"))) + QLatin1Char(' ') +
          i18n::t(QStringLiteral("days"));
 }
 
@@ -124,9 +101,9 @@ QCoro::Task<> PayslipScreen::load() {
     co_return;
   QPointer<PayslipScreen> self(this);
   // An id that is no payslip's never reaches the backend (rows without one do not open).
-  if (!me_screen::usableId(id_))
+  if (!json_text::idFromText(id_))
     co_return;
-  const QString path = QString::fromLatin1(me_screen::kPayslipPath) + id_;
+  const QString path = QString::fromLatin1(payslip_screen::kPayslipPath) + id_;
   const ApiResult got = co_await api_call::get(app_->api(), path);
   if (!self)
     co_return;
@@ -174,7 +151,7 @@ QVariantList PayslipRows::rows() const {
       break;
     const QJsonObject o = v.toObject();
     QVariantMap row;
-    row.insert(QStringLiteral("id"), me_screen::payslipIdText(o.value(QLatin1String("id"))));
+    row.insert(QStringLiteral("id"), json_text::idText(o.value(QLatin1String("id"))));
     row.insert(QStringLiteral("title"), monthYear(o));
     row.insert(QStringLiteral("net"), money::money(money::toD(o.value(QLatin1String("net")))));
     out << row;
@@ -183,6 +160,6 @@ QVariantList PayslipRows::rows() const {
 }
 
 void PayslipRows::open(const QString& id) {
-  if (screen_ && me_screen::usableId(id))
+  if (screen_ && json_text::idFromText(id))
     screen_->openPayslip(id);
 }

@@ -17,19 +17,11 @@
 
 class BusinessApp;
 
-namespace me_screen {
+namespace payslip_screen {
 
 inline constexpr char kPayslipPath[] = "/api/v1/store/staff/payslip/";
 
-// 1 to 12 give the month's name; any other number that number as text.
-QString monthName(int month);
-// A payslip id from the backend as text: its exact digits when it is a whole number
-// within 64 bits, else empty.
-QString payslipIdText(const QJsonValue& id);
-// An id that may go into a request path: digits, nothing else.
-bool usableId(const QString& id);
-
-}  // namespace me_screen
+}  // namespace payslip_screen
 
 // One payslip, loaded once from the backend: attendance, earnings, deductions, net pay.
 class PayslipScreen : public QObject {

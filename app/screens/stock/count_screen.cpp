@@ -1,9 +1,10 @@
 #include "count_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "platform/preferences.h"
@@ -39,10 +40,10 @@ namespace {
 QString countPath(qint64 id) { return QStringLiteral("/api/v1/store/stock/counts/") + QString::number(id); }
 
 qint64 productIdOf(const QJsonObject& item) {
-  return Product::asWhole(item.value(QLatin1String("product_id"))).value_or(0);
+  return json_text::whole(item.value(QLatin1String("product_id"))).value_or(0);
 }
 
-QString textOf(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
+QString textOf(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
 QString systemText(const QJsonObject& item) {
   return i18n::t("system") + QLatin1Char(' ') + money::qtyText(money::toD(item.value(QLatin1String("system"))));
@@ -108,13 +109,7 @@ bool CountScreen::isOpen() const {
 }
 
 QList<QJsonObject> CountScreen::items() const {
-  QList<QJsonObject> out;
-  if (!count_)
-    return out;
-  for (const QJsonValue& v : count_->value(QLatin1String("items")).toArray())
-    if (v.isObject())
-      out.append(v.toObject());
-  return out;
+  return count_ ? json_text::objectEntries(count_->value(QLatin1String("items"))) : QList<QJsonObject>();
 }
 
 QCoro::Task<> CountScreen::load() {

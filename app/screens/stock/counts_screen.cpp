@@ -1,12 +1,13 @@
 #include "counts_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
+#include "count_screen.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
-#include "count_screen.h"
 #include "ui/snack_bar.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ namespace {
 
 QString countsPath() { return QStringLiteral("/api/v1/store/stock/counts"); }
 
-QString textOf(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
+QString textOf(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
 }  // namespace
 
@@ -35,7 +36,7 @@ QVariantList CountsScreen::countRows() const {
   for (const QJsonObject& c : *counts_) {
     const QString status = textOf(c, "status");
     QVariantMap row;
-    row.insert(QStringLiteral("id"), Product::asWhole(c.value(QLatin1String("id"))).value_or(0));
+    row.insert(QStringLiteral("id"), json_text::whole(c.value(QLatin1String("id"))).value_or(0));
     row.insert(QStringLiteral("applied"), status == QLatin1String("applied"));
     row.insert(QStringLiteral("title"), textOf(c, "no") + QStringLiteral(" · ") + count_screen::countStatus(status));
     row.insert(QStringLiteral("subtitle"),
@@ -57,7 +58,7 @@ QCoro::Task<> CountsScreen::load() {
     co_return;
   std::optional<QList<QJsonObject>> counts;
   if (result.ok())
-    counts = stock_api::objects(result.answer.value(QLatin1String("counts")));
+    counts = json_text::objectList(result.answer.value(QLatin1String("counts")));
   if (counts)
     self->counts_ = std::move(counts);
   else
@@ -77,7 +78,7 @@ QCoro::Task<> CountsScreen::start() {
   const QJsonValue count = result.answer.value(QLatin1String("count"));
   if (result.ok() && count.isObject()) {
     auto closed = self->started_.ask();
-    Q_EMIT self->openCount(Product::asWhole(count.toObject().value(QLatin1String("id"))).value_or(0));
+    Q_EMIT self->openCount(json_text::whole(count.toObject().value(QLatin1String("id"))).value_or(0));
     co_await std::move(closed);
     if (!self)
       co_return;
@@ -105,7 +106,7 @@ QCoro::Task<> CountsScreen::pull() {
 void CountsScreen::openRow(int row) {
   if (!counts_ || row < 0 || row >= counts_->size())
     return;
-  Q_EMIT openCount(Product::asWhole(counts_->at(row).value(QLatin1String("id"))).value_or(0));
+  Q_EMIT openCount(json_text::whole(counts_->at(row).value(QLatin1String("id"))).value_or(0));
 }
 
 void CountsScreen::countClosed() {

@@ -1,9 +1,10 @@
 #include "expiry_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
 
@@ -19,7 +20,7 @@ Query daysQuery(int days) { return Query{{QStringLiteral("days"), QString::numbe
 
 QString expiryPath() { return QStringLiteral("/api/v1/store/stock/expiry"); }
 
-QString textOf(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
+QString textOf(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
 // Days to expiry, a fraction cut toward zero; an unreadable value counts as 0.
 qint64 daysOf(const QJsonObject& lot) { return money::whole(lot.value(QLatin1String("days"))).value_or(0); }
@@ -93,7 +94,7 @@ QCoro::Task<> ExpiryScreen::load() {
     co_return;
   std::optional<QList<QJsonObject>> lots;
   if (result.ok())
-    lots = stock_api::objects(result.answer.value(QLatin1String("lots")));
+    lots = json_text::objectList(result.answer.value(QLatin1String("lots")));
   if (lots)
     self->lots_ = std::move(lots);
   else

@@ -1,9 +1,9 @@
 #include "line_editor.h"
 
+#include "business_app.h"
 #include "data/india_time.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
-#include "screens/bills/bills_screen.h"
 #include "ui/ask_dialogs.h"
 
 #include <QGuiApplication>
@@ -92,7 +92,7 @@ void LineEditor::apply() {
 
 QDate LineEditor::today() {
   // The date in India, whatever the device's zone: the same day the backend counts in.
-  return india_time::istNow(bills_screen::appClock()).date();
+  return india_time::istNow(BusinessApp::runningClock()).date();
 }
 
 LineEditor::Range LineEditor::range() const {

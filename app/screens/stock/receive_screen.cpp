@@ -1,6 +1,8 @@
 #include "receive_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
@@ -53,7 +55,7 @@ QVariantList pickRows(const QList<Product>& hits) {
 
 QJsonValue idOrNull(const std::optional<qint64>& id) { return id ? QJsonValue(*id) : QJsonValue(QJsonValue::Null); }
 
-QString textOf(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
+QString textOf(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
 // What a view hands back for an object: a map, or a JavaScript value.
 QJsonObject objectOf(const QVariant& v) {
@@ -153,7 +155,7 @@ QCoro::Task<QString> ReceiveScreen::add(std::optional<QString> code, std::option
   const QJsonValue lineJson = result.answer.value(QLatin1String("line"));
   if (result.ok() && lineJson.isObject()) {
     const QJsonObject line = lineJson.toObject();
-    const qint64 id = Product::asWhole(line.value(QLatin1String("product_id"))).value_or(0);
+    const qint64 id = json_text::whole(line.value(QLatin1String("product_id"))).value_or(0);
     if (Line known = self->lineOf(id))
       co_return self->grownText(self->grow(known));
     auto made = std::make_shared<ReceiveLine>();
@@ -200,8 +202,8 @@ QCoro::Task<> ReceiveScreen::supplier() {
   const QJsonObject chosen = objectOf(*answer);
   if (chosen.isEmpty())
     co_return;
-  self->supplierId_ = Product::asWhole(chosen.value(QLatin1String("id")));
-  self->supplierName_ = Product::asText(chosen.value(QLatin1String("name")));
+  self->supplierId_ = json_text::whole(chosen.value(QLatin1String("id")));
+  self->supplierName_ = json_text::of(chosen.value(QLatin1String("name")));
   Q_EMIT self->changed();
 }
 
@@ -286,7 +288,7 @@ QCoro::Task<> ReceiveScreen::loadRecent() {
   const ApiResult result = co_await api_call::get(api_, recentPath());
   if (!self || seq != self->recentSeq_ || !result.ok())
     co_return;
-  if (auto receipts = stock_api::objects(result.answer.value(QLatin1String("receipts")))) {
+  if (auto receipts = json_text::objectList(result.answer.value(QLatin1String("receipts")))) {
     self->recent_ = std::move(*receipts);
     Q_EMIT self->changed();
   }

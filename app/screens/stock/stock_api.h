@@ -11,8 +11,6 @@
 // the colours of meaning their rows and snacks use.
 namespace stock_api {
 
-// A JSON value as a list of objects; none when it is not a list or any element is no object.
-std::optional<QList<QJsonObject>> objects(const QJsonValue& value);
 
 // Colours of meaning (0xAARRGGBB).
 constexpr quint32 kRed = 0xFFFF4D6D;

@@ -1,9 +1,10 @@
 #include "stock_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
 #include "ui/snack_bar.h"
@@ -25,9 +26,9 @@ QString doneText(double moved) {
   return i18n::t("Done");
 }
 
-qint64 jobId(const QJsonObject& job) { return Product::asWhole(job.value(QLatin1String("id"))).value_or(0); }
+qint64 jobId(const QJsonObject& job) { return json_text::whole(job.value(QLatin1String("id"))).value_or(0); }
 
-QString textOf(const QJsonObject& o, const char* key) { return Product::asText(o.value(QLatin1String(key))); }
+QString textOf(const QJsonObject& o, const char* key) { return json_text::of(o.value(QLatin1String(key))); }
 
 }  // namespace
 
@@ -114,7 +115,7 @@ QVariantList StockScreen::jobRows() const {
     const QJsonValue move = job.value(QLatin1String("move_exp"));
     const bool hasMove = !move.isUndefined() && !move.isNull();
     row.insert(QStringLiteral("moveLine"), hasMove ? i18n::t("Bring the lot expiring") + QLatin1Char(' ') +
-                                                         date(Product::asText(move))
+                                                         date(json_text::of(move))
                                                    : QString());
     const double later = money::toD(job.value(QLatin1String("later_qty")));
     row.insert(QStringLiteral("laterLine"),
@@ -136,7 +137,7 @@ QCoro::Task<> StockScreen::load() {
     co_return;
   std::optional<QList<QJsonObject>> tasks;
   if (result.ok())
-    tasks = stock_api::objects(result.answer.value(QLatin1String("tasks")));
+    tasks = json_text::objectList(result.answer.value(QLatin1String("tasks")));
   if (tasks) {
     self->jobs_ = std::move(tasks);
     self->error_.reset();

@@ -1,8 +1,9 @@
 #include "supplier_dialog.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
-#include "data/product.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
 
@@ -52,7 +53,7 @@ QCoro::Task<> SupplierDialog::fetch(QString q, quint64 seq) {
     co_return;
   std::optional<QList<QJsonObject>> found;
   if (result.ok())
-    found = stock_api::objects(result.answer.value(QLatin1String("suppliers")));
+    found = json_text::objectList(result.answer.value(QLatin1String("suppliers")));
   if (found) {
     self->results_ = std::move(*found);
     self->error_.reset();
@@ -75,7 +76,7 @@ QVariantList SupplierDialog::resultRows() const {
   QVariantList rows;
   for (const QJsonObject& s : results_) {
     const QJsonValue contact = s.value(QLatin1String("contact"));
-    rows.append(QVariantMap{{QStringLiteral("name"), Product::asText(s.value(QLatin1String("name")))},
+    rows.append(QVariantMap{{QStringLiteral("name"), json_text::of(s.value(QLatin1String("name")))},
                             {QStringLiteral("contact"), contact.isString() ? contact.toString() : QString()}});
   }
   return rows;

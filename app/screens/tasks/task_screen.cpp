@@ -223,10 +223,7 @@ void TaskScreen::setId(qint64 id) {
 }
 
 const Clock* TaskScreen::clock() const {
-  if (clock_)
-    return clock_;
-  auto* app = BusinessApp::instance();
-  return app ? app->platform().clock : nullptr;
+  return clock_ ? clock_ : BusinessApp::runningClock();
 }
 
 QString TaskScreen::title() const {

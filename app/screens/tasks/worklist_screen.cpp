@@ -1,6 +1,8 @@
 #include "worklist_screen.h"
 
+#include "api/api.h"
 #include "api/api_call.h"
+#include "base/json_text.h"
 #include "business_app.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
@@ -143,24 +145,6 @@ void WorklistScreen::choose(const QString& key) {
   Q_EMIT changed();
 }
 
-namespace {
-
-// The entries of "tasks" when it is a list of objects.
-std::optional<QList<QJsonObject>> tasksOf(const QJsonObject& answer) {
-  const QJsonValue list = answer.value(QLatin1String("tasks"));
-  if (!list.isArray())
-    return std::nullopt;
-  QList<QJsonObject> out;
-  for (const QJsonValue& v : list.toArray()) {
-    if (!v.isObject())
-      return std::nullopt;
-    out << v.toObject();
-  }
-  return out;
-}
-
-}  // namespace
-
 QCoro::Task<> WorklistScreen::load() {
   QPointer<WorklistScreen> self(this);
   const quint64 seq = ++loadSeq_;
@@ -173,7 +157,7 @@ QCoro::Task<> WorklistScreen::load() {
   // An answer older than one already shown is dropped.
   if (seq > appliedSeq_) {
     appliedSeq_ = seq;
-    const std::optional<QList<QJsonObject>> found = got.ok() ? tasksOf(got.answer) : std::nullopt;
+    const std::optional<QList<QJsonObject>> found = got.ok() ? json_text::objectList(got.answer.value(QLatin1String("tasks"))) : std::nullopt;
     if (found) {
       tasks_ = *found;
       error_.reset();

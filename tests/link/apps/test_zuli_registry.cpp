@@ -96,7 +96,7 @@ private Q_SLOTS:
   }
 
   void aRegistryWithoutThisAppGetsTheBuiltInRowLast() {
-    QSignalSpy version(&zuli_registry::zuliRegistryVersion(), &zuli_registry::RegistryVersion::changed);
+    QSignalSpy version(&zuli_registry::zuliRegistryVersion(), &ZuliVersion::changed);
     QVERIFY(zuli_registry::apply(registry({app("credit", "business"), app("chat", "social")})));
     QCOMPARE(ids(), QStringList({"credit", "chat", "business"}));
     QCOMPARE(zuli_apps::appsInUse().last().about, zuli_apps::builtInApps().first().about);

@@ -1,6 +1,7 @@
 // The placements: reading placement objects, the list of the run, closing for the
 // day, links, and what a host shows.
 #include "link/places/zuli_places.h"
+#include "base/json_text.h"
 #include "link/places/zuli_places_block.h"
 #include "link/places/zuli_places_model.h"
 #include "platform/url_opener.h"
@@ -144,9 +145,9 @@ private Q_SLOTS:
   }
 
   void listKeepsObjects() {
-    QCOMPARE(zuli_places::list(QJsonDocument::fromJson(R"([{"id":"a"},1,"x",null,[2],{"id":"b"}])").array()).size(), 2);
-    QVERIFY(zuli_places::list(QJsonValue(obj(R"({"id":"a"})"))).isEmpty());
-    QVERIFY(zuli_places::list(QJsonValue()).isEmpty());
+    QCOMPARE(json_text::objectEntries(QJsonDocument::fromJson(R"([{"id":"a"},1,"x",null,[2],{"id":"b"}])").array()).size(), 2);
+    QVERIFY(json_text::objectEntries(QJsonValue(obj(R"({"id":"a"})"))).isEmpty());
+    QVERIFY(json_text::objectEntries(QJsonValue()).isEmpty());
   }
 
   void picturesOnlyFromTheWeb_data() {

@@ -83,7 +83,7 @@ private Q_SLOTS:
   void days() {
     QFETCH(QJsonValue, value);
     QFETCH(double, days);
-    QCOMPARE(me_screen::leaveDays(value), days);
+    QCOMPARE(leave_rows::leaveDays(value), days);
   }
 
   void ownRows() {

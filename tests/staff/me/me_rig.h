@@ -5,6 +5,7 @@
 #include "me_fakes.h"
 
 #include "screens/staff/checkin.h"
+#include "screens/staff/me_screen.h"
 #include "support/signed_in_app.h"
 
 #include <QJsonArray>
@@ -14,11 +15,11 @@ struct MeRig : SignedInApp {
   FakeUrlOpener opener;
 
   MeRig() : SignedInApp(Options().signedIn(SignIn::none)) {
-    me_screen::locate = [this] { return me_screen::locateWith(&location); };
+    me_screen::locate = [this] { return checkin::locateWith(&location); };
     url_opener::setCurrent(&opener);
   }
   ~MeRig() {
-    me_screen::locate = [] { return me_screen::locateWith(location::current()); };
+    me_screen::locate = [] { return checkin::locateWith(location::current()); };
     url_opener::setCurrent(nullptr);
   }
 

@@ -2,6 +2,7 @@
 // service), the check panel's texts, the tool icons and which web links open.
 #include "me_fakes.h"
 
+#include "base/json_text.h"
 #include "i18n/i18n.h"
 #include "platform/location_plugin.h"
 #include "platform/url_opener_plugin.h"
@@ -65,7 +66,7 @@ private Q_SLOTS:
     device.afterRequest = afterRequest;
     if (!fixComes)
       device.fix.reset();
-    const QJsonObject body = QCoro::waitFor(me_screen::locateWith(&device));
+    const QJsonObject body = QCoro::waitFor(checkin::locateWith(&device));
     QCOMPARE(device.requests, requests);
     if (!located) {
       QCOMPARE(body, QJsonObject());
@@ -81,8 +82,8 @@ private Q_SLOTS:
   void locatePlatformErrorGivesNone() {
     FakeLocation device;
     device.failEnabled = true;
-    QCOMPARE(QCoro::waitFor(me_screen::locateWith(&device)), QJsonObject());
-    QCOMPARE(QCoro::waitFor(me_screen::locateWith(nullptr)), QJsonObject());
+    QCOMPARE(QCoro::waitFor(checkin::locateWith(&device)), QJsonObject());
+    QCOMPARE(QCoro::waitFor(checkin::locateWith(nullptr)), QJsonObject());
   }
 
   // The plug-in service behind the default provider.
@@ -109,7 +110,7 @@ private Q_SLOTS:
     service.granted = granted;
     service.mode = FakeGeoService::Mode(mode);
     PluginLocation location([&]() -> services::Geolocation* { return present ? &service : nullptr; });
-    const QJsonObject body = QCoro::waitFor(me_screen::locateWith(&location));
+    const QJsonObject body = QCoro::waitFor(checkin::locateWith(&location));
     if (!located) {
       QCOMPARE(body, QJsonObject());
       return;
@@ -128,7 +129,7 @@ private Q_SLOTS:
     PluginLocation location([&] { return &service; });
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(QCoro::waitFor(me_screen::locateWith(&location, 150)), QJsonObject());
+    QCOMPARE(QCoro::waitFor(checkin::locateWith(&location, 150)), QJsonObject());
     QVERIFY(timer.elapsed() >= 140);
     QVERIFY(timer.elapsed() < 5000);
     QCOMPARE(service.askedTimeoutMs, 150);
@@ -182,7 +183,7 @@ private Q_SLOTS:
   void valueTexts() {
     QFETCH(QByteArray, json);
     QFETCH(QString, text);
-    QCOMPARE(me_screen::valueText(value(json.constData()), QStringLiteral("0")), text);
+    QCOMPARE(json_text::of(value(json.constData()), QStringLiteral("0")), text);
     QCOMPARE(checkin::monthText(QJsonObject{{QStringLiteral("month_days"), value(json.constData())}}),
              text + QStringLiteral(" days checked in this month"));
   }

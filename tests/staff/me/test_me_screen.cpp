@@ -276,7 +276,7 @@ private Q_SLOTS:
       rig.location.permission = LocationPermission::denied;
       rig.location.afterRequest = LocationPermission::denied;
     } else if (how == "timeout") {
-      me_screen::locate = [&plugin] { return me_screen::locateWith(&plugin, 150); };
+      me_screen::locate = [&plugin] { return checkin::locateWith(&plugin, 150); };
     }
     MeScreen screen(rig.app.get(), nullptr);
     QCoro::waitFor(screen.load());
