@@ -7,7 +7,7 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "link/zuli_hookup.h"
-#include "link/zuli_update.h"
+#include "link/update/zuli_update.h"
 #include "utils/receipt_doc.h"
 
 #include <QDir>

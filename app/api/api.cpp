@@ -2,8 +2,8 @@
 
 #include "api/path_segment.h"
 #include "api/transfer.h"
-#include "utils/json_text.h"
-#include "utils/json_writer.h"
+#include "base/json_text.h"
+#include "base/json_writer.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/secure_random.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>

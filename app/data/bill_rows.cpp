@@ -1,7 +1,7 @@
 #include "data/bill_rows.h"
 
-#include "utils/json_scan.h"
-#include "utils/json_writer.h"
+#include "base/json_scan.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

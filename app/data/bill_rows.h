@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/pending_bill.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "data/cart_line.h"
 #include "data/cart_lines_model.h"
 #include "data/product.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/product.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonObject>
 

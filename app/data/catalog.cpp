@@ -1,7 +1,7 @@
 #include "data/catalog.h"
 
 #include "api/api.h"
-#include "data/catalog_file.h"
+#include "data/search/catalog_file.h"
 #include "platform/app_end.h"
 #include "platform/preferences.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/catalog_codes.h"
-#include "data/catalog_index.h"
+#include "data/search/catalog_codes.h"
+#include "data/search/catalog_index.h"
 #include "data/product.h"
-#include "data/product_store.h"
+#include "data/search/product_store.h"
 
 #include <QCoroTask>
 #include <QDateTime>

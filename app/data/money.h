@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -10,12 +9,10 @@
 #include <limits>
 #include <optional>
 
-class Clock;
 class QJSEngine;
 class QQmlEngine;
 
-// Reading backend numbers, rounding and showing amounts and quantities, and
-// India Standard Time for display.
+// Reading backend numbers, rounding and showing amounts and quantities.
 namespace money {
 
 inline const QString kRupee = QStringLiteral("₹");
@@ -44,17 +41,6 @@ QString qtyText(double q);
 // An amount with the symbol and Indian grouping: ₹12,34,567.50; with `trim`, ₹250
 // for 250. The sign is taken before rounding, so -0.001 gives -₹0.00.
 QString money(double x, const QString& symbol = kRupee, bool trim = false);
-
-// The instant shifted by +05:30 and kept marked UTC, so its calendar fields read
-// as India Standard Time whatever the device's zone.
-QDateTime ist(const QDateTime& t);
-// An ISO-8601 date or date-time (a text without a zone is device-local time) in
-// India time; none when it does not parse.
-std::optional<QDateTime> istOf(const QString& text);
-// The same reading as istOf, but the moment itself, not shifted to India time.
-std::optional<QDateTime> momentOf(const QString& text);
-// Now in India time, from `clock` when given (tests), else the system clock.
-QDateTime istNow(const Clock* clock = nullptr);
 
 }  // namespace money
 

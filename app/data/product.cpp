@@ -1,7 +1,7 @@
 #include "data/product.h"
 
 #include "data/money.h"
-#include "utils/json_text.h"
+#include "base/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

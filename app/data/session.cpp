@@ -3,7 +3,7 @@
 #include "api/api.h"
 #include "platform/credential_store.h"
 #include "platform/preferences.h"
-#include "utils/json_text.h"
+#include "base/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,14 +1,14 @@
 #include "link/zuli_content.h"
 
-#include "link/zuli_apps.h"
+#include "link/apps/zuli_apps.h"
 #include "link/zuli_build.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_http.h"
 #include "link/zuli_run.h"
 #include "link/zuli_shared.h"
 #include "platform/preferences.h"
-#include "utils/json_scan.h"
-#include "utils/json_text.h"
+#include "base/json_scan.h"
+#include "base/json_text.h"
 
 #include <QDateTime>
 #include <QDir>

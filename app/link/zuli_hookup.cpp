@@ -2,11 +2,11 @@
 
 #include "api/api.h"
 #include "data/session.h"
-#include "link/zuli_apps_page.h"
-#include "link/zuli_brand.h"
+#include "link/apps/zuli_apps_page.h"
+#include "link/brand/zuli_brand.h"
 #include "link/zuli_http.h"
 #include "link/zuli_open_tab.h"
-#include "link/zuli_places.h"
+#include "link/places/zuli_places.h"
 #include "platform/preferences.h"
 
 #include <QCoroTimer>

@@ -1,7 +1,7 @@
 #include "link/zuli_link_text.h"
 
 #include "i18n/i18n.h"
-#include "link/zuli_apps.h"
+#include "link/apps/zuli_apps.h"
 
 #include <QHash>
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/zuli_apps.h"
+#include "link/apps/zuli_apps.h"
 #include "link/zuli_shared.h"
-#include "link/zuli_update_run.h"
+#include "link/update/zuli_update_run.h"
 
 #include <QList>
 

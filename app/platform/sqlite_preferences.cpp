@@ -3,7 +3,7 @@
 #include "platform/app_end.h"
 #include "platform/prefs_pages.h"
 #include "platform/sqlite_preferences_db.h"
-#include "utils/huge_pages.h"
+#include "base/huge_pages.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

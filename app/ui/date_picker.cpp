@@ -1,6 +1,6 @@
 #include "ui/date_picker.h"
 
-#include "data/money.h"
+#include "data/india_time.h"
 #include "i18n/i18n.h"
 
 #include <QVariantMap>
@@ -18,7 +18,7 @@ QDate monthOf(const QDate& d) { return QDate(d.year(), d.month(), 1); }
 
 }  // namespace
 
-DatePickerModel::DatePickerModel(QObject* parent) : QObject(parent), today_(money::istNow().date()) {
+DatePickerModel::DatePickerModel(QObject* parent) : QObject(parent), today_(india_time::istNow().date()) {
   selected_ = today_;
   shown_ = monthOf(today_);
   i18n::retranslates(this, &DatePickerModel::changed);

@@ -1,7 +1,8 @@
 #include "utils/receipt.h"
 
+#include "data/india_time.h"
 #include "data/money.h"
-#include "utils/json_text.h"
+#include "base/json_text.h"
 
 #include <QJsonArray>
 
@@ -72,7 +73,7 @@ double pageWidthPt(int paper) { return (paper >= 80 ? 72 : 48) * kPtPerMm; }
 double baseSize(int paper) { return paper >= 80 ? 9 : 7.6; }
 
 QString when(const QString& iso) {
-  const auto t = money::istOf(iso);
+  const auto t = india_time::istOf(iso);
   return t ? t->toString(QStringLiteral("dd-MM-yyyy HH:mm")) : QString();
 }
 

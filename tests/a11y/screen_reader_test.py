@@ -273,7 +273,9 @@ def focused_window():
 
 
 def window_shown(pid):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^TALVEX Business$"],
+    # Only the top-level window: the view inside it carries the same title and program.
+    out = subprocess.run(["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--pid", str(pid),
+                          "--name", "^TALVEX Business$"],
                          capture_output=True, text=True).stdout.split()
     return out[0] if out else None
 

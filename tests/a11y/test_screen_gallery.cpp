@@ -7,7 +7,7 @@
 // a small window.
 #include "../root/start_app.h"
 #include "business_app.h"
-#include "link/zuli_places.h"
+#include "link/places/zuli_places.h"
 #include "support/fake_platform.h"
 #include "support/test_support.h"
 #include "support/text_audit.h"

@@ -2,7 +2,7 @@
 #include "queue_rig.h"
 
 #include "platform/secure_random.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -36,29 +36,6 @@ QStringList uidsOf(const QList<PendingBill>& bills) {
     out << b.uid;
   return out;
 }
-
-// Preferences whose first `failing` writes fail.
-class FlakyPreferences final : public Preferences {
-public:
-  QVariant value(const QString& key) const override { return values.value(key); }
-  QStringList keys() const override { return values.keys(); }
-  QCoro::Task<bool> set(QString key, QVariant value) override {
-    ++writes;
-    if (failing > 0) {
-      --failing;
-      co_return false;
-    }
-    values.insert(key, value);
-    co_return true;
-  }
-  QCoro::Task<bool> remove(QString key) override {
-    values.remove(key);
-    co_return true;
-  }
-  QHash<QString, QVariant> values;
-  int failing = 0;
-  int writes = 0;
-};
 
 // Whether keep() gave up with QueueStoreError (waitFor cannot carry an exception out).
 QCoro::Task<bool> keepGivesUp(BillQueue* queue, QJsonObject sale, double total = 20) {
@@ -177,16 +154,16 @@ private Q_SLOTS:
   }
 
   void keepRetriesAFailedWriteThenGivesUp() {
-    FlakyPreferences prefs;
+    MemoryPreferences prefs;
     BillQueue queue(&prefs, &rig->device.clock, &rig->device.random);
-    prefs.failing = 2;
+    prefs.failNext = 2;
     const PendingBill bill = QCoro::waitFor(queue.keep(rig->sale(), kScope, 10));
     QCOMPARE(prefs.writes, 3);
     QCOMPARE(queue.bills().size(), 1);
     QVERIFY(storedText(prefs).contains(bill.uid));
 
     // A store that never takes the write: the sale is not kept and the caller is told.
-    prefs.failing = 1000;
+    prefs.failNext = 1000;
     QVERIFY(QCoro::waitFor(keepGivesUp(&queue, rig->sale())));
     QCOMPARE(uidsOf(queue.bills()), QStringList{bill.uid});
   }

@@ -1,12 +1,12 @@
 // The compact catalogue pieces against their plain references: products as compact
 // records against QJsonObject and QJsonDocument, the cache reader against
 // QJsonDocument, UTF-8 ordering against QString, packed lists against plain ones.
-#include "data/catalog_file.h"
-#include "data/packed_lists.h"
+#include "data/search/catalog_file.h"
+#include "data/search/packed_lists.h"
 #include "data/product.h"
-#include "data/product_list_split.h"
-#include "data/product_store.h"
-#include "data/utf8_order.h"
+#include "data/search/product_list_split.h"
+#include "data/search/product_store.h"
+#include "data/search/utf8_order.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,8 +8,8 @@
 // What happened is appended to "events" in that folder, one line each.
 #include "data/catalog.h"
 #include "link/zuli_hookup.h"
-#include "link/zuli_installer.h"
-#include "link/zuli_update.h"
+#include "link/update/zuli_installer.h"
+#include "link/update/zuli_update.h"
 #include "platform/app_end.h"
 #include "platform/sqlite_preferences.h"
 #include "tillora_app_abi.h"

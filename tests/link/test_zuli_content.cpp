@@ -1,7 +1,7 @@
 // The content download: which files are fetched, where they go, and the checks a
 // file passes before it replaces the copy on the device.
 #include "link/zuli_build.h"
-#include "zuli_rig.h"
+#include "link/zuli_rig.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,12 +2,12 @@
 // and the tab it may ask for, and the push start that does nothing.
 #include "api/api.h"
 #include "data/session.h"
-#include "link/zuli_apps_page.h"
-#include "link/zuli_brand.h"
+#include "link/apps/zuli_apps_page.h"
+#include "link/brand/zuli_brand.h"
 #include "link/zuli_http.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_open_tab.h"
-#include "link/zuli_places.h"
+#include "link/places/zuli_places.h"
 #include "support/fake_platform.h"
 #include "test_backend.h"
 

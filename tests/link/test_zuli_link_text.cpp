@@ -1,6 +1,6 @@
 // The suite link's own text table and its fall-back to the app's translation.
 #include "i18n/i18n.h"
-#include "link/zuli_apps.h"
+#include "link/apps/zuli_apps.h"
 #include "link/zuli_link_text.h"
 
 #include "support/test_support.h"

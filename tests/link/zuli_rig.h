@@ -3,11 +3,11 @@
 // A suite link wired to the HTTPS test backend, with preferences in memory and a
 // fresh run of its own (no registry, content run or help state left over from a test before).
 #include "api/api.h"
-#include "link/zuli_apps.h"
+#include "link/apps/zuli_apps.h"
 #include "link/zuli_content.h"
 #include "link/zuli_hookup.h"
 #include "link/zuli_http.h"
-#include "link/zuli_registry.h"
+#include "link/apps/zuli_registry.h"
 #include "link/zuli_run.h"
 #include "support/fake_platform.h"
 #include "test_backend.h"

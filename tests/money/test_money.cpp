@@ -1,3 +1,4 @@
+#include "data/india_time.h"
 #include "data/money.h"
 #include "support/fake_platform.h"
 
@@ -181,7 +182,7 @@ private Q_SLOTS:
   void istOf() {
     QFETCH(QString, text);
     QFETCH(QDateTime, expected);
-    const auto got = money::istOf(text);
+    const auto got = india_time::istOf(text);
     if (!expected.isValid()) {
       QVERIFY(!got);
       return;
@@ -195,31 +196,31 @@ private Q_SLOTS:
   void istOfLocalTextIsDeviceTime() {
     // No zone: the device's local time; the India fields follow from its UTC instant.
     const QDateTime local(QDate(2024, 5, 1), QTime(12, 0), Qt::LocalTime);
-    const auto got = money::istOf(QStringLiteral("2024-05-01T12:00:00"));
+    const auto got = india_time::istOf(QStringLiteral("2024-05-01T12:00:00"));
     QVERIFY(got);
-    QCOMPARE(*got, money::ist(local));
-    const auto dateOnly = money::istOf(QStringLiteral("2024-05-01"));
+    QCOMPARE(*got, india_time::ist(local));
+    const auto dateOnly = india_time::istOf(QStringLiteral("2024-05-01"));
     QVERIFY(dateOnly);
-    QCOMPARE(*dateOnly, money::ist(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime)));
+    QCOMPARE(*dateOnly, india_time::ist(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime)));
   }
 
   void istFieldsReadAsIndiaTime() {
     const QDateTime t(QDate(2024, 3, 9), QTime(20, 0), QTimeZone::utc());
-    const QDateTime i = money::ist(t);
+    const QDateTime i = india_time::ist(t);
     QCOMPARE(i.timeSpec(), Qt::UTC);
     QCOMPARE(i.date(), QDate(2024, 3, 10));
     QCOMPARE(i.time(), QTime(1, 30));
     // The same instant given in another zone reads the same.
-    QCOMPARE(money::ist(t.toTimeZone(QTimeZone(-5 * 3600))), i);
+    QCOMPARE(india_time::ist(t.toTimeZone(QTimeZone(-5 * 3600))), i);
   }
 
   void istNowUsesTheClock() {
     FakeClock clock;
     clock.current = QDateTime(QDate(2026, 12, 17), QTime(18, 45), Qt::UTC);
-    const QDateTime now = money::istNow(&clock);
+    const QDateTime now = india_time::istNow(&clock);
     QCOMPARE(now.date(), QDate(2026, 12, 18));
     QCOMPARE(now.time(), QTime(0, 15));
-    const qint64 drift = money::istNow().toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch() - 19800;
+    const qint64 drift = india_time::istNow().toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch() - 19800;
     QVERIFY(qAbs(drift) <= 2);
   }
 };

@@ -201,7 +201,7 @@ private Q_SLOTS:
     QFETCH(bool, sent);
     PrintTestApp t;
     bt_io::setChannel(&channel);
-    PrintTestApp::choose(kChosen, QStringLiteral("RPP02N"), paper);
+    choosePrinter(kChosen, QStringLiteral("RPP02N"), paper);
     if (!connectedTo.isEmpty())
       channel.connected = connectedTo;
     channel.reachable << kChosen << kOther;

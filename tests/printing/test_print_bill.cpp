@@ -4,7 +4,8 @@
 #include "print_test_app.h"
 #include "screens/selling/bill_done_screen.h"
 #include "screens/bills/bill_view.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
+#include "support/snack_log.h"
 #include "utils/printer.h"
 
 #include "../receipt/receipt_test_util.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
     QFETCH(int, outcome);
     QFETCH(QStringList, snacks);
     PrintTestApp t;
-    PrintTestApp::choose(QString(), QString(), paper);
+    choosePrinter(QString(), QString(), paper);
     if (outcome < 0)
       t.device.services.remove(QString::fromLatin1(services::kPrinting));
     else
@@ -118,7 +119,7 @@ private Q_SLOTS:
 
   void receiptThatCannotBeMadeIsTold() {
     PrintTestApp t;
-    PrintTestApp::choose(QString(), QString(), 58);
+    choosePrinter(QString(), QString(), 58);
     QStringList shown;
     const auto snack = [&shown](const QString& s) { shown << s; };
     run(print_bill::printBill(snack, obj(kBadBill.toUtf8()), {}));
@@ -130,7 +131,7 @@ private Q_SLOTS:
 
   void withoutAHostTheAppSnackBarTells() {
     PrintTestApp t;
-    PrintTestApp::choose(QString(), QString(), 58);
+    choosePrinter(QString(), QString(), 58);
     SnackLog log;
     run(print_bill::printBill({}, obj(R"({"bill_no":3})"), {}));
     QCOMPARE(log.texts(), QStringList{"Sent to the printer"});
@@ -138,7 +139,7 @@ private Q_SLOTS:
 
   void share() {
     PrintTestApp t;
-    PrintTestApp::choose(QString(), QString(), 80);
+    choosePrinter(QString(), QString(), 80);
     QStringList shown;
     run(print_bill::shareBill([&shown](const QString& s) { shown << s; }, obj(R"({"bill_no":87})"), {},
                               QStringLiteral("7F3A0C")));
@@ -187,7 +188,7 @@ private Q_SLOTS:
     QFETCH(QString, snack);
     QFETCH(bool, queued);
     PrintTestApp t;
-    QVERIFY(t.signIn(user, user + QStringLiteral("@123")));
+    QVERIFY(t.signIn(user));
     seedBill(t.backend, 90001);
     QJsonObject& station = t.backend.data(QStringLiteral("print_station"));
     QJsonObject stations = station.value(QStringLiteral("stations")).toObject();
@@ -220,9 +221,9 @@ private Q_SLOTS:
   void printButtonWaitsForItsJob() {
     QFETCH(QString, screen);
     PrintTestApp t;
-    QVERIFY(t.signIn(QStringLiteral("ravi"), QStringLiteral("ravi@123")));
+    QVERIFY(t.signIn(QStringLiteral("ravi")));
     const QString printerMac = QStringLiteral("AA:BB:CC:00:00:01");
-    PrintTestApp::choose(printerMac, QStringLiteral("RPP02N"), 58);
+    choosePrinter(printerMac, QStringLiteral("RPP02N"), 58);
     t.channel.reachable << printerMac;
     t.channel.waitForAnswers = true;
     QStringList told;
@@ -234,7 +235,7 @@ private Q_SLOTS:
       BillDoneScreen::Values values;
       values.sent = true;
       values.bill = obj(R"({"id":90001,"bill_no":4101,"total":265,"lines":[]})");
-      auto* done = new BillDoneScreen(values, t.session.get());
+      auto* done = new BillDoneScreen(values, &t.session);
       page.reset(done);
       QObject::connect(done, &BillDoneScreen::snack, done, [&told](const QString& text) { told << text; });
       press = [done] { done->print(); };
@@ -265,7 +266,7 @@ private Q_SLOTS:
 
   void printAtShopWithoutAnswer() {
     PrintTestApp t;
-    QVERIFY(t.signIn(QStringLiteral("ravi"), QStringLiteral("ravi@123")));
+    QVERIFY(t.signIn(QStringLiteral("ravi")));
     t.backend.setRefuseConnections(true);
     QStringList shown;
     run(print_bill::printAtShop([&shown](const QString& s) { shown << s; }, 90001));

@@ -1,36 +1,11 @@
 // The printer settings: the one reading per process, the order and stop of
 // writes, and values of the wrong type in the store.
-#include "platform/preferences.h"
+#include "support/fake_platform.h"
 #include "utils/printer_settings.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-// A store that records every write in order and can refuse from the n-th on.
-class RecordingPrefs final : public Preferences {
-public:
-  QVariant value(const QString& key) const override { return values.value(key); }
-  QStringList keys() const override { return values.keys(); }
-  QCoro::Task<bool> set(QString key, QVariant value) override {
-    writes << key + QLatin1Char('=') + value.toString();
-    if (failFrom >= 0 && writes.size() > failFrom)
-      co_return false;
-    values.insert(key, value);
-    co_return true;
-  }
-  QCoro::Task<bool> remove(QString key) override {
-    values.remove(key);
-    co_return true;
-  }
-  QHash<QString, QVariant> values;
-  QStringList writes;
-  int failFrom = -1;
-};
-
-}  // namespace
 
 class TestPrinterSettings : public QObject {
   Q_OBJECT
@@ -60,7 +35,7 @@ private Q_SLOTS:
     QFETCH(QString, name);
     QFETCH(int, paper);
     QFETCH(bool, shopAuto);
-    RecordingPrefs prefs;
+    MemoryPreferences prefs;
     for (auto it = stored.begin(); it != stored.end(); ++it)
       prefs.values.insert(it.key(), it.value());
     PrinterSettings s([&prefs] { return &prefs; });
@@ -74,11 +49,11 @@ private Q_SLOTS:
     QCOMPARE(s.shopAuto(), shopAuto);
     QCOMPARE(s.bluetoothReady(), !mac.isEmpty());
     QCOMPARE(changed.size(), 1);
-    QVERIFY(prefs.writes.isEmpty());
+    QVERIFY(prefs.setLog.isEmpty());
   }
 
   void readOncePerProcess() {
-    RecordingPrefs prefs;
+    MemoryPreferences prefs;
     int lookups = 0;
     PrinterSettings s([&] {
       ++lookups;
@@ -130,7 +105,7 @@ private Q_SLOTS:
     QFETCH(int, failFrom);
     QFETCH(QStringList, writes);
     QFETCH(QStringList, stored);
-    RecordingPrefs prefs;
+    MemoryPreferences prefs;
     prefs.values = {{"printer_mac", "AA:BB"}, {"printer_name", "RPP02N"}, {"printer_paper", qint64(80)}};
     PrinterSettings s([&prefs] { return &prefs; });
     QCoro::waitFor(s.load());
@@ -147,7 +122,7 @@ private Q_SLOTS:
       change.paper = paper.toInt();
     QCoro::waitFor(s.set(change));
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(prefs.writes, writes);
+    QCOMPARE(prefs.setLog, writes);
     QStringList kept;
     for (const char* key : {"printer_mac", "printer_name", "printer_paper"})
       if (prefs.values.contains(QLatin1String(key)))
@@ -159,14 +134,14 @@ private Q_SLOTS:
   }
 
   void shopAutoWritesOnlyItsKey() {
-    RecordingPrefs prefs;
+    MemoryPreferences prefs;
     PrinterSettings s([&prefs] { return &prefs; });
     QCoro::waitFor(s.load());
     QSignalSpy changed(&s, &PrinterSettings::changed);
     QCoro::waitFor(s.setShopAuto(true));
     QVERIFY(s.shopAuto());
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(prefs.writes, QStringList{"print_at_shop=true"});
+    QCOMPARE(prefs.setLog, QStringList{"print_at_shop=true"});
   }
 };
 

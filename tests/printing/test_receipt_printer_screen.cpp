@@ -3,6 +3,8 @@
 // write failure, disconnected mid-send), the print station, and the view.
 #include "print_test_app.h"
 #include "screens/printing/receipt_printer_screen.h"
+#include "support/snack_log.h"
+#include "support/test_support.h"
 #include "utils/printer.h"
 #include "utils/receipt.h"
 
@@ -56,8 +58,8 @@ class TestReceiptPrinterScreen : public QObject {
 private Q_SLOTS:
   void init() {
     t = std::make_unique<PrintTestApp>();
-    QVERIFY(t->signIn(QStringLiteral("ravi"), QStringLiteral("ravi@123")));
-    PrintTestApp::choose(QString(), QString(), 58);
+    QVERIFY(t->signIn(QStringLiteral("ravi")));
+    choosePrinter(QString(), QString(), 58);
   }
   void cleanup() { t.reset(); }
 
@@ -90,7 +92,7 @@ private Q_SLOTS:
   }
 
   void listedAndSavedPrinters() {
-    PrintTestApp::choose(kC, QStringLiteral("Old printer"), 58);
+    choosePrinter(kC, QStringLiteral("Old printer"), 58);
     t->channel.nearby = {{QStringLiteral("RPP02N"), kA}, {QString(), kB}};
     ReceiptPrinterScreen screen;
     QCoro::waitFor(screen.find());
@@ -109,7 +111,7 @@ private Q_SLOTS:
     QCOMPARE(column(screen.entries(), "kind"), (QStringList{"system", "bluetooth", "bluetooth", "bluetooth"}));
 
     // A saved printer without a name is titled by its address.
-    PrintTestApp::choose(QStringLiteral("DD:00"), QString(), 58);
+    choosePrinter(QStringLiteral("DD:00"), QString(), 58);
     QCOMPARE(column(screen.entries(), "title").last(), QStringLiteral("DD:00"));
   }
 
@@ -176,7 +178,7 @@ private Q_SLOTS:
     QFETCH(int, dialog);
     QFETCH(QStringList, snacks);
     QFETCH(bool, allBytes);
-    PrintTestApp::choose(chosen, QStringLiteral("RPP02N"), 58);
+    choosePrinter(chosen, QStringLiteral("RPP02N"), 58);
     t->channel.reachable = {kA, kB};
     if (!connectedTo.isEmpty())
       t->channel.connected = connectedTo;
@@ -206,7 +208,7 @@ private Q_SLOTS:
   }
 
   void closedWhileTestPrintRunsShowsNothing() {
-    PrintTestApp::choose(kA, QStringLiteral("RPP02N"), 58);
+    choosePrinter(kA, QStringLiteral("RPP02N"), 58);
     t->channel.reachable = {kA};
     t->channel.connectDelayMs = 100;
     SnackLog log;

@@ -2,23 +2,13 @@
 
 // A signed-in till on in-memory device stores against the HTTPS test backend: the
 // user restored from the device as at start-up, the catalogue fetched once.
-#include "api/api.h"
-#include "business_app.h"
-#include "data/bill_queue.h"
-#include "data/catalog.h"
-#include "data/session.h"
-#include "support/fake_platform.h"
-#include "test_backend.h"
+#include "support/signed_in_app.h"
 #include "utils/printer_settings.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTest>
 
-#include <memory>
-
-struct TillRig {
+struct TillRig : SignedInApp {
   static inline const QString kSalePath = QStringLiteral("/api/v1/store/sale");
   static inline const QString kLookupPath = QStringLiteral("/api/v1/store/lookup");
   static inline const QString kCustomersPath = QStringLiteral("/api/v1/store/customers");
@@ -26,28 +16,15 @@ struct TillRig {
   // `upi`, when given, becomes the store's UPI account {"id", "name"} before sign-in.
   explicit TillRig(const QString& user = QStringLiteral("ravi"), bool shopPrint = false,
                    const QJsonObject& upi = QJsonObject())
-      : api(backend.baseUrl(), backend.caCertificates()), session(&api, &device.prefs, &device.credentials),
-        catalog(&device.prefs), queue(&device.prefs, &device.clock, &device.random) {
-    if (!upi.isEmpty())
-      setStoreUpi(upi);
-    const QString token = backend.issueToken(user);
-    api.setToken(token);
-    const QJsonObject me = QCoro::waitFor(api.get(QStringLiteral("/api/v1/store/me")));
-    api.setToken(std::nullopt);
-    device.prefs.values.insert(QStringLiteral("business.me"),
-                               QString::fromUtf8(QJsonDocument(me).toJson(QJsonDocument::Compact)));
-    device.credentials.secrets.insert(QStringLiteral("business.token"), token);
-    QCoro::waitFor(session.init());
-    QTest::qWait(50);  // the background refresh of the user
-    QCoro::waitFor(catalog.load(session.scope()));
-    QCoro::waitFor(catalog.refresh(&api));
-    app = std::make_unique<BusinessApp>(device.platform(), &api, &session, &catalog, &queue);
+      : SignedInApp(Options().as(user).withCatalogue().withFixtures([upi](TestBackend& b) {
+          if (!upi.isEmpty())
+            setStoreUpi(b, upi);
+        })) {
     // The printer settings are process-wide: every rig starts them as it wants them.
     QCoro::waitFor(printer::settings().setShopAuto(shopPrint));
-    backend.clearLog();
   }
 
-  void setStoreUpi(const QJsonObject& upi) {
+  static void setStoreUpi(TestBackend& backend, const QJsonObject& upi) {
     QJsonObject& auth = backend.data(QStringLiteral("auth"));
     QJsonArray stores = auth.value(QStringLiteral("stores")).toArray();
     for (int i = 0; i < stores.size(); ++i) {
@@ -83,12 +60,4 @@ struct TillRig {
   }
   double stockOf(qint64 id) const { return catalog.byId(id).value_or(Product()).stock(); }
   QList<BackendRequest> sales() const { return backend.requests(kSalePath); }
-
-  TestBackend backend;
-  FakePlatform device;
-  Api api;
-  Session session;
-  Catalog catalog;
-  BillQueue queue;
-  std::unique_ptr<BusinessApp> app;
 };

@@ -1,6 +1,6 @@
 // Goods receiving, its line editor and the supplier search against the HTTPS test backend.
 #include "i18n/i18n.h"
-#include "screens/stock/receive_line_editor.h"
+#include "screens/stock/line_editor.h"
 #include "screens/stock/receive_screen.h"
 #include "screens/stock/supplier_dialog.h"
 #include "stock_rig.h"

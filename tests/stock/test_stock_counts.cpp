@@ -2,10 +2,11 @@
 // backend, with the device draft of a count on in-memory and on SQLite preferences.
 #include "i18n/i18n.h"
 #include "platform/sqlite_preferences.h"
-#include "screens/stock/stock_count_draft.h"
-#include "screens/stock/stock_count_screen.h"
-#include "screens/stock/stock_counts.h"
+#include "screens/stock/count_draft.h"
+#include "screens/stock/count_screen.h"
+#include "screens/stock/counts_screen.h"
 #include "stock_rig.h"
+#include "support/snack_log.h"
 #include "ui/ask_dialogs.h"
 
 #include <QTemporaryDir>

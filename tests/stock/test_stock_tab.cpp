@@ -3,6 +3,7 @@
 #include "screens/stock/expiry_screen.h"
 #include "screens/stock/stock_screen.h"
 #include "stock_rig.h"
+#include "support/snack_log.h"
 
 #include <QColor>
 #include <QVariantMap>

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "support/view_rig.h"
 #include "ui/ask_dialogs.h"
+#include "ui/snack_bar.h"
 
 #include <QQuickItem>
 

@@ -1,8 +1,18 @@
 #include "support/fake_platform.h"
 
-QCoro::Task<bool> MemoryPreferences::set(QString key, QVariant value) {
+bool MemoryPreferences::refuses() {
   ++writes;
-  if (failWrites)
+  if (failNext > 0) {
+    --failNext;
+    return true;
+  }
+  return failWrites;
+}
+
+QCoro::Task<bool> MemoryPreferences::set(QString key, QVariant value) {
+  setLog << key + QLatin1Char('=') + value.toString();
+  const bool late = failFrom >= 0 && setLog.size() > failFrom;
+  if (refuses() || late)
     co_return false;
   if (value.typeId() == QMetaType::Int)
     value = value.toLongLong();
@@ -12,8 +22,7 @@ QCoro::Task<bool> MemoryPreferences::set(QString key, QVariant value) {
 }
 
 QCoro::Task<bool> MemoryPreferences::remove(QString key) {
-  ++writes;
-  if (failWrites)
+  if (refuses())
     co_return false;
   values.remove(key);
   Q_EMIT changed(key);

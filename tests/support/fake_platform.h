@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
-// Preferences held in memory; `failWrites` makes every write report failure.
+// Preferences held in memory. A write (set or remove) reports failure while
+// `failWrites` holds, for the next `failNext` writes, and from the `failFrom`-th
+// set on (counted from 0 in `setLog`).
 class MemoryPreferences final : public Preferences {
 public:
   QVariant value(const QString& key) const override { return values.value(key); }
@@ -23,7 +25,13 @@ public:
 
   QHash<QString, QVariant> values;
   bool failWrites = false;
+  int failNext = 0;
+  int failFrom = -1;
   int writes = 0;
+  QStringList setLog;  // "key=value" of every set, in order, taken or refused
+
+private:
+  bool refuses();
 };
 
 class MemoryCredentialStore final : public CredentialStore {

@@ -8,7 +8,7 @@
 #include "support/fake_platform.h"
 #include "theme/theme.h"
 #include "ui/ask_dialogs.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

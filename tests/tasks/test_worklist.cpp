@@ -6,6 +6,7 @@
 #include "screens/tasks/allocate_sheet.h"
 #include "screens/tasks/task_screen.h"
 #include "screens/tasks/worklist_screen.h"
+#include "support/snack_log.h"
 #include "theme/theme.h"
 #include "worklist_rig.h"
 

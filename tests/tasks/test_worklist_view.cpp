@@ -5,6 +5,7 @@
 #include "screens/tasks/allocate_sheet.h"
 #include "support/test_support.h"
 #include "support/view_rig.h"
+#include "ui/snack_bar.h"
 #include "worklist_rig.h"
 
 #include <QQuickItem>

@@ -7,7 +7,7 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 
 #include <QJsonArray>
 

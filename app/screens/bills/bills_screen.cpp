@@ -5,13 +5,14 @@
 #include "business_app.h"
 #include "data/bill_queue.h"
 #include "data/catalog.h"
+#include "data/india_time.h"
 #include "data/money.h"
 #include "data/product.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "ui/snack_bar.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 #include "utils/receipt.h"
 
 #include <QFile>
@@ -45,8 +46,8 @@ const Clock* appClock() {
 QString dayLabel(const QDateTime& moment, const Clock* clock) {
   if (!moment.isValid())
     return QString();
-  const QDate d = money::ist(moment).date();
-  const QDate n = money::istNow(clock ? clock : appClock()).date();
+  const QDate d = india_time::ist(moment).date();
+  const QDate n = india_time::istNow(clock ? clock : appClock()).date();
   if (d == n)
     return i18n::t("Today");
   if (d == n.addDays(-1))
@@ -55,19 +56,19 @@ QString dayLabel(const QDateTime& moment, const Clock* clock) {
 }
 
 QString hm(const std::optional<QString>& text) {
-  const auto moment = money::momentOf(text.value_or(QString()));
+  const auto moment = india_time::momentOf(text.value_or(QString()));
   return moment ? hm(*moment) : QString();
 }
 
 QString hm(const QDateTime& moment) {
   if (!moment.isValid())
     return QString();
-  const QTime t = money::ist(moment).time();
+  const QTime t = india_time::ist(moment).time();
   return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute());
 }
 
 QString dayText(const QDateTime& moment) {
-  const QDate d = money::ist(moment).date();
+  const QDate d = india_time::ist(moment).date();
   return QString::number(d.year()) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day());
 }
 

@@ -3,7 +3,7 @@
 #include "data/money.h"
 #include "data/product.h"
 #include "i18n/i18n.h"
-#include "screens/bills/customer_return_screen.h"
+#include "screens/bills/return_screen.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

@@ -8,7 +8,7 @@
 #include "screens/staff/me_screen.h"
 #include "screens/staff/web_link.h"
 #include "ui/snack_bar.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QLocale>

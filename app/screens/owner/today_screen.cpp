@@ -7,7 +7,7 @@
 #include "data/money.h"
 #include "data/product.h"
 #include "i18n/i18n.h"
-#include "screens/owner/team_attendance.h"
+#include "screens/owner/team_screen.h"
 
 #include <QFile>
 #include <QJsonArray>

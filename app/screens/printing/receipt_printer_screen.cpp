@@ -5,7 +5,7 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "ui/snack_bar.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 #include "utils/printer.h"
 #include "utils/receipt.h"
 

@@ -34,7 +34,7 @@ TillSheet {
 
     Component {
         id: customerPick
-        CustomerPick {}
+        CustomerDialog {}
     }
 
     // The bill and how it is paid, with the scan-to-pay code beside it when the sheet

@@ -148,6 +148,10 @@ Item {
                 anchors.fill: parent
                 visible: till.hits.count > 0
                 clip: true
+                // Rows are made when they come into view, never ahead in the background: every keystroke
+                // resets the hits, and a reset under a row still being made ahead cancels a row index the
+                // new hits no longer have.
+                cacheBuffer: 0
                 model: till.hits
                 delegate: ItemDelegate {
                     id: hit
@@ -532,7 +536,7 @@ Item {
 
     Component {
         id: customerPick
-        CustomerPick {}
+        CustomerDialog {}
     }
 
     Component {

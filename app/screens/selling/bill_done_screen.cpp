@@ -4,7 +4,7 @@
 #include "data/product.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
-#include "utils/print_bill.h"
+#include "screens/printing/print_bill.h"
 
 #include <QPointer>
 

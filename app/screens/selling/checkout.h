@@ -2,7 +2,7 @@
 
 #include "data/pending_bill.h"
 #include "pay_sheet.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

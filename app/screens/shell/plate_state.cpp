@@ -1,6 +1,6 @@
 #include "screens/shell/plate_state.h"
 
-#include "link/zuli_brand.h"
+#include "link/brand/zuli_brand.h"
 
 void PlateState::setSlug(const QString& slug) {
   const QString store = slug.isEmpty() ? QStringLiteral("root") : slug;

@@ -63,15 +63,23 @@ Item {
         Accessible.onPressAction: if (enabled) clicked()
         contentItem: Item {}
 
-        RowLayout {
+        // Anchors and positioners, not layouts: a wrapped subtitle changes its height with its width, and a
+        // top-level layout around it re-lays itself while it lays out (Qt 6.4 warns and gives up on it).
+        Item {
             id: row
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             anchors.leftMargin: 16
             anchors.rightMargin: 12
-            spacing: 16
+            implicitHeight: Math.max(iconBox.height, texts.implicitHeight, trailingRow.implicitHeight)
+            height: implicitHeight
             Item {
-                implicitWidth: 24
-                implicitHeight: 24
+                id: iconBox
+                width: 24
+                height: 24
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
                 HudIcon {
                     anchors.centerIn: parent
                     visible: !tile.busyIcon
@@ -85,11 +93,16 @@ Item {
                     padding: 0
                 }
             }
-            ColumnLayout {
-                Layout.fillWidth: true
+            Column {
+                id: texts
+                anchors.left: iconBox.right
+                anchors.right: trailingRow.left
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 HudText {
-                    Layout.fillWidth: true
+                    width: texts.width
                     text: tile.title
                     color: Theme.onSurface
                     font: Theme.bodyLarge
@@ -97,7 +110,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 HudText {
-                    Layout.fillWidth: true
+                    width: texts.width
                     visible: tile.subtitle !== ""
                     text: tile.subtitle
                     color: Theme.onSurfaceVariant
@@ -105,8 +118,10 @@ Item {
                     wrapMode: Text.WordWrap
                 }
             }
-            RowLayout {
+            Row {
                 id: trailingRow
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
             }
         }

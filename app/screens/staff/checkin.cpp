@@ -4,7 +4,7 @@
 #include "platform/location.h"
 #include "screens/bills/bills_screen.h"
 #include "screens/staff/me_screen.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 namespace me_screen {
 

@@ -10,7 +10,7 @@
 #include "screens/staff/leave_sheet.h"
 #include "screens/staff/me_screen.h"
 #include "ui/snack_bar.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>

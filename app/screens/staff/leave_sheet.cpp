@@ -1,6 +1,6 @@
 #include "screens/staff/leave_sheet.h"
 
-#include "data/money.h"
+#include "data/india_time.h"
 #include "i18n/i18n.h"
 #include "screens/bills/bills_screen.h"
 #include "screens/staff/leave_rows.h"
@@ -22,7 +22,7 @@ LeaveSheet::LeaveSheet(QStringList types, QObject* parent, const Clock* clock)
   i18n::retranslates(this, &LeaveSheet::changed);
 }
 
-QDate LeaveSheet::today() const { return money::istNow(clock_ ? clock_ : bills_screen::appClock()).date(); }
+QDate LeaveSheet::today() const { return india_time::istNow(clock_ ? clock_ : bills_screen::appClock()).date(); }
 
 void LeaveSheet::setType(const QString& v) {
   if (v == type_)

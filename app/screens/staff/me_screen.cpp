@@ -11,7 +11,7 @@
 #include "screens/staff/checkin.h"
 #include "screens/staff/web_link.h"
 #include "ui/snack_bar.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -35,7 +35,7 @@ Page {
     }
     Component {
         id: lineEditor
-        ReceiveLineEditor {}
+        LineEditor {}
     }
 
     header: StockPageBar {

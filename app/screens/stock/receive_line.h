@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <optional>
 

@@ -7,7 +7,7 @@
 #include "data/money.h"
 #include "data/product.h"
 #include "i18n/i18n.h"
-#include "receive_line_editor.h"
+#include "line_editor.h"
 #include "stock_api.h"
 
 #include <QJSValue>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "receive_line.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 #include "ui/view_question.h"
 
 #include <QColor>

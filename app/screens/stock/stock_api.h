@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

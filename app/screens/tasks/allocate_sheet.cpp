@@ -1,10 +1,10 @@
 #include "allocate_sheet.h"
 
-#include "data/money.h"
+#include "data/india_time.h"
 #include "i18n/i18n.h"
 #include "screens/tasks/task_screen.h"
 #include "ui/ask_dialogs.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -31,7 +31,7 @@ AllocateSheet::AllocateSheet(QJsonArray people, QString assigned, std::optional<
   i18n::retranslates(this, &AllocateSheet::changed);
 }
 
-QDate AllocateSheet::today() const { return money::istNow(clock_).date(); }
+QDate AllocateSheet::today() const { return india_time::istNow(clock_).date(); }
 
 QVariantList AllocateSheet::personOptions() const {
   QVariantList out;

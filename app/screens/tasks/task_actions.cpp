@@ -7,7 +7,7 @@
 #include "task_screen.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
-#include "utils/json_writer.h"
+#include "base/json_writer.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "business_app.h"
+#include "data/india_time.h"
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "theme/theme.h"
@@ -104,7 +105,7 @@ QString kindIcon(const QString& kind) {
 }
 
 std::optional<QDate> dateOf(const std::optional<QString>& text) {
-  if (!text || !money::istOf(*text))
+  if (!text || !india_time::istOf(*text))
     return std::nullopt;
   // The whole text is a valid date or date-time: its leading date is the one written.
   static const QRegularExpression lead(QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"));
@@ -123,7 +124,7 @@ QString dmy(const std::optional<QString>& text) {
 }
 
 QString whenIst(const std::optional<QString>& text) {
-  const std::optional<QDateTime> at = text ? money::istOf(*text) : std::nullopt;
+  const std::optional<QDateTime> at = text ? india_time::istOf(*text) : std::nullopt;
   if (!at)
     return QString();
   return two(at->date().day()) + QLatin1Char('-') + two(at->date().month()) + QLatin1Char(' ') + two(at->time().hour()) +

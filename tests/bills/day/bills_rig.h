@@ -3,55 +3,21 @@
 // A signed-in user on in-memory device stores against the HTTPS test backend, with
 // fake print and share services: the user restored from the device as at start-up,
 // the catalogue fetched once, the device clock at a chosen moment.
-#include "../../printing/print_test_app.h"
-
-#include "api/api.h"
-#include "business_app.h"
-#include "data/bill_queue.h"
-#include "data/catalog.h"
-#include "data/session.h"
-#include "support/fake_platform.h"
-#include "test_backend.h"
-#include "utils/printer_settings.h"
+#include "support/signed_in_app.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTest>
 
-#include <memory>
-
-struct BillsRig {
+struct BillsRig : SignedInApp {
   static inline const QString kSalesPath = QStringLiteral("/api/v1/store/sales");
   static inline const QString kSalePath = QStringLiteral("/api/v1/store/sale");
 
   explicit BillsRig(const QString& user = QStringLiteral("ravi"),
                     const QDateTime& now = QDateTime::currentDateTimeUtc())
-      : api(backend.baseUrl(), backend.caCertificates()), session(&api, &device.prefs, &device.credentials),
-        catalog(&device.prefs), queue(&device.prefs, &device.clock, &device.random) {
-    device.clock.current = now;
-    ReceiptFonts::setFolder(QDir(test_support::sourceDir()).filePath(QStringLiteral("assets/fonts")));
-    device.services.insert(QString::fromLatin1(services::kPrinting), static_cast<services::Printing*>(&printing));
-    device.services.insert(QString::fromLatin1(services::kShare), static_cast<services::Share*>(&share));
-
-    const QString token = backend.issueToken(user);
-    api.setToken(token);
-    const QJsonObject me = QCoro::waitFor(api.get(QStringLiteral("/api/v1/store/me")));
-    api.setToken(std::nullopt);
-    device.prefs.values.insert(QStringLiteral("business.me"),
-                               QString::fromUtf8(QJsonDocument(me).toJson(QJsonDocument::Compact)));
-    device.credentials.secrets.insert(QStringLiteral("business.token"), token);
-    QCoro::waitFor(session.init());
-    QTest::qWait(50);  // the background refresh of the user
-    QCoro::waitFor(catalog.load(session.scope()));
-    if (session.can(QStringLiteral("till")))
-      QCoro::waitFor(catalog.refresh(&api));
-    app = std::make_unique<BusinessApp>(device.platform(), &api, &session, &catalog, &queue);
+      : SignedInApp(Options().as(user).withCatalogue().at(now).withPrinting()) {
     // The printer settings are process-wide: the system print dialog on 58 mm paper.
-    PrintTestApp::choose(QString(), QString(), 58);
-    backend.clearLog();
+    choosePrinter(QString(), QString(), 58);
   }
-  ~BillsRig() { QTest::qWait(20); }  // let fire-and-forget requests settle before the backend goes
 
   // One line of a sale JSON, as the cart writes it.
   static QJsonObject item(qint64 id, double qty, double price, bool free = false, int parent = -1) {
@@ -109,14 +75,4 @@ struct BillsRig {
 
   double stockOf(qint64 id) const { return catalog.byId(id).value_or(Product()).stock(); }
   QList<BackendRequest> salesRequests() const { return backend.requests(kSalesPath); }
-
-  TestBackend backend;
-  FakePlatform device;
-  FakePrinting printing;
-  FakeShare share;
-  Api api;
-  Session session;
-  Catalog catalog;
-  BillQueue queue;
-  std::unique_ptr<BusinessApp> app;
 };

@@ -5,6 +5,7 @@
 
 #include "screens/bills/bill_view.h"
 #include "screens/bills/bills_screen.h"
+#include "support/snack_log.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>

@@ -2,7 +2,7 @@
 // cards, the owner's approval and rejection, the approval limit and the failures.
 #include "i18n/i18n.h"
 #include "returns_rig.h"
-#include "screens/bills/return_requests_screen.h"
+#include "screens/bills/returns_screen.h"
 #include "ui/ask_dialogs.h"
 #include "ui/snack_bar.h"
 

@@ -3,7 +3,7 @@
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "returns_rig.h"
-#include "screens/bills/customer_return_screen.h"
+#include "screens/bills/return_screen.h"
 #include "screens/bills/refund_view.h"
 #include "support/test_support.h"
 #include "ui/snack_bar.h"

@@ -2,7 +2,7 @@
 // cashier's return from the list of requests to its result, and an owner's approval.
 #include "i18n/i18n.h"
 #include "returns_rig.h"
-#include "screens/bills/customer_return_screen.h"
+#include "screens/bills/return_screen.h"
 #include "support/test_support.h"
 #include "support/view_rig.h"
 #include "ui/snack_bar.h"

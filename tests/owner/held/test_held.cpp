@@ -1,7 +1,7 @@
 // The held messages without a window, against the HTTPS test backend: the cards,
 // sending and rejecting one message, select mode, bulk actions and failures.
 #include "i18n/i18n.h"
-#include "screens/owner/held_messages.h"
+#include "screens/owner/held_screen.h"
 #include "today_rig.h"
 #include "ui/snack_bar.h"
 

@@ -5,6 +5,7 @@
 
 #include "i18n/i18n.h"
 #include "screens/owner/insights_screen.h"
+#include "support/snack_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -138,7 +139,7 @@ private Q_SLOTS:
     InsightsRig rig;
     rig.screen.chooseDays(90);
     QTRY_VERIFY(rig.screen.loaded());
-    Snacks snacks;
+    SnackLog snacks;
     rig.screen.tapAct("slow-movers", action);
     QTRY_COMPARE(rig.loads(), 2);
     QTRY_COMPARE(rig.screen.findings().size(), 1);
@@ -156,7 +157,7 @@ private Q_SLOTS:
     InsightsRig rig;
     QCoro::waitFor(rig.screen.ask(QStringLiteral("top products")));
     QVERIFY(rig.screen.hasAnswer());
-    Snacks snacks;
+    SnackLog snacks;
     // The answer's finding: acted on, the question is asked again.
     QCoro::waitFor(rig.screen.act(QJsonObject{{"key", "butter-stock"}}, "done"));
     QCOMPARE(rig.lastQuery().last(), QStringLiteral("q=top products"));

@@ -1,7 +1,7 @@
 // Team attendance without a window, against the HTTPS test backend: the India-time
 // day, stepping and picking days, the person cards, and overlapping loads.
 #include "i18n/i18n.h"
-#include "screens/owner/team_attendance.h"
+#include "screens/owner/team_screen.h"
 #include "today_rig.h"
 #include "../../staff/me/me_fakes.h"
 #include "platform/url_opener.h"

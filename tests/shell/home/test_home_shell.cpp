@@ -1,15 +1,9 @@
 // The home shell's controller against the HTTPS test backend, and its view offscreen.
-#include "api/api.h"
-#include "business_app.h"
-#include "data/bill_queue.h"
-#include "data/catalog.h"
-#include "data/session.h"
 #include "i18n/i18n.h"
 #include "link/zuli_open_tab.h"
 #include "screens/shell/home_shell.h"
-#include "support/fake_platform.h"
+#include "support/signed_in_app.h"
 #include "support/test_support.h"
-#include "test_backend.h"
 #include "ui/snack_bar.h"
 
 #include <QJsonArray>
@@ -40,26 +34,10 @@ QQuickItem* findItem(QQuickItem* from, const QString& key) {
   return nullptr;
 }
 
-QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
-
 // A signed-in app on in-memory device stores: a fixture user of the test backend,
 // restored from the device as at start-up.
-struct Home {
-  explicit Home(const QString& user)
-      : api(backend.baseUrl(), backend.caCertificates()), session(&api, &device.prefs, &device.credentials),
-        catalog(&device.prefs), queue(&device.prefs, &device.clock, &device.random) {
-    const QString token = backend.issueToken(user);
-    api.setToken(token);
-    device.prefs.values.insert(kMeKey, compact(QCoro::waitFor(api.get(QStringLiteral("/api/v1/store/me")))));
-    api.setToken(std::nullopt);
-    device.credentials.secrets.insert(kTokenKey, token);
-    QCoro::waitFor(session.init());
-    // The background refresh of the user reaches the backend before the log is cleared.
-    if (!QTest::qWaitFor([&] { return backend.requests(QStringLiteral("/api/v1/store/me")).size() >= 2; }, 30000))
-      qWarning("the background refresh of the user never reached the backend");
-    backend.clearLog();
-    app = std::make_unique<BusinessApp>(device.platform(), &api, &session, &catalog, &queue);
-  }
+struct Home : SignedInApp {
+  explicit Home(const QString& user) : SignedInApp(Options().as(user)) {}
 
   // A sale of the user's store, kept in the queue.
   PendingBill keep(const QString& scope = QString()) {
@@ -80,14 +58,6 @@ struct Home {
                            {QStringLiteral("discount"), 0}};
     return QCoro::waitFor(queue.keep(sale, scope.isEmpty() ? session.scope() : scope, 265));
   }
-
-  TestBackend backend;
-  FakePlatform device;
-  Api api;
-  Session session;
-  Catalog catalog;
-  BillQueue queue;
-  std::unique_ptr<BusinessApp> app;
 };
 
 // A session restored offline from a stored user answer.

@@ -1,14 +1,8 @@
 // The sign-in screen: its controller, and its view offscreen, against the HTTPS test backend.
-#include "api/api.h"
-#include "business_app.h"
-#include "data/bill_queue.h"
-#include "data/catalog.h"
-#include "data/session.h"
 #include "i18n/i18n.h"
 #include "screens/shell/login_screen.h"
-#include "support/fake_platform.h"
+#include "support/signed_in_app.h"
 #include "support/test_support.h"
-#include "test_backend.h"
 
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -26,20 +20,8 @@ const QString kOffline = QString::fromUtf8("Could not reach TALVEX — check you
 const QString kDenied = QStringLiteral("Your access to this store has been suspended.");
 
 // The app's shared objects on in-memory device stores, signed out.
-struct Shop {
-  Shop()
-      : api(backend.baseUrl(), backend.caCertificates()), session(&api, &device.prefs, &device.credentials),
-        catalog(&device.prefs), queue(&device.prefs, &device.clock, &device.random) {
-    QCoro::waitFor(session.init());
-    app = std::make_unique<BusinessApp>(device.platform(), &api, &session, &catalog, &queue);
-  }
-  TestBackend backend;
-  FakePlatform device;
-  Api api;
-  Session session;
-  Catalog catalog;
-  BillQueue queue;
-  std::unique_ptr<BusinessApp> app;
+struct Shop : SignedInApp {
+  Shop() : SignedInApp(Options().signedIn(SignIn::signedOut)) {}
 };
 
 // The real screen in an offscreen window.

@@ -6,6 +6,7 @@
 #include "screens/staff/leave_rows.h"
 #include "screens/staff/leave_sheet.h"
 #include "screens/staff/me_screen.h"
+#include "support/snack_log.h"
 #include "support/test_support.h"
 #include "ui/ask_dialogs.h"
 
@@ -206,7 +207,7 @@ private Q_SLOTS:
   void applyPostsAndReloads() {
     LeaveRig rig("ravi");
     rig.load();
-    Snacks snacks;
+    SnackLog snacks;
     // Dismissed: nothing is posted.
     connect(&rig.rows, &LeaveRows::sheetOpened, this, [](LeaveSheet* sheet) { sheet->dismiss(); });
     QCoro::waitFor(rig.rows.applyLeave(rig.rows.leaveTypes()));
@@ -239,7 +240,7 @@ private Q_SLOTS:
   void cancelOwn() {
     LeaveRig rig("ravi");
     rig.load();
-    Snacks snacks;
+    SnackLog snacks;
     QCoro::waitFor(rig.rows.post("/api/v1/store/staff/leave/31/cancel", QJsonObject(), "Leave cancelled."));
     QCOMPARE(snacks.texts(), QStringList{"Leave cancelled."});
     QVERIFY(rig.rows.leaves().first().toMap().value("subtitle").toString().endsWith(" · cancelled"));
@@ -268,7 +269,7 @@ private Q_SLOTS:
     QFETCH(bool, cancel);
     LeaveRig rig(cancel ? "ravi" : "asha");
     rig.load();
-    Snacks snacks;
+    SnackLog snacks;
     const qsizetype before = rig.backend.requests().size();
     cancel ? rig.rows.cancel(id) : rig.rows.approve(id);
     QTRY_COMPARE(snacks.texts().size(), 1);
@@ -286,7 +287,7 @@ private Q_SLOTS:
     rig.load();
     const QString id = rig.rows.leaves().first().toMap().value("id").toString();
     QCOMPARE(id, QStringLiteral("30000000"));
-    Snacks snacks;
+    SnackLog snacks;
     const qsizetype before = rig.backend.requests().size();
     rig.rows.cancel(id);
     QTRY_COMPARE(snacks.texts(), QStringList{"Leave cancelled."});
@@ -310,7 +311,7 @@ private Q_SLOTS:
     QFETCH(QString, status);
     LeaveRig rig("asha");
     rig.load();
-    Snacks snacks;
+    SnackLog snacks;
     approve ? rig.rows.approve("31") : rig.rows.reject("31");
     QTRY_COMPARE(snacks.texts(), QStringList{done});
     QTRY_VERIFY(rig.rows.team().isEmpty());
@@ -327,7 +328,7 @@ private Q_SLOTS:
   void failures() {
     LeaveRig rig("ravi");
     rig.load();
-    Snacks snacks;
+    SnackLog snacks;
     // Not this user's team: the backend's refusal.
     rig.rows.approve("31");
     QTRY_COMPARE(snacks.texts(), QStringList{"No such leave request."});

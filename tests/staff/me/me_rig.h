@@ -4,55 +4,22 @@
 // backend, a fake location and a fake URL opener.
 #include "me_fakes.h"
 
-#include "api/api.h"
-#include "business_app.h"
-#include "data/bill_queue.h"
-#include "data/catalog.h"
-#include "data/session.h"
 #include "screens/staff/checkin.h"
-#include "support/fake_platform.h"
-#include "test_backend.h"
-#include "ui/snack_bar.h"
+#include "support/signed_in_app.h"
 
 #include <QJsonArray>
-#include <QSignalSpy>
-#include <QTest>
 
-#include <memory>
-
-struct MeRig {
-  FakePlatform device;
-  TestBackend backend;
+struct MeRig : SignedInApp {
   FakeLocation location;
   FakeUrlOpener opener;
-  std::unique_ptr<Api> api;
-  std::unique_ptr<Session> session;
-  std::unique_ptr<Catalog> catalog;
-  std::unique_ptr<BillQueue> queue;
-  std::unique_ptr<BusinessApp> app;
 
-  MeRig() {
-    api = std::make_unique<Api>(backend.baseUrl(), backend.caCertificates());
-    session = std::make_unique<Session>(api.get(), &device.prefs, &device.credentials);
-    catalog = std::make_unique<Catalog>(&device.prefs);
-    queue = std::make_unique<BillQueue>(&device.prefs, &device.clock, &device.random);
-    app = std::make_unique<BusinessApp>(device.platform(), api.get(), session.get(), catalog.get(), queue.get());
+  MeRig() : SignedInApp(Options().signedIn(SignIn::none)) {
     me_screen::locate = [this] { return me_screen::locateWith(&location); };
     url_opener::setCurrent(&opener);
   }
   ~MeRig() {
     me_screen::locate = [] { return me_screen::locateWith(location::current()); };
     url_opener::setCurrent(nullptr);
-    QTest::qWait(20);  // let requests nobody waits for settle before the backend goes
-  }
-
-  // Signs a fixture user in (with the second step where the user has one).
-  bool signIn(const QString& user) {
-    QCoro::waitFor(session->init());
-    const LoginResult first = QCoro::waitFor(session->login(user, user + QStringLiteral("@123")));
-    if (first.mfaToken)
-      return QCoro::waitFor(session->verifyMfa(*first.mfaToken, QStringLiteral("246810"))).ok;
-    return first.ok;
   }
 
   // A sale of the signed-in store kept in the queue.
@@ -64,24 +31,13 @@ struct MeRig {
     QJsonObject sale;
     sale.insert(QStringLiteral("items"), QJsonArray{item});
     sale.insert(QStringLiteral("payments"), QJsonObject{{QStringLiteral("cash"), 40}});
-    return QCoro::waitFor(queue->keep(sale, session->scope(), 40));
+    return QCoro::waitFor(queue.keep(sale, session.scope(), 40));
   }
 
   QList<QJsonObject> bodies(const QString& path) const {
     QList<QJsonObject> out;
     for (const BackendRequest& r : backend.requests(path))
-      out << r.json().value_or(QJsonObject());
-    return out;
-  }
-};
-
-// Snack bar texts shown while it lives.
-struct Snacks {
-  QSignalSpy spy{&SnackBar::instance(), &SnackBar::shown};
-  QStringList texts() const {
-    QStringList out;
-    for (const auto& args : spy)
-      out << args.value(0).toString();
+      out << body(r);
     return out;
   }
 };

@@ -8,6 +8,7 @@
 #include "platform/location_plugin.h"
 #include "screens/staff/me_screen.h"
 #include "screens/staff/web_link.h"
+#include "support/snack_log.h"
 #include "support/test_support.h"
 
 #include <QCoroTimer>
@@ -279,7 +280,7 @@ private Q_SLOTS:
     }
     MeScreen screen(rig.app.get(), nullptr);
     QCoro::waitFor(screen.load());
-    Snacks snacks;
+    SnackLog snacks;
 
     auto running = screen.check(true);
     QVERIFY(screen.busy());
@@ -339,11 +340,11 @@ private Q_SLOTS:
     QFETCH(int, status);
     MeRig rig;
     QVERIFY(rig.signIn(QStringLiteral("ravi")));
-    QCOMPARE(QCoro::waitFor(statusOf(rig.api.get(), path, QJsonDocument::fromJson(body).object())), status);
+    QCOMPARE(QCoro::waitFor(statusOf(&rig.api, path, QJsonDocument::fromJson(body).object())), status);
     if (status == 200) {
-      QCOMPARE(QCoro::waitFor(statusOf(rig.api.get(), path, QJsonObject())), 409);  // once a day
-      QCOMPARE(QCoro::waitFor(statusOf(rig.api.get(), kCheckOut, QJsonObject())), 200);
-      QCOMPARE(QCoro::waitFor(statusOf(rig.api.get(), kCheckOut, QJsonObject())), 409);
+      QCOMPARE(QCoro::waitFor(statusOf(&rig.api, path, QJsonObject())), 409);  // once a day
+      QCOMPARE(QCoro::waitFor(statusOf(&rig.api, kCheckOut, QJsonObject())), 200);
+      QCOMPARE(QCoro::waitFor(statusOf(&rig.api, kCheckOut, QJsonObject())), 409);
     }
   }
 
@@ -373,8 +374,8 @@ private Q_SLOTS:
     else if (fault == "drop")
       rig.backend.setFault(kCheckIn, BackendFault::stall());
     if (fault == "drop")
-      rig.api->setStallTimeout(300);
-    Snacks snacks;
+      rig.api.setStallTimeout(300);
+    SnackLog snacks;
     QCoro::waitFor(screen.check(true));
     QCOMPARE(snacks.texts(), QStringList{snack});
     QCOMPARE(*screen.me(), before);
@@ -394,7 +395,7 @@ private Q_SLOTS:
     QJsonObject answer;
     answer.insert(QStringLiteral("error"), message);
     rig.backend.setFault(kCheckIn, BackendFault::answer(422, answer));
-    Snacks snacks;
+    SnackLog snacks;
     QCoro::waitFor(screen.check(true));
     QCOMPARE(snacks.texts(), QStringList{i18n::t(message)});
   }
@@ -406,7 +407,7 @@ private Q_SLOTS:
     rig.location.delayMs = 150;
     auto screen = std::make_unique<MeScreen>(rig.app.get(), nullptr);
     QCoro::waitFor(screen->load());
-    Snacks snacks;
+    SnackLog snacks;
     auto running = screen->check(true);
     screen.reset();
     QCoro::waitFor(std::move(running));
@@ -453,7 +454,7 @@ private Q_SLOTS:
       rig.backend.setFault(kWebLink, BackendFault::answer(200, QJsonDocument::fromJson(fault.toUtf8()).object()));
     rig.opener.result = opener == "yes";
     rig.opener.raise = opener == "raise";
-    Snacks snacks;
+    SnackLog snacks;
     MeScreen screen(rig.app.get(), nullptr);
     screen.openTool(path);
     QTRY_VERIFY(!rig.backend.requests(kWebLink).isEmpty() || fault == "offline");
@@ -473,14 +474,14 @@ private Q_SLOTS:
   void catalogueRefresh() {
     MeRig rig;
     QVERIFY(rig.signIn(QStringLiteral("ravi")));
-    QCoro::waitFor(rig.catalog->load(rig.session->scope()));
+    QCoro::waitFor(rig.catalog.load(rig.session.scope()));
     MeScreen screen(rig.app.get(), nullptr);
     QCOMPARE(screen.refreshSubtitle(), QStringLiteral("0 products on this phone"));
-    Snacks snacks;
+    SnackLog snacks;
     QCoro::waitFor(screen.refreshCatalog());
     QCOMPARE(snacks.texts(), QStringList{QStringLiteral("Products and prices are up to date.")});
-    const QString count = QString::number(rig.catalog->count());
-    QVERIFY(rig.catalog->count() > 0);
+    const QString count = QString::number(rig.catalog.count());
+    QVERIFY(rig.catalog.count() > 0);
     QVERIFY2(screen.refreshSubtitle().startsWith(count + QStringLiteral(" products on this phone · ")),
              qPrintable(screen.refreshSubtitle()));
     QVERIFY(QRegularExpression(QStringLiteral(" \\d\\d:\\d\\d$")).match(screen.refreshSubtitle()).hasMatch());
@@ -494,7 +495,7 @@ private Q_SLOTS:
     rig.backend.clearFaults();
     rig.backend.setFault(kCatalog, BackendFault::delay(300), 1);
     const int before = int(rig.backend.requests(kCatalog).size());
-    auto elsewhere = rig.catalog->refresh(rig.api.get());
+    auto elsewhere = rig.catalog.refresh(&rig.api);
     QVERIFY(screen.refreshing());
     QCoro::waitFor(screen.refreshCatalog());
     QCoro::waitFor(std::move(elsewhere));
@@ -577,10 +578,10 @@ private Q_SLOTS:
     QFETCH(bool, yes);
     MeRig rig;
     QVERIFY(rig.signIn(QStringLiteral("ravi")));
-    const QString scope = rig.session->scope();
+    const QString scope = rig.session.scope();
     for (int i = 0; i < waiting; ++i)
       rig.keep();
-    rig.queue->startAuto(rig.api.get(), [&rig] { return rig.session->scope(); });
+    rig.queue.startAuto(&rig.api, [&rig] { return rig.session.scope(); });
     MeScreen screen(rig.app.get(), nullptr);
     QCOMPARE(screen.waiting(), waiting);
     QCOMPARE(screen.signOutSubtitle(),
@@ -592,27 +593,27 @@ private Q_SLOTS:
       screen.signOutAnswered(yes);
     });
     std::optional<bool> autoWhenSignedOut;
-    connect(rig.session.get(), &Session::changed, &screen, [&] {
-      if (!rig.session->signedIn() && !autoWhenSignedOut)
-        autoWhenSignedOut = rig.queue->autoRunning();
+    connect(&rig.session, &Session::changed, &screen, [&] {
+      if (!rig.session.signedIn() && !autoWhenSignedOut)
+        autoWhenSignedOut = rig.queue.autoRunning();
     });
-    const QByteArray stored = rig.queue->storedText();
+    const QByteArray stored = rig.queue.storedText();
     QCoro::waitFor(screen.signOut());
 
     QCOMPARE(asked.value(0), QStringLiteral("Sign out?"));
     QCOMPARE(asked.value(1), waiting ? QStringLiteral("Bills still waiting stay on this phone and are sent when you sign in here again.")
                                      : QString());
     if (!yes) {
-      QVERIFY(rig.session->signedIn());
-      QVERIFY(rig.queue->autoRunning());
+      QVERIFY(rig.session.signedIn());
+      QVERIFY(rig.queue.autoRunning());
       QVERIFY(rig.backend.requests(kLogout).isEmpty());
       return;
     }
-    QVERIFY(!rig.session->signedIn());
+    QVERIFY(!rig.session.signedIn());
     QCOMPARE(autoWhenSignedOut, std::optional<bool>(false));
     QCOMPARE(rig.backend.requests(kLogout).size(), 1);
-    QCOMPARE(rig.queue->waitingFor(scope), waiting);
-    QCOMPARE(rig.queue->storedText(), stored);
+    QCOMPARE(rig.queue.waitingFor(scope), waiting);
+    QCOMPARE(rig.queue.storedText(), stored);
   }
 };
 

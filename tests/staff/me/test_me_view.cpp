@@ -5,11 +5,11 @@
 
 #include "i18n/i18n.h"
 #include "screens/staff/me_screen.h"
+#include "support/fake_bluetooth_channel.h"
 #include "support/test_support.h"
 #include "support/view_rig.h"
+#include "ui/snack_bar.h"
 #include "utils/bt_io.h"
-
-#include "../../printing/fake_bluetooth_channel.h"
 
 #include <QQuickItem>
 
@@ -81,7 +81,7 @@ private Q_SLOTS:
     QTRY_COMPARE(view.depth(), 1);
 
     // Sign out: cancel first, then confirm.
-    rig.queue->startAuto(rig.api.get(), [&rig] { return rig.session->scope(); });
+    rig.queue.startAuto(&rig.api, [&rig] { return rig.session.scope(); });
     QVERIFY(view.click(QStringLiteral("more-signout")));
     QObject* dialog = view.object("signout-dialog");
     QVERIFY(dialog);
@@ -90,12 +90,12 @@ private Q_SLOTS:
              QStringLiteral("Bills still waiting stay on this phone and are sent when you sign in here again."));
     QVERIFY(view.click(QStringLiteral("signout-cancel")));
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QVERIFY(rig.session->signedIn());
+    QVERIFY(rig.session.signedIn());
     QVERIFY(view.click(QStringLiteral("more-signout")));
     QVERIFY(view.click(QStringLiteral("signout-confirm")));
-    QTRY_VERIFY(!rig.session->signedIn());
-    QVERIFY(!rig.queue->autoRunning());
-    QCOMPARE(rig.queue->size(), 2);
+    QTRY_VERIFY(!rig.session.signedIn());
+    QVERIFY(!rig.queue.autoRunning());
+    QCOMPARE(rig.queue.size(), 2);
     bt_io::setChannel(nullptr);
   }
 

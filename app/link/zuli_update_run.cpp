@@ -1,9 +1,0 @@
-#include "link/zuli_update_run.h"
-
-#include "link/zuli_run.h"
-
-namespace zuli_update {
-
-UpdateRun& UpdateRun::current() { return ZuliRun::current().update; }
-
-}  // namespace zuli_update

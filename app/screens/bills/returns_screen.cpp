@@ -1,0 +1,316 @@
+#include "screens/bills/returns_screen.h"
+
+#include "api/api.h"
+#include "api/fetched.h"
+#include "business_app.h"
+#include "data/money.h"
+#include "data/product.h"
+#include "i18n/i18n.h"
+#include "screens/bills/bills_screen.h"
+#include "screens/bills/return_screen.h"
+#include "screens/bills/refund_view.h"
+#include "ui/ask_dialogs.h"
+#include "ui/snack_bar.h"
+#include "base/json_writer.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QPointer>
+
+namespace {
+
+const char* const kOffline = QT_TR_NOOP("Could not reach TALVEX — check your internet connection.");
+
+QString requestPath(qint64 id) { return QStringLiteral("/api/v1/store/returns/requests/") + QString::number(id); }
+
+QJsonObject decisionBody(const QString& action, const std::optional<QString>& note) {
+  QJsonObject body;
+  body.insert(QLatin1String("action"), action);
+  if (note)
+    body.insert(QLatin1String("note"), *note);
+  return body;
+}
+
+// The limit goes as a decimal amount: 2000 is sent as 2000.0.
+OrderedJsonObject limitBody(double limit) {
+  OrderedJsonObject body;
+  body.add("limit", json_writer::decimal(limit));
+  return body;
+}
+
+// What the backend made of a decision, by the request's status as it now stands.
+QString decisionText(const QJsonObject& request) {
+  const QString status = Product::asText(request.value(QLatin1String("status")));
+  if (status == QLatin1String("done"))
+    return i18n::t("Credit note") + QLatin1Char(' ') + Product::asText(request.value(QLatin1String("return_no")));
+  if (status == QLatin1String("rejected"))
+    return i18n::t("Rejected");
+  if (status.isEmpty() || status == QLatin1String("waiting"))
+    return i18n::t("Still waiting for approval");
+  return status;  // a status without a label shows as it came
+}
+
+ask::NumberOptions limitOptions() {
+  ask::NumberOptions options;
+  options.label = QStringLiteral("₹");  // stays as it is in every language
+  options.helper = i18n::t("Above this refund a cashier's return waits for you. 0 = every one waits.");
+  return options;
+}
+
+
+}  // namespace
+
+ReturnsScreen::ReturnsScreen(QObject* parent) : ReturnsScreen(BusinessApp::instance(), parent) {}
+
+ReturnsScreen::ReturnsScreen(BusinessApp* app, QObject* parent) : QObject(parent) {
+  if (app)
+    api_ = app->api();
+  i18n::retranslates(this, &ReturnsScreen::changed);
+  // The lists follow every change row by row: a busy flag updates its one card.
+  connect(this, &ReturnsScreen::changed, this, &ReturnsScreen::syncRows);
+  syncRows();
+  reload();
+}
+
+void ReturnsScreen::syncRows() {
+  waitingRows_.setKeyField(QStringLiteral("id"));
+  recentRows_.setKeyField(QStringLiteral("id"));
+  waitingRows_.setValues(waitingTiles());
+  recentRows_.setValues(recentTiles());
+}
+
+// ---- Texts ----
+
+bool ReturnsScreen::owner() const { return data_ && data_->value(QLatin1String("owner")) == QJsonValue(true); }
+
+double ReturnsScreen::limit() const { return data_ ? money::toD(data_->value(QLatin1String("limit"))) : 0; }
+
+QString ReturnsScreen::limitTitle() const {
+  if (limit() > 0)
+    return i18n::t("Approval limit for cashier returns") + QStringLiteral(": ") + money::money(limit());
+  return i18n::t("Every cashier return waits for you");
+}
+
+QString ReturnsScreen::limitSubtitle() const {
+  if (limit() > 0)
+    return i18n::t("Above it a cashier's return waits for you. Late returns always wait. Your own returns are made at once.");
+  return i18n::t("Late returns always wait. Your own returns are made at once.");
+}
+
+QString ReturnsScreen::waitingHeading() const {
+  const qsizetype count = data_ ? data_->value(QLatin1String("waiting")).toArray().size() : 0;
+  return (owner() ? i18n::t("Waiting for your approval") : i18n::t("Waiting for the owner")) + QStringLiteral(" (") +
+         QString::number(count) + QLatin1Char(')');
+}
+
+QVariantList ReturnsScreen::tiles(const char* list) const {
+  QVariantList out;
+  if (!data_)
+    return out;
+  const bool isOwner = owner();
+  for (const QJsonValue& v : data_->value(QLatin1String(list)).toArray())
+    out.append(tile(v.toObject(), isOwner));
+  return out;
+}
+
+QVariantList ReturnsScreen::waitingTiles() const { return tiles("waiting"); }
+QVariantList ReturnsScreen::recentTiles() const { return tiles("recent"); }
+
+QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
+  const QString status = Product::asText(request.value(QLatin1String("status")));
+  const qint64 id = Product::asWhole(request.value(QLatin1String("id"))).value_or(0);
+  QVariantMap t;
+  t.insert(QStringLiteral("id"), id);
+  t.insert(QStringLiteral("status"), status);
+  if (status == QLatin1String("done")) {
+    t.insert(QStringLiteral("icon"), QStringLiteral("check_circle"));
+    t.insert(QStringLiteral("tone"), QStringLiteral("green"));
+  } else if (status == QLatin1String("rejected")) {
+    t.insert(QStringLiteral("icon"), QStringLiteral("cancel"));
+    t.insert(QStringLiteral("tone"), QStringLiteral("red"));
+  } else {
+    t.insert(QStringLiteral("icon"), QStringLiteral("hourglass_top"));
+    t.insert(QStringLiteral("tone"), QStringLiteral("amber"));
+  }
+
+  QString title = Product::asText(request.value(QLatin1String("bill_no")));
+  const QJsonValue customer = request.value(QLatin1String("customer"));
+  if (customer.isObject())
+    title += QStringLiteral(" · ") + Product::asText(customer.toObject().value(QLatin1String("name")));
+  t.insert(QStringLiteral("title"), title);
+  t.insert(QStringLiteral("totalText"), money::money(money::toD(request.value(QLatin1String("total")))));
+
+  QStringList items;
+  for (const QJsonValue& v : request.value(QLatin1String("items")).toArray()) {
+    const QJsonObject item = v.toObject();
+    QString text = Product::asText(item.value(QLatin1String("name"))) + QStringLiteral(" × ") +
+                   money::qtyText(money::toD(item.value(QLatin1String("qty"))));
+    if (item.value(QLatin1String("condition")) == QJsonValue(QStringLiteral("damaged")))
+      text += QStringLiteral(" (") + i18n::t("damaged") + QLatin1Char(')');
+    items << text;
+  }
+  t.insert(QStringLiteral("itemsLine"), items.join(QStringLiteral(", ")));
+  t.insert(QStringLiteral("reasonLine"), i18n::t("Reason") + QStringLiteral(": ") +
+                                             Product::asText(request.value(QLatin1String("reason"))) +
+                                             QStringLiteral(" · ") +
+                                             ReturnScreen::mode(Product::asText(request.value(QLatin1String("refund_mode")))));
+
+  const QString requestedBy = Product::asText(request.value(QLatin1String("requested_by")));
+  const QJsonValue at = request.value(QLatin1String("at"));
+  QString meta = requestedBy + QStringLiteral(" · ") +
+                 bills_screen::hm(at.isString() ? std::optional<QString>(at.toString()) : std::nullopt);
+  const QDateTime moment = refund_view::momentOf(at);
+  if (moment.isValid())
+    meta += QLatin1Char(' ') + bills_screen::dayLabel(moment);
+  if (request.value(QLatin1String("late")) == QJsonValue(true))
+    meta += QStringLiteral(" · ") + i18n::t("late");
+  const QJsonValue decidedBy = request.value(QLatin1String("decided_by"));
+  if (status != QLatin1String("waiting") && !decidedBy.isUndefined() && !decidedBy.isNull() &&
+      Product::asText(decidedBy) != requestedBy)
+    meta += QStringLiteral(" · ") + (status == QLatin1String("done") ? i18n::t("approved by") : i18n::t("rejected by")) +
+            QLatin1Char(' ') + Product::asText(decidedBy);
+  t.insert(QStringLiteral("metaLine"), meta);
+
+  const QJsonValue note = request.value(QLatin1String("note"));
+  t.insert(QStringLiteral("note"),
+           status == QLatin1String("rejected") && note.isString() ? note.toString() : QString());
+  t.insert(QStringLiteral("canDecide"), status == QLatin1String("waiting") && owner);
+  t.insert(QStringLiteral("busy"), busy_.contains(id));
+  const auto returnId = Product::asWhole(request.value(QLatin1String("return_id")));
+  t.insert(QStringLiteral("returnId"), status == QLatin1String("done") && returnId ? *returnId : 0);
+  t.insert(QStringLiteral("noteButton"),
+           i18n::t("Credit note") + QLatin1Char(' ') + Product::asText(request.value(QLatin1String("return_no"))));
+  return t;
+}
+
+// ---- Loading ----
+
+QCoro::Task<> ReturnsScreen::load() {
+  const quint64 seq = ++loadSeq_;
+  QPointer<ReturnsScreen> self(this);
+  Fetched got =
+      co_await fetched::get(api_, QString::fromUtf8("/api/v1/store/returns/requests"), {}, i18n::t(kOffline));
+  if (!self || seq != loadSeq_)
+    co_return;
+  if (got.answer) {
+    data_ = std::move(got.answer);
+    error_.reset();
+  } else {
+    error_ = got.failure;  // the last lists stay under it
+  }
+  Q_EMIT changed();
+}
+
+// ---- Decisions ----
+
+std::optional<QJsonObject> ReturnsScreen::requestById(qint64 id) const {
+  if (!data_)
+    return std::nullopt;
+  for (const char* list : {"waiting", "recent"})
+    for (const QJsonValue& v : data_->value(QLatin1String(list)).toArray())
+      if (Product::asWhole(v.toObject().value(QLatin1String("id"))) == id)
+        return v.toObject();
+  return std::nullopt;
+}
+
+void ReturnsScreen::approve(qint64 id) {
+  if (const auto request = requestById(id))
+    auto run = decide(*request, QStringLiteral("approve"));
+}
+
+void ReturnsScreen::reject(qint64 id) {
+  if (const auto request = requestById(id))
+    auto run = decide(*request, QStringLiteral("reject"));
+}
+
+QCoro::Task<> ReturnsScreen::decide(QJsonObject request, QString action) {
+  const qint64 id = Product::asWhole(request.value(QLatin1String("id"))).value_or(0);
+  if (busy_.contains(id))
+    co_return;  // already being decided
+  QPointer<ReturnsScreen> self(this);
+  std::optional<QString> note;
+  if (action == QLatin1String("approve")) {
+    const QString text = i18n::t("The credit note is made now and the money goes back to the customer.") +
+                         QLatin1Char('\n') + i18n::t("Refund") + QString::fromUtf8(": ") +
+                         money::money(money::toD(request.value(QLatin1String("total"))));
+    auto question = approveQuestion_.ask();
+    Q_EMIT askApprove(i18n::t("Approve this return?"), text);
+    const std::optional<QVariant> yes = co_await question;
+    if (!self || !yes || !yes->toBool())
+      co_return;
+  } else {
+    note = co_await ask::askText(this, i18n::t("Why not (optional)"), i18n::t("Reject"), i18n::t("Reject this return?"),
+                                 false);
+    if (!self || !note)
+      co_return;
+  }
+  if (busy_.contains(id))
+    co_return;
+  busy_.insert(id);
+  Q_EMIT changed();
+
+  Api* api = api_;
+  std::optional<QJsonObject> decided;
+  QString failure = i18n::t(kOffline);
+  try {
+    if (!api)
+      throw NoAnswer(QString::fromUtf8("no backend"));
+    const QJsonObject answer = co_await api->postJson(requestPath(id), decisionBody(action, note));
+    const QJsonValue r = answer.value(QLatin1String("request"));
+    if (r.isObject())
+      decided = r.toObject();
+  } catch (const ApiException& e) {
+    failure = i18n::t(e.message);
+  } catch (...) {
+  }
+  if (!self)
+    co_return;
+  if (decided) {
+    snack::show(decisionText(*decided));
+    co_await load();
+    if (!self)
+      co_return;
+  } else {
+    snack::show(failure);
+  }
+  busy_.remove(id);
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReturnsScreen::changeLimit() {
+  QPointer<ReturnsScreen> self(this);
+  const std::optional<double> number = co_await ask::askNumber(
+      this, money::qtyText(limit()), i18n::t("Cashier returns: approval limit"), limitOptions());
+  if (!self || !number)
+    co_return;
+  if (*number < 0) {
+    snack::show(i18n::t("The limit cannot be below zero."));
+    co_return;
+  }
+  Api* api = api_;
+  bool sent = false;
+  QString failure = i18n::t(kOffline);
+  try {
+    if (!api)
+      throw NoAnswer(QString::fromUtf8("no backend"));
+    co_await api->postJson(QString::fromUtf8("/api/v1/store/returns/limit"), limitBody(*number));
+    sent = true;
+  } catch (const ApiException& e) {
+    failure = i18n::t(e.message);
+  } catch (...) {
+  }
+  if (!self)
+    co_return;
+  if (sent)
+    co_await load();
+  else
+    snack::show(failure);
+}
+
+// ---- Opening other screens ----
+
+void ReturnsScreen::newReturn() { Q_EMIT openReturnScreen(); }
+
+QString ReturnsScreen::returnPage() const { return bills_screen::returnScreenFile(QStringLiteral("ReturnScreen")); }
+
+QString ReturnsScreen::billViewPage() const { return refund_view::billViewFile(); }
