@@ -11,12 +11,15 @@
 #include "utils/receipt_doc.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
 
 namespace main {
 
 QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView* view) {
+  // The window may close while the shared objects restore themselves: the root then goes nowhere.
+  const QPointer<QQuickView> shown(view);
   ReceiptFonts::setFolder(QDir(settings.assetsPath).filePath(QString::fromUtf8("assets/fonts")));
   co_await i18n::initI18n(platform.prefs, QDir(settings.assetsPath).filePath(QString::fromUtf8("assets/i18n.json")));
 
@@ -42,7 +45,7 @@ QCoro::Task<BusinessApp*> main(Platform platform, Settings settings, QQuickView*
   session->setParent(app);
   queue->setParent(app);
   catalog->setParent(app);
-  if (view) {
+  if (shown) {
     // Every text is retranslated in place when the language changes; screens keep their state.
     QObject::connect(&i18n::appLang(), &i18n::AppLang::changed, view->engine(),
                      [engine = view->engine()] { engine->retranslate(); });

@@ -11,6 +11,7 @@
 #include "platform/secure_random.h"
 #include "platform/single_instance.h"
 #include "platform/sqlite_preferences.h"
+#include "startup_screen.h"
 #include "tillora_app_abi.h"
 #include "ui/qml_files.h"
 
@@ -18,9 +19,12 @@
 #include <QCoroQml>
 #include <QFontDatabase>
 #include <QDir>
+#include <QPointer>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QStandardPaths>
+
+#include <memory>
 
 extern void qml_register_types_Tillora();
 
@@ -35,6 +39,49 @@ void toFront(QQuickView* view) {
   top->requestActivate();
   view->requestActivate();
   top->alert(0);
+}
+
+// What the app restores after the start-up screen's first frame.
+struct AppStart {
+  QString assets;
+  void* (*lookup)(void* engine, const char* name) = nullptr;
+  void* engine = nullptr;
+  std::shared_ptr<QPointer<SqlitePreferences>> store;
+};
+
+void startApp(QQuickView* view, const AppStart& start) {
+  QCoro::Qml::registerTypes();
+  qml_register_types_Tillora();
+  qml_files::registerAll();
+  for (const char* font : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "NotoSansDevanagari-Regular.ttf"})
+    QFontDatabase::addApplicationFont(QDir(start.assets).filePath(QStringLiteral("assets/fonts/") + QLatin1String(font)));
+
+  static i18n::TableTranslator translator;
+  QCoreApplication::installTranslator(&translator);
+
+  Platform platform;
+  // A damaged store is set aside; the waiting bills still readable in it are carried over.
+  auto* prefs = new SqlitePreferences(SqlitePreferences::defaultPath(), {BillQueue::kKey}, qApp);
+  *start.store = prefs;
+  platform.prefs = prefs;
+  platform.credentials = new KeychainCredentialStore(QStringLiteral("TALVEX Business"));
+  platform.random = new SystemSecureRandom;
+  platform.clock = new SystemClock;
+  platform.lifecycle = new QtAppLifecycle(qApp);
+  auto lookup = start.lookup;
+  void* engine = start.engine;
+  platform.service = [lookup, engine](const char* name) { return lookup ? lookup(engine, name) : nullptr; };
+
+  main::Settings settings;
+  settings.backendUrl = QString::fromUtf8(build_settings::kBackendUrl);
+  // Reading a certificate loads the TLS library: only when there is one to read.
+  const QByteArray extraCa(build_settings::kExtraCaPem);
+  if (!extraCa.trimmed().isEmpty())
+    settings.extraCa = QSslCertificate::fromData(extraCa, QSsl::Pem);
+  settings.updateSigner = QString::fromLatin1(build_settings::kUpdateSigner);
+  settings.assetsPath = start.assets;
+  // Runs on; the root view takes the start-up screen's place when the shared objects have restored themselves.
+  main::main(std::move(platform), std::move(settings), view);
 }
 
 }  // namespace
@@ -59,46 +106,25 @@ extern "C" __attribute__((visibility("default"))) int tillora_app_main(const TlA
   QObject::connect(running, &SingleInstance::raiseRequested, view, [view] { toFront(view); });
 
   QQuickStyle::setStyle(QStringLiteral("Material"));
-  QCoro::Qml::registerTypes();
-  qml_register_types_Tillora();
-  qml_files::registerAll();
 
-  const QString assets = QString::fromUtf8(context->assets_path);
-  for (const char* font : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "NotoSansDevanagari-Regular.ttf"})
-    QFontDatabase::addApplicationFont(QDir(assets).filePath(QStringLiteral("assets/fonts/") + QLatin1String(font)));
-
-  static i18n::TableTranslator translator;
-  QCoreApplication::installTranslator(&translator);
-
-  Platform platform;
-  // A damaged store is set aside; the waiting bills still readable in it are carried over.
-  auto* prefs = new SqlitePreferences(SqlitePreferences::defaultPath(), {BillQueue::kKey}, qApp);
-  platform.prefs = prefs;
-  platform.credentials = new KeychainCredentialStore(QStringLiteral("TALVEX Business"));
-  platform.random = new SystemSecureRandom;
-  platform.clock = new SystemClock;
-  platform.lifecycle = new QtAppLifecycle(qApp);
+  // The window's first frame is the start-up screen; everything the app restores from
+  // the device (translation, the store and its check, credentials, the catalogue) and
+  // then its root come after it.
+  auto store = std::make_shared<QPointer<SqlitePreferences>>();
   // The view goes when the host closes the app, after every close-time save has been
   // asked for: from here on everything is on disk and a new start may run, even while
   // this process still waits in Qt's teardown (name lookups of an offline machine
   // can't be cancelled and are waited for there).
-  QObject::connect(view, &QObject::destroyed, running, [running, prefs] {
-    prefs->finishWrites();
+  QObject::connect(view, &QObject::destroyed, running, [running, store] {
+    if (*store)
+      (*store)->finishWrites();
     running->release();
   });
-  auto lookup = context->lookup_service;
-  void* engine = context->engine;
-  platform.service = [lookup, engine](const char* name) { return lookup ? lookup(engine, name) : nullptr; };
-
-  main::Settings settings;
-  settings.backendUrl = QString::fromUtf8(build_settings::kBackendUrl);
-  // Reading a certificate loads the TLS library: only when there is one to read.
-  const QByteArray extraCa(build_settings::kExtraCaPem);
-  if (!extraCa.trimmed().isEmpty())
-    settings.extraCa = QSslCertificate::fromData(extraCa, QSsl::Pem);
-  settings.updateSigner = QString::fromLatin1(build_settings::kUpdateSigner);
-  settings.assetsPath = assets;
-  // Runs on; the root view appears when the shared objects have restored themselves.
-  main::main(std::move(platform), std::move(settings), view);
+  AppStart start;
+  start.assets = QString::fromUtf8(context->assets_path);
+  start.lookup = context->lookup_service;
+  start.engine = context->engine;
+  start.store = store;
+  startup_screen::showThen(view, [view, start] { startApp(view, start); });
   return 0;
 }

@@ -3,9 +3,14 @@
 #include "theme/theme.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGFlatColorMaterial>
+#include <QSGGeometryNode>
+#include <QSGImageNode>
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 
 HudPainter::HudPainter(QColor primary, QColor secondary, QColor background, bool dark)
     : primary_(std::move(primary)), secondary_(std::move(secondary)), background_(std::move(background)),
@@ -30,6 +35,22 @@ HudPainter::Geometry HudPainter::geometry(const QSizeF& size) const {
 void HudPainter::paint(QPainter* p, const QSizeF& size) const {
   if (size.isEmpty())
     return;
+  paintFill(p, size);
+  const Geometry g = geometry(size);
+  p->save();
+  // Crisp 1-pixel lines on whole pixels.
+  p->setRenderHint(QPainter::Antialiasing, false);
+  p->setPen(QPen(g.gridColor, 1));
+  for (double x : g.xs)
+    p->drawLine(QPointF(x, 0), QPointF(x, size.height()));
+  for (double y : g.ys)
+    p->drawLine(QPointF(0, y), QPointF(size.width(), y));
+  p->restore();
+}
+
+void HudPainter::paintFill(QPainter* p, const QSizeF& size) const {
+  if (size.isEmpty())
+    return;
   const Geometry g = geometry(size);
   const QRectF area(QPointF(0, 0), size);
   p->save();
@@ -51,14 +72,6 @@ void HudPainter::paint(QPainter* p, const QSizeF& size) const {
     p->setBrush(rg);
     p->drawEllipse(glow.centre, glow.radius, glow.radius);
   }
-
-  // Crisp 1-pixel lines on whole pixels.
-  p->setRenderHint(QPainter::Antialiasing, false);
-  p->setPen(QPen(g.gridColor, 1));
-  for (double x : g.xs)
-    p->drawLine(QPointF(x, 0), QPointF(x, size.height()));
-  for (double y : g.ys)
-    p->drawLine(QPointF(0, y), QPointF(size.width(), y));
   p->restore();
 }
 
@@ -76,8 +89,8 @@ HudPainter fromTheme() {
 
 }  // namespace
 
-HudBackground::HudBackground(QQuickItem* parent) : QQuickPaintedItem(parent), painter_(fromTheme()) {
-  setOpaquePainting(true);
+HudBackground::HudBackground(QQuickItem* parent) : QQuickItem(parent), painter_(fromTheme()) {
+  setFlag(ItemHasContents);
   connect(&ThemeState::instance(), &ThemeState::changed, this, &HudBackground::themeChanged);
 }
 
@@ -88,13 +101,69 @@ void HudBackground::themeChanged() {
   painter_ = next;
   ++themeRepaints_;
   Q_EMIT themeRepaintsChanged();
+  dirty_ = true;
   update();
 }
 
 void HudBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-  QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-  if (newGeometry.size() != oldGeometry.size())
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) {
+    dirty_ = true;
     update();
+  }
 }
 
-void HudBackground::paint(QPainter* p) { painter_.paint(p, size()); }
+QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  if (!dirty_ && old)
+    return old;
+  dirty_ = false;
+  delete old;
+  const QSizeF area = size();
+  if (area.isEmpty() || !window())
+    return nullptr;
+  auto* root = new QSGNode;
+
+  // The fill, painted small and drawn at full size with linear filtering.
+  const QSize small(std::max(1, int(std::ceil(area.width() * HudPainter::kFillScale))),
+                    std::max(1, int(std::ceil(area.height() * HudPainter::kFillScale))));
+  QImage image(small, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.scale(double(small.width()) / area.width(), double(small.height()) / area.height());
+    painter_.paintFill(&p, area);
+  }
+  QSGImageNode* fill = window()->createImageNode();
+  fill->setTexture(window()->createTextureFromImage(image));
+  fill->setOwnsTexture(true);
+  fill->setFiltering(QSGTexture::Linear);
+  fill->setRect(QRectF(QPointF(0, 0), area));
+  root->appendChildNode(fill);
+
+  // The grid: 1-pixel lines through the middle of whole pixels.
+  const HudPainter::Geometry g = painter_.geometry(area);
+  const int lines = int(g.xs.size() + g.ys.size());
+  if (lines > 0 && g.gridColor.alpha() > 0) {
+    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), lines * 2);
+    geometry->setDrawingMode(QSGGeometry::DrawLines);
+    geometry->setLineWidth(1);
+    QSGGeometry::Point2D* v = geometry->vertexDataAsPoint2D();
+    for (double x : g.xs) {
+      (v++)->set(float(x + 0.5), 0);
+      (v++)->set(float(x + 0.5), float(area.height()));
+    }
+    for (double y : g.ys) {
+      (v++)->set(0, float(y + 0.5));
+      (v++)->set(float(area.width()), float(y + 0.5));
+    }
+    auto* material = new QSGFlatColorMaterial;
+    material->setColor(g.gridColor);
+    auto* grid = new QSGGeometryNode;
+    grid->setGeometry(geometry);
+    grid->setFlag(QSGNode::OwnsGeometry);
+    grid->setMaterial(material);
+    grid->setFlag(QSGNode::OwnsMaterial);
+    root->appendChildNode(grid);
+  }
+  return root;
+}

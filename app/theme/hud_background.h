@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,6 +30,11 @@ public:
 
   Geometry geometry(const QSizeF& size) const;
   void paint(QPainter* p, const QSizeF& size) const;
+  // The gradient and the glows alone, without the grid.
+  void paintFill(QPainter* p, const QSizeF& size) const;
+  // The fill is painted at this fraction of the item's size and scaled up: it holds
+  // no detail, and a full-size image (and its texture) would cost megabytes.
+  static constexpr double kFillScale = 0.25;
   // A repaint is needed exactly when one of the four values differs.
   bool shouldRepaint(const HudPainter& old) const;
 
@@ -38,16 +43,16 @@ private:
   bool dark_;
 };
 
-// Paints the backdrop behind its children from the current theme, filling its area:
-// HudBackground { anchors.fill: parent; <the screen's body> }.
-class HudBackground : public QQuickPaintedItem {
+// Draws the backdrop behind its children from the current theme, filling its area:
+// HudBackground { anchors.fill: parent; <the screen's body> }. The fill is a small
+// texture scaled up; the grid lines are drawn as lines, crisp on whole pixels.
+class HudBackground : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   // How many repaints a theme change asked for (a change of size repaints too).
   Q_PROPERTY(int themeRepaints READ themeRepaints NOTIFY themeRepaintsChanged)
 public:
   explicit HudBackground(QQuickItem* parent = nullptr);
-  void paint(QPainter* p) override;
   int themeRepaints() const { return themeRepaints_; }
   const HudPainter& painter() const { return painter_; }
 
@@ -56,9 +61,11 @@ Q_SIGNALS:
 
 protected:
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
   void themeChanged();
   HudPainter painter_;
   int themeRepaints_ = 0;
+  bool dirty_ = true;  // the nodes are made again on the next sync
 };

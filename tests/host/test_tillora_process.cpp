@@ -73,6 +73,30 @@ private Q_SLOTS:
     QCOMPARE(app.exitCode(), 0);
   }
 
+  // The window shows at its first frame, while the app is still restoring itself and
+  // loading its root: closed at any point of that, the program ends cleanly with 0.
+  void closedWhileLoading() {
+    X11Probe x;
+    QVERIFY2(x.ok(), "no X display");
+    for (int run = 0; run < 8; ++run) {
+      QTemporaryDir home;
+      QProcess app;
+      app.setProcessEnvironment(isolatedEnv(home.path()));
+      app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      app.start(QDir(buildDir()).filePath(QStringLiteral("tillora")), {});
+      QVERIFY(app.waitForStarted());
+      Window w = 0;
+      QVERIFY(waitUntil([&] { return (w = x.findByTitle(QStringLiteral("TALVEX Business"))) != 0 && x.viewable(w); },
+                        30000));
+      // Each run closes a little later: during the restore, the root's load, or just after.
+      QTest::qWait(run * 40);
+      x.requestClose(w);
+      QVERIFY(app.waitForFinished(120000));
+      QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(app.exitCode(), 0);
+    }
+  }
+
   void missingAppLibraryExitsWithOne() {
     // The program (a copy: its own folder is where it looks for "data") and its
     // libraries, without the "data" folder: no engine can be made.

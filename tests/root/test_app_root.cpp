@@ -1,4 +1,5 @@
 #include "start_app.h"
+#include "startup_screen.h"
 #include "business_app.h"
 #include "data/catalog.h"
 #include "data/session.h"
@@ -110,6 +111,53 @@ private Q_SLOTS:
     QTRY_VERIFY(find(*s.view, QStringLiteral("login-screen")));
     QVERIFY(!find(*s.view, QStringLiteral("home-shell")));
     QCOMPARE(s.app->session()->scope(), QStringLiteral("@"));
+  }
+
+  // The window's first frame is the start-up screen: nothing is restored before it is
+  // drawn, restoring starts once after it, and the root then takes its place.
+  void startupScreenIsDrawnBeforeAnythingIsRestored() {
+    FakePlatform fakes;
+    Started s;
+    s.view = std::make_unique<QQuickView>();
+    s.view->resize(1280, 720);
+    int restores = 0;
+    startup_screen::showThen(s.view.get(), [&] { ++restores; }, 600000);
+    QCOMPARE(s.view->status(), QQuickView::Ready);
+    QCOMPARE(s.view->rootObject()->objectName(), QStringLiteral("startup-screen"));
+    QVERIFY(find(*s.view, QStringLiteral("startup-progress")));
+    QCoreApplication::processEvents();
+    QCOMPARE(restores, 0);
+
+    QSignalSpy swapped(s.view.get(), &QQuickWindow::frameSwapped);
+    s.view->show();
+    QTRY_COMPARE(restores, 1);
+    QVERIFY(swapped.count() >= 1);
+    // Later frames (the ring turns) restore nothing more.
+    const int frames = swapped.count();
+    s.view->update();
+    QTRY_VERIFY(swapped.count() > frames);
+    QCoreApplication::processEvents();
+    QCOMPARE(restores, 1);
+
+    s.take(startApp(fakes.platform(), QStringLiteral("https://127.0.0.1:9"), assets_.path(), s.view.get()));
+    QCOMPARE(s.view->rootObject()->objectName(), QStringLiteral("business-app"));
+    QTRY_VERIFY(find(*s.view, QStringLiteral("login-screen")));
+  }
+
+  // A window that never draws still restores, after the wait; a view closed first never does.
+  void startupRestoresWithoutAFrameButNotAfterTheViewWent() {
+    auto hidden = std::make_unique<QQuickView>();
+    bool restored = false;
+    startup_screen::showThen(hidden.get(), [&] { restored = true; }, 20);
+    QTRY_VERIFY(restored);
+
+    auto closed = std::make_unique<QQuickView>();
+    bool late = false;
+    startup_screen::showThen(closed.get(), [&] { late = true; }, 20);
+    closed->show();
+    closed.reset();
+    QTest::qWait(200);
+    QVERIFY(!late);
   }
 
   void storedSessionStartsAtHomeOffline() {

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QSignalSpy>
+#include <QQuickView>
 #include <QTest>
 
 using theme::Brightness;
@@ -219,6 +220,22 @@ private Q_SLOTS:
     if (changed == 3)
       dark = false;
     QCOMPARE(HudPainter(v[0], v[1], v[2], dark).shouldRepaint(old), expected);
+  }
+
+  // The backdrop on screen: its fill is a small texture drawn over the whole item, so
+  // the view shows the fill everywhere (the first glow warms the top-left corner).
+  void backgroundFillsTheViewFromASmallTexture() {
+    QQuickView view;
+    view.resize(360, 240);
+    view.setColor(Qt::blue);
+    auto* bg = new HudBackground(view.contentItem());
+    bg->setSize(QSizeF(360, 240));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QImage shot;
+    QTRY_VERIFY((shot = view.grabWindow()).pixelColor(350, 230) != QColor(Qt::blue));
+    QVERIFY(qRed(shot.pixel(5, 3)) > qBlue(shot.pixel(5, 3)));
+    QVERIFY(qBlue(shot.pixel(350, 230)) < 128);
   }
 
   void backgroundRepaintsOnlyOnThemeChange() {

@@ -1,0 +1,43 @@
+import QtQuick
+
+// The first thing the window shows while the app restores itself: the theme's
+// background and a centred progress ring. Plain Qt Quick only, so it is drawn
+// before the controls, the styles and the device's stores are loaded. The root
+// view takes its place once the shared objects have restored themselves.
+Rectangle {
+    objectName: "startup-screen"
+    color: "#070A12"
+
+    Item {
+        objectName: "startup-progress"
+        anchors.centerIn: parent
+        width: 48
+        height: 48
+
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: "transparent"
+            border.width: 4
+            border.color: "#33FB923C"
+        }
+        Item {
+            anchors.fill: parent
+            // Turned on the render thread: it keeps turning while the root loads.
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 1100
+                loops: Animation.Infinite
+            }
+            Rectangle {
+                x: parent.width / 2 - width / 2
+                y: 0
+                width: 8
+                height: 8
+                radius: 4
+                color: "#FB923C"
+            }
+        }
+    }
+}
