@@ -9,7 +9,7 @@ import Tillora
 Page {
     id: page
     objectName: "bill-view"
-    required property real billId
+    required property string billId
     // The navigation stack it was pushed on, if any.
     property var stack: null
     readonly property alias controller: view

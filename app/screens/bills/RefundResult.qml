@@ -12,7 +12,7 @@ Flickable {
     readonly property var result: screen.result
     readonly property color tone: result.tone === "green" ? Theme.green : result.tone === "red" ? Theme.red : Theme.amber
     // "Open the credit note": the bill id of the credit note.
-    signal openNote(real id)
+    signal openNote(string id)
 
     contentHeight: column.implicitHeight + 64
     boundsBehavior: Flickable.StopAtBounds

@@ -88,9 +88,9 @@ Page {
     component ReturnTile: HudCard {
         id: tile
         required property var row
-        signal approve(real id)
-        signal reject(real id)
-        signal openNote(real id)
+        signal approve(string id)
+        signal reject(string id)
+        signal openNote(string id)
         readonly property color tone: row.tone === "green" ? Theme.green : row.tone === "red" ? Theme.red : Theme.amber
         padding: 12
         ColumnLayout {
@@ -170,7 +170,7 @@ Page {
                 }
             }
             RowLayout {
-                visible: tile.row.returnId > 0
+                visible: tile.row.returnId !== "0"
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
                 IconButton {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/json_text.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -26,7 +28,8 @@ class BillView : public QObject, public QQmlParserStatus {
   Q_INTERFACES(QQmlParserStatus)
   QML_NAMED_ELEMENT(BillViewController)
   // A whole number; a double so QML numbers reach it unchanged.
-  Q_PROPERTY(double billId READ billIdValue WRITE setBillIdValue NOTIFY changed)
+  // The id crosses QML as its digits: a JavaScript number would round ids past 2^53.
+  Q_PROPERTY(QString billId READ billIdText WRITE setBillIdText NOTIFY changed)
   // "Bill" until the bill is loaded, then its number.
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -57,8 +60,9 @@ public:
 
   qint64 billId() const { return id_; }
   void setBillId(qint64 id);
-  double billIdValue() const { return double(id_); }
-  void setBillIdValue(double id) { setBillId(qint64(id)); }
+  QString billIdText() const { return QString::number(id_); }
+  // A text that is no whole id opens nothing (id 0).
+  void setBillIdText(const QString& id) { setBillId(json_text::idFromText(id).value_or(0)); }
   const std::optional<QJsonObject>& bill() const { return bill_; }
   const std::optional<QString>& error() const { return error_; }
 

@@ -176,7 +176,7 @@ QVariantList BillsScreen::billRows() const {
     QVariantMap row;
     row.insert(QStringLiteral("key"), QStringLiteral("bill-") + json_text::of(id));
     // Opened as a whole number; a text id that reads as one counts too.
-    row.insert(QStringLiteral("id"), money::whole(id).value_or(0));
+    row.insert(QStringLiteral("id"), QString::number(money::whole(id).value_or(0)));  // as text: QML numbers round
     row.insert(QStringLiteral("title"), json_text::of(b.value(QLatin1String("bill_no"))));
     row.insert(QStringLiteral("subtitle"), subtitle);
     row.insert(QStringLiteral("totalText"), money::money(money::toD(b.value(QLatin1String("total")))));

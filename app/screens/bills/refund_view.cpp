@@ -71,7 +71,7 @@ QVariantMap result(const QJsonObject& request) {
   }
   out.insert(QStringLiteral("line"), line);
   out.insert(QStringLiteral("canOpenNote"), status == QLatin1String("done") && returnId.has_value());
-  out.insert(QStringLiteral("returnId"), returnId.value_or(0));
+  out.insert(QStringLiteral("returnId"), QString::number(returnId.value_or(0)));  // as text: QML numbers round
   out.insert(QStringLiteral("canCheckAgain"), status == QLatin1String("waiting"));
   return out;
 }

@@ -118,7 +118,7 @@ QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
   const QString status = json_text::of(request.value(QLatin1String("status")));
   const qint64 id = json_text::whole(request.value(QLatin1String("id"))).value_or(0);
   QVariantMap t;
-  t.insert(QStringLiteral("id"), id);
+  t.insert(QStringLiteral("id"), QString::number(id));  // as text: QML numbers round past 2^53
   t.insert(QStringLiteral("status"), status);
   if (status == QLatin1String("done")) {
     t.insert(QStringLiteral("icon"), QStringLiteral("check_circle"));
@@ -175,7 +175,7 @@ QVariantMap ReturnsScreen::tile(const QJsonObject& request, bool owner) const {
   t.insert(QStringLiteral("canDecide"), status == QLatin1String("waiting") && owner);
   t.insert(QStringLiteral("busy"), busy_.contains(id));
   const auto returnId = json_text::whole(request.value(QLatin1String("return_id")));
-  t.insert(QStringLiteral("returnId"), status == QLatin1String("done") && returnId ? *returnId : 0);
+  t.insert(QStringLiteral("returnId"), QString::number(status == QLatin1String("done") && returnId ? *returnId : 0));
   t.insert(QStringLiteral("noteButton"),
            i18n::t("Credit note") + QLatin1Char(' ') + json_text::of(request.value(QLatin1String("return_no"))));
   return t;
@@ -210,13 +210,13 @@ std::optional<QJsonObject> ReturnsScreen::requestById(qint64 id) const {
   return std::nullopt;
 }
 
-void ReturnsScreen::approve(qint64 id) {
-  if (const auto request = requestById(id))
+void ReturnsScreen::approve(const QString& id) {
+  if (const auto request = requestById(json_text::idFromText(id).value_or(0)))
     auto run = decide(*request, QStringLiteral("approve"));
 }
 
-void ReturnsScreen::reject(qint64 id) {
-  if (const auto request = requestById(id))
+void ReturnsScreen::reject(const QString& id) {
+  if (const auto request = requestById(json_text::idFromText(id).value_or(0)))
     auto run = decide(*request, QStringLiteral("reject"));
 }
 

@@ -70,8 +70,9 @@ public:
   QCoro::Task<> changeLimit();
 
   Q_INVOKABLE void reload() { auto run = load(); }
-  Q_INVOKABLE void approve(qint64 id);
-  Q_INVOKABLE void reject(qint64 id);
+  // A request by the digits of its id (its tiles carry them as text).
+  Q_INVOKABLE void approve(const QString& id);
+  Q_INVOKABLE void reject(const QString& id);
   Q_INVOKABLE void changeLimitNow() { auto run = changeLimit(); }
   // The view's answer to askApprove.
   Q_INVOKABLE void approveAnswered(bool yes) { approveQuestion_.answer(yes); }

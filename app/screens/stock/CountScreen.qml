@@ -11,7 +11,7 @@ Page {
     objectName: "count-screen"
     // The navigation stack it was pushed on, if any.
     property var stack: null
-    property int countId: 0
+    property string countId: "0"
     focus: true
 
     readonly property CountScreenController controller: ctl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/json_text.h"
+
 #include "count_draft.h"
 #include "ui/view_question.h"
 #include "ui/rows_model.h"
@@ -26,7 +28,8 @@ class Session;
 class CountScreen : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(CountScreenController)
-  Q_PROPERTY(int countId READ countId WRITE setId NOTIFY changed)
+  // The id crosses QML as its digits: an int would wrap past 2^31, a JavaScript number round past 2^53.
+  Q_PROPERTY(QString countId READ countId WRITE setIdText NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
@@ -45,8 +48,10 @@ public:
   CountScreen(qint64 id, Api* api, Preferences* prefs, Session* session, QObject* parent = nullptr);
 
   qint64 id() const { return id_; }
-  int countId() const { return int(id_); }
+  QString countId() const { return QString::number(id_); }
   void setId(qint64 id);
+  // A text that is no whole id opens nothing (id 0).
+  void setIdText(const QString& id) { setId(json_text::idFromText(id).value_or(0)); }
   const std::optional<QJsonObject>& count() const { return count_; }
   const PendingCounts& pending() const { return pending_; }
   const std::optional<QString>& error() const { return error_; }

@@ -78,7 +78,7 @@ QCoro::Task<> CountsScreen::start() {
   const QJsonValue count = result.answer.value(QLatin1String("count"));
   if (result.ok() && count.isObject()) {
     auto closed = self->started_.ask();
-    Q_EMIT self->openCount(json_text::whole(count.toObject().value(QLatin1String("id"))).value_or(0));
+    Q_EMIT self->openCount(QString::number(json_text::whole(count.toObject().value(QLatin1String("id"))).value_or(0)));
     co_await std::move(closed);
     if (!self)
       co_return;
@@ -106,7 +106,7 @@ QCoro::Task<> CountsScreen::pull() {
 void CountsScreen::openRow(int row) {
   if (!counts_ || row < 0 || row >= counts_->size())
     return;
-  Q_EMIT openCount(json_text::whole(counts_->at(row).value(QLatin1String("id"))).value_or(0));
+  Q_EMIT openCount(QString::number(json_text::whole(counts_->at(row).value(QLatin1String("id"))).value_or(0)));
 }
 
 void CountsScreen::countClosed() {

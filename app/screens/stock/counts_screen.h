@@ -56,7 +56,7 @@ public:
 Q_SIGNALS:
   void changed();
   // The view pushes the stock count screen of that count.
-  void openCount(qint64 id);
+  void openCount(const QString& id);  // its digits: QML numbers round
 
 private:
   QCoro::Task<> pull();

@@ -233,6 +233,26 @@ private Q_SLOTS:
     QCOMPARE(rowOf(screen, QStringLiteral("junk")).value(QStringLiteral("id")).toLongLong(), 0);
   }
 
+  // Ids past what a JavaScript number holds cross QML as their digits: the bills list hands
+  // the view the id as text and the view opens exactly that bill.
+  void billIdsCrossQmlAsDigits() {
+    BillsRig rig(QStringLiteral("ravi"), istToday(0, 23, 0));
+    const qint64 big = 9007199254740993;  // 2^53 + 1: a double rounds it to ...992
+    const QJsonArray bills{QJsonObject{{"id", big}, {"bill_no", "big"}}};
+    rig.backend.setFault(BillsRig::kSalesPath,
+                         BackendFault::answer(200, QJsonObject{{"bills", bills}, {"count", 1}, {"total", 0}}), 1);
+    BillsScreen screen(rig.app.get(), nullptr);
+    waitLoaded(screen);
+    const QVariant id = rowOf(screen, QStringLiteral("big")).value(QStringLiteral("id"));
+    QCOMPARE(id.typeId(), QMetaType::QString);
+    QCOMPARE(id.toString(), QStringLiteral("9007199254740993"));
+
+    BillView view;  // as QML makes it: the id is set before the view starts
+    QVERIFY(view.setProperty("billId", id));
+    QCOMPARE(view.billId(), big);
+    QCOMPARE(view.property("billId").toString(), QStringLiteral("9007199254740993"));
+  }
+
   // A failed load shows its text and keeps the rows it had; a failed first load shows
   // only the text.
   void failuresInline_data() {
