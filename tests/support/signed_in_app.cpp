@@ -78,8 +78,10 @@ SignedInApp::SignedInApp(const Options& options)
 SignedInApp::~SignedInApp() {
   if (bluetooth_)
     bt_io::setChannel(nullptr);
-  QTest::qWait(20);  // let requests nobody waits for settle before the backend goes
+  settle();  // before the backend goes
 }
+
+void SignedInApp::settle() { QTest::qWait(20); }
 
 // As at start-up: the user's last answer and token on the device, the session restored
 // from them and the user refreshed in the background.

@@ -54,6 +54,10 @@ struct SignedInApp {
 
   explicit SignedInApp(const Options& options);
   ~SignedInApp();
+  // Lets requests nobody waits for settle. A rig whose own fakes such a request may still
+  // reach (a URL opener, a location) calls it first in its destructor: the base's own wait
+  // comes after those fakes are gone.
+  static void settle();
   SignedInApp(const SignedInApp&) = delete;
   SignedInApp& operator=(const SignedInApp&) = delete;
 

@@ -19,6 +19,7 @@ struct MeRig : SignedInApp {
     url_opener::setCurrent(&opener);
   }
   ~MeRig() {
+    settle();  // a web link or check-in still under way reaches the opener and the location
     me_screen::locate = [] { return checkin::locateWith(location::current()); };
     url_opener::setCurrent(nullptr);
   }
