@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/session.h"
+
 #include <QImage>
 #include <QJsonValue>
 #include <QObject>
@@ -9,7 +11,6 @@
 #include <QVector>
 #include <QtQml/qqmlregistration.h>
 
-class Session;
 
 namespace upi_qr {
 

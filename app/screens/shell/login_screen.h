@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/session.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 #include <optional>
 
-class Session;
 
 // The sign-in screen: user name and password, then (only when the backend asks)
 // the second-step code. On success it does nothing itself: the session notifies

@@ -1,0 +1,22 @@
+# Qt's extraction of a library's QML types names each class without its namespace;
+# this writes the namespace back into the QML_FOREIGN lines of the generated header.
+#   cmake -DMETATYPES=<library metatypes .json> -DHEADER=<generated header> -P qualify_foreign_types.cmake
+file(READ ${METATYPES} json)
+file(READ ${HEADER} header)
+string(JSON files LENGTH "${json}")
+math(EXPR last_file "${files} - 1")
+foreach(i RANGE ${last_file})
+  string(JSON classes ERROR_VARIABLE no_classes LENGTH "${json}" ${i} classes)
+  if(no_classes OR classes EQUAL 0)
+    continue()
+  endif()
+  math(EXPR last_class "${classes} - 1")
+  foreach(j RANGE ${last_class})
+    string(JSON name GET "${json}" ${i} classes ${j} className)
+    string(JSON qualified GET "${json}" ${i} classes ${j} qualifiedClassName)
+    if(NOT name STREQUAL qualified)
+      string(REPLACE "QML_FOREIGN(${name})" "QML_FOREIGN(${qualified})" header "${header}")
+    endif()
+  endforeach()
+endforeach()
+file(WRITE ${HEADER} "${header}")

@@ -1,0 +1,35 @@
+# Builds the layer probes: each layer's own header must compile as part of that layer,
+# and the header of the layer above must not be found from it.
+#   cmake -DBUILD_DIR=<build> -DCASES=<layer>:<header of the layer above>;... -P check_layers.cmake
+set(own_targets "")
+foreach(case ${CASES})
+  string(REPLACE ":" ";" parts ${case})
+  list(GET parts 0 layer)
+  list(APPEND own_targets layer_probe_${layer}_own)
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${own_targets} -- -j 2
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "a layer's own header does not build as part of the layer:\n${output}")
+endif()
+
+set(failures "")
+foreach(case ${CASES})
+  string(REPLACE ":" ";" parts ${case})
+  list(GET parts 0 layer)
+  list(GET parts 1 header)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target layer_probe_${layer}_up
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REPLACE "." "[.]" pattern "${header}")
+  if(result EQUAL 0)
+    list(APPEND failures "${layer} includes ${header} from the layer above it")
+  elseif(NOT output MATCHES "${layer}_up[.]cpp:1:[0-9]+: fatal error: ${pattern}: No such file or directory")
+    list(APPEND failures "${layer} failed on ${header} for another reason:\n${output}")
+  else()
+    message(STATUS "${layer}: ${header} of the layer above is not found")
+  endif()
+endforeach()
+if(failures)
+  string(REPLACE ";" "\n" failures "${failures}")
+  message(FATAL_ERROR "${failures}")
+endif()
