@@ -3,6 +3,8 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QImage>
+#include <QSet>
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <QTest>
@@ -143,6 +145,26 @@ bool ViewRig::type(const QString& key, const QString& text, bool enter) {
 void ViewRig::keys(const QString& text) {
   for (const QChar c : text)
     QTest::keyClick(&view_, c.toLatin1());
+}
+
+QString ViewRig::saveShot(const QString& name) {
+  const QImage shot = view_.grabWindow();
+  if (shot.isNull())
+    return QStringLiteral("no picture of the window");
+  const QSize expected = view_.size() * view_.devicePixelRatio();
+  if (shot.size() != expected)
+    return QStringLiteral("a picture of %1x%2, not %3x%4")
+        .arg(shot.width()).arg(shot.height()).arg(expected.width()).arg(expected.height());
+  QSet<QRgb> colours;
+  for (int y = 0; y < shot.height(); y += 7)
+    for (int x = 0; x < shot.width(); x += 7)
+      colours.insert(shot.pixel(x, y));
+  if (colours.size() <= 50)
+    return QStringLiteral("a blank window: %1 colours").arg(colours.size());
+  const QString dir = buildDir() + QStringLiteral("/artefacts/screens");
+  if (!QDir().mkpath(dir) || !shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")))
+    return QStringLiteral("could not save ") + name;
+  return {};
 }
 
 }  // namespace test_support

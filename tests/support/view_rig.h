@@ -61,6 +61,9 @@ public:
   bool click(const QString& key);
   // Clicks a field, replaces its text with `text` by keystrokes, then Enter when asked.
   bool type(const QString& key, const QString& text, bool enter = false);
+  // A picture of the window as shown, of the rig's size and not blank (more than a few colours),
+  // kept as build/artefacts/screens/<name>.png; what went wrong, or an empty text.
+  QString saveShot(const QString& name);
   // Keystrokes into whatever has the focus.
   void keys(const QString& text);
 

@@ -6,8 +6,6 @@
 #include "link/apps/zuli_apps_page.h"
 #include "link/update/update_rig.h"
 
-#include <QDir>
-#include <QImage>
 
 class TestZuliAppsShot : public QObject {
   Q_OBJECT
@@ -33,18 +31,8 @@ private Q_SLOTS:
     QTRY_COMPARE(view.item("zuli-apps-page")->x(), 0.0);
     QTRY_VERIFY(view.item("zuli-apps-check-again"));
 
-    const QImage shot = view.view().grabWindow();
-    QVERIFY(!shot.isNull());
-    QCOMPARE(shot.size(), QSize(480, 1000) * view.view().devicePixelRatio());
-    // Not a blank window: the page draws in more than a few colours.
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7)
-      for (int x = 0; x < shot.width(); x += 7)
-        colours.insert(shot.pixel(x, y));
-    QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
-    const QString dir = test_support::buildDir() + QStringLiteral("/artefacts/screens");
-    QVERIFY(QDir().mkpath(dir));
-    QVERIFY(shot.save(dir + QStringLiteral("/apps.png")));
+    const QString failed = view.saveShot(QStringLiteral("apps"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     zuli_apps_page::setZuliProfileOf({});
   }
 };

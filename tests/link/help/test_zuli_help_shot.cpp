@@ -5,8 +5,6 @@
 #include "i18n/i18n.h"
 #include "link/zuli_rig.h"
 
-#include <QDir>
-#include <QImage>
 
 class TestZuliHelpShot : public QObject {
   Q_OBJECT
@@ -31,18 +29,8 @@ private Q_SLOTS:
     QVERIFY(view.click("zuli-help-source-0-0"));
     QTRY_VERIFY(view.item("help-pay-upi-true-body"));
 
-    const QImage shot = view.view().grabWindow();
-    QVERIFY(!shot.isNull());
-    QCOMPARE(shot.size(), QSize(480, 1000) * view.view().devicePixelRatio());
-    // Not a blank window: the page draws in more than a few colours.
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7)
-      for (int x = 0; x < shot.width(); x += 7)
-        colours.insert(shot.pixel(x, y));
-    QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
-    const QString dir = test_support::buildDir() + QStringLiteral("/artefacts/screens");
-    QVERIFY(QDir().mkpath(dir));
-    QVERIFY(shot.save(dir + QStringLiteral("/help.png")));
+    const QString failed = view.saveShot(QStringLiteral("help"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
   }
 };
 
