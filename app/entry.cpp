@@ -12,12 +12,12 @@
 #include "platform/single_instance.h"
 #include "platform/sqlite_preferences.h"
 #include "startup_screen.h"
+#include "theme/app_fonts.h"
 #include "tillora_app_abi.h"
 #include "ui/qml_files.h"
 
 #include <QCoreApplication>
 #include <QCoroQml>
-#include <QFontDatabase>
 #include <QDir>
 #include <QPointer>
 #include <QQuickStyle>
@@ -53,8 +53,7 @@ void startApp(QQuickView* view, const AppStart& start) {
   QCoro::Qml::registerTypes();
   qml_register_types_Tillora();
   qml_files::registerAll();
-  for (const char* font : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "NotoSansDevanagari-Regular.ttf"})
-    QFontDatabase::addApplicationFont(QDir(start.assets).filePath(QStringLiteral("assets/fonts/") + QLatin1String(font)));
+  app_fonts::install(QDir(start.assets).filePath(QStringLiteral("assets/fonts")));
 
   static i18n::TableTranslator translator;
   QCoreApplication::installTranslator(&translator);

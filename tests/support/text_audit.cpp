@@ -2,7 +2,10 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -124,6 +127,40 @@ QStringList unreadTexts(QQuickWindow* window) {
       unread << describe(item, shown);
   });
   return unread;
+}
+
+QStringList textsOutsideFaces(QQuickItem* root, const QStringList& families) {
+  QStringList outside;
+  const auto visit = [&](auto& self, QQuickItem* item) -> void {
+    const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+                      item->inherits("QQuickTextEdit");
+    const QString shown = text ? item->property("text").toString() : QString();
+    if (!shown.isEmpty()) {
+      // Laid out as the item lays it out: its font, the faces standing in for missing characters.
+      QTextLayout layout(shown, item->property("font").value<QFont>());
+      layout.beginLayout();
+      while (layout.createLine().isValid()) {
+      }
+      layout.endLayout();
+      QStringList faces;
+      bool missing = false;
+      for (const QGlyphRun& run : layout.glyphRuns()) {
+        faces << run.rawFont().familyName();
+        missing = missing || run.glyphIndexes().contains(0);
+      }
+      faces.removeDuplicates();
+      bool foreign = missing;
+      for (const QString& face : faces)
+        foreign = foreign || !families.contains(face);
+      if (foreign)
+        outside << describe(item, flat(shown)) + QStringLiteral(" in ") + faces.join(QLatin1String(", ")) +
+                       (missing ? QStringLiteral(", a character missing") : QString());
+    }
+    for (QQuickItem* child : item->childItems())
+      self(self, child);
+  };
+  visit(visit, root);
+  return outside;
 }
 
 }  // namespace test_support

@@ -25,4 +25,9 @@ QStringList upperCasedTexts(QQuickWindow* window);
 // The shown texts below `root` that are cut: elided, or cut at their line count.
 QStringList cutTexts(QQuickItem* root);
 
+// The texts below `root`, hidden ones included (they are laid out all the same), that
+// draw a character from a face outside `families` or have a character no face draws.
+// One line per text: its text, its type and key, and the faces it draws from.
+QStringList textsOutsideFaces(QQuickItem* root, const QStringList& families);
+
 }  // namespace test_support

@@ -123,7 +123,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
-                text: pill.text
+                // Laid out only while the pill shows: the arrow's face is loaded then.
+                text: pill.visible ? pill.text : ""
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: 600

@@ -2,8 +2,12 @@
 // Ctrl + wheel, pinch, panning, the reset pill and zoomed dialogs.
 #include "link/zoom/zuli_zoom.h"
 #include "support/test_support.h"
+#include "support/text_audit.h"
 #include "support/view_rig.h"
+#include "theme/app_fonts.h"
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QPointingDevice>
 #include <QQuickView>
 #include <QQuickItem>
@@ -184,6 +188,25 @@ private Q_SLOTS:
     QTest::mouseClick(window_, Qt::LeftButton, {}, pill->mapToScene({pill->width() / 2, pill->height() / 2}).toPoint());
     QCOMPARE(zoom_->transform(), QMatrix4x4());
     QTRY_VERIFY(!find("zuli-zoom-reset"));
+  }
+
+  // At normal size the hidden pill lays out no text: its arrow, which the app's faces
+  // lack, loads a face of the system only once the pill shows.
+  void theHiddenPillLoadsNoFace() {
+    const QFont systemDefault = QGuiApplication::font();
+    QVERIFY(app_fonts::install(QDir(test_support::sourceDir()).filePath(QStringLiteral("assets/fonts"))));
+    show(QStringLiteral("list"));
+    const QStringList faces{QStringLiteral("Roboto"), QStringLiteral("Noto Sans Devanagari"),
+                            QStringLiteral("Material Icons")};
+    const QStringList hidden = test_support::textsOutsideFaces(window_->contentItem(), faces);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+    for (int i = 0; i < 4; ++i)
+      ctrlWheel(window_, {400, 300}, 120);
+    QTRY_VERIFY(find("zuli-zoom-reset"));
+    const QStringList shown = test_support::textsOutsideFaces(window_->contentItem(), faces);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("\"200% → 100%\"")), qPrintable(shown.first()));
+    QGuiApplication::setFont(systemDefault);
   }
 
   // Zoomed, a drag pans the enlarged screen.

@@ -3,7 +3,12 @@
 #include "screens/shell/login_screen.h"
 #include "support/signed_in_app.h"
 #include "support/test_support.h"
+#include "support/text_audit.h"
+#include "theme/app_fonts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -276,6 +281,35 @@ private Q_SLOTS:
     View v;
     QVERIFY(v.item("login-error")->isVisible());
     QCOMPARE(v.text("login-error"), kDenied);
+  }
+
+  // With the app's faces installed, every text of the screen (hidden ones too: they are
+  // laid out all the same) draws from them in English and in Hindi, the error line's
+  // dash included: no face of the system is loaded for the sign-in.
+  void textsDrawInTheAppFaces() {
+    const QFont systemDefault = QGuiApplication::font();
+    QVERIFY(app_fonts::install(QDir(test_support::sourceDir()).filePath(QStringLiteral("assets/fonts"))));
+    QFile table(QDir(test_support::sourceDir()).filePath(QStringLiteral("assets/i18n.json")));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    i18n::loadTable(table.readAll());
+    i18n::TableTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    shop->backend.setRefuseConnections(true);
+    const QStringList faces{QStringLiteral("Roboto"), QStringLiteral("Noto Sans Devanagari"),
+                            QStringLiteral("Material Icons")};
+    for (const char* lang : {"en", "hi"}) {
+      i18n::appLang().set(QLatin1String(lang));
+      View v;
+      v.type("login-user", "asha");
+      v.type("login-pass", "asha@123");
+      v.enter();
+      QTRY_VERIFY(!v.text("login-error").isEmpty());
+      const QStringList outside = test_support::textsOutsideFaces(v.root.get(), faces);
+      QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+    }
+    QCoreApplication::removeTranslator(&translator);
+    i18n::loadTable("{}");
+    QGuiApplication::setFont(systemDefault);
   }
 
   void eyeShowsAndHidesPassword() {
