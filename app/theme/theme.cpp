@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QJSEngine>
+#include <QResource>
 
 #include <cmath>
 
@@ -111,7 +112,10 @@ QColor ThemeState::cardBorder() const { return accentAt(t_.dark ? 0.30 : 0.22); 
 
 QString ThemeState::iconFamily() {
   static const QString family = [] {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/tillora/icons/MaterialIcons-Regular.ttf"));
+    // Read in place: the font lies uncompressed in the library's resources, where a file
+    // read would copy all of it to the heap.
+    const QResource font(QStringLiteral(":/tillora/icons/MaterialIcons-Regular.ttf"));
+    const int id = QFontDatabase::addApplicationFontFromData(font.uncompressedData());
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
   }();

@@ -1,0 +1,92 @@
+// The faces the app draws its text with: its own Latin and Devanagari faces as the
+// default family, and the icon font read from the library's resources.
+#include "support/test_support.h"
+#include "theme/app_fonts.h"
+#include "theme/theme.h"
+
+#include <QDir>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QRawFont>
+#include <QTest>
+#include <QTextLayout>
+
+namespace {
+
+// The faces a text is drawn from in `font`, and whether a character had no glyph.
+struct Drawn {
+  QStringList faces;
+  bool missing = false;
+};
+
+Drawn draw(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  while (layout.createLine().isValid()) {
+  }
+  layout.endLayout();
+  Drawn drawn;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    drawn.faces << run.rawFont().familyName();
+    drawn.missing = drawn.missing || run.glyphIndexes().contains(0);
+  }
+  drawn.faces.removeDuplicates();
+  drawn.faces.sort();
+  return drawn;
+}
+
+}  // namespace
+
+class TestAppFaces : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(app_fonts::install(QDir(test_support::sourceDir()).filePath(QStringLiteral("assets/fonts"))));
+  }
+
+  // Money, dashes, bullets and Hindi, at the weights the screens use, draw in the app's
+  // faces only and whole: no character is left without a glyph.
+  void defaultFamilyDrawsEveryCharacter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("faces");
+    const QStringList latin{QStringLiteral("Roboto")};
+    const QStringList both{QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Roboto")};
+    QTest::newRow("rupees") << QString::fromUtf8("₹ 1,23,456.50") << latin;
+    QTest::newRow("dash and bullet") << QString::fromUtf8("Sign in — Code • Password…") << latin;
+    QTest::newRow("hindi") << QString::fromUtf8("साइन इन करें") << QStringList{QStringLiteral("Noto Sans Devanagari")};
+    QTest::newRow("hindi with latin and money")
+        << QString::fromUtf8("TALVEX से कनेक्ट नहीं हो सका — ₹ 250 बाकी।") << both;
+  }
+  void defaultFamilyDrawsEveryCharacter() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, faces);
+    for (const int weight : {400, 600, 800}) {
+      QFont font = QGuiApplication::font();
+      font.setWeight(QFont::Weight(weight));
+      const Drawn drawn = draw(text, font);
+      QCOMPARE(drawn.faces, faces);
+      QVERIFY2(!drawn.missing, qPrintable(QStringLiteral("weight %1").arg(weight)));
+    }
+  }
+
+  // The icon font, registered from the resources in place, draws an icon's name as the
+  // one glyph of its ligature.
+  void iconFontDrawsIcons() {
+    QCOMPARE(ThemeState::iconFamily(), QStringLiteral("Material Icons"));
+    QFont font(ThemeState::iconFamily());
+    font.setPixelSize(24);
+    QTextLayout layout(QStringLiteral("storefront"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().rawFont().familyName(), QStringLiteral("Material Icons"));
+    QCOMPARE(runs.first().glyphIndexes().size(), 1);
+    QVERIFY(runs.first().glyphIndexes().first() != 0);
+  }
+};
+
+QTEST_MAIN(TestAppFaces)
+#include "test_app_faces.moc"
