@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QJSEngine>
+#include <QResource>
 
 #include <cmath>
 
@@ -111,7 +112,13 @@ QColor ThemeState::cardBorder() const { return accentAt(t_.dark ? 0.30 : 0.22); 
 
 QString ThemeState::iconFamily() {
   static const QString family = [] {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/tillora/icons/MaterialIcons-Regular.ttf"));
+    // The font is stored uncompressed in the library: it is handed over where it lies,
+    // so neither the font database nor each face keeps a copy of its own.
+    const QResource font(QStringLiteral(":/tillora/icons/MaterialIcons-Regular.ttf"));
+    const QByteArray data = font.compressionAlgorithm() == QResource::NoCompression
+                                ? QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()), font.size())
+                                : font.uncompressedData();
+    const int id = QFontDatabase::addApplicationFontFromData(data);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
   }();
