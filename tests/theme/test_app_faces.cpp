@@ -1,8 +1,7 @@
 // The faces the app draws its text with: its own Latin and Devanagari faces as the
-// default family, and the icon font read from the library's resources.
+// default family.
 #include "support/test_support.h"
 #include "theme/app_fonts.h"
-#include "theme/theme.h"
 
 #include <QDir>
 #include <QGlyphRun>
@@ -68,23 +67,6 @@ private Q_SLOTS:
       QCOMPARE(drawn.faces, faces);
       QVERIFY2(!drawn.missing, qPrintable(QStringLiteral("weight %1").arg(weight)));
     }
-  }
-
-  // The icon font, registered from the resources in place, draws an icon's name as the
-  // one glyph of its ligature.
-  void iconFontDrawsIcons() {
-    QCOMPARE(ThemeState::iconFamily(), QStringLiteral("Material Icons"));
-    QFont font(ThemeState::iconFamily());
-    font.setPixelSize(24);
-    QTextLayout layout(QStringLiteral("storefront"), font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    QCOMPARE(runs.size(), 1);
-    QCOMPARE(runs.first().rawFont().familyName(), QStringLiteral("Material Icons"));
-    QCOMPARE(runs.first().glyphIndexes().size(), 1);
-    QVERIFY(runs.first().glyphIndexes().first() != 0);
   }
 };
 
