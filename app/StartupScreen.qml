@@ -1,12 +1,12 @@
 import QtQuick
 
-// The first thing the window shows while the app restores itself: the theme's
-// background and a centred progress ring. Plain Qt Quick only, so it is drawn
-// before the controls, the styles and the device's stores are loaded. The root
-// view takes its place once the shared objects have restored themselves.
-Rectangle {
+// The first thing the window shows while the app restores itself: a centred
+// progress ring over the window's own colour (the theme's background, so nothing
+// is drawn for it). Plain Qt Quick only, so it is drawn before the controls, the
+// styles and the device's stores are loaded. The root view takes its place once
+// the shared objects have restored themselves.
+Item {
     objectName: "startup-screen"
-    color: "#070A12"
 
     Item {
         objectName: "startup-progress"

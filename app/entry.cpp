@@ -23,6 +23,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -41,6 +42,8 @@ void toFront(QQuickView* view) {
   top->alert(0);
 }
 
+constexpr int kIdleWorkerMs = 2000;
+
 // What the app restores after the start-up screen's first frame.
 struct AppStart {
   QString assets;
@@ -50,6 +53,9 @@ struct AppStart {
 };
 
 void startApp(QQuickView* view, const AppStart& start) {
+  // Worker threads serve loads and saves now and then; idle, they end soon rather
+  // than holding their stacks and heaps for the default half minute.
+  QThreadPool::globalInstance()->setExpiryTimeout(kIdleWorkerMs);
   QCoro::Qml::registerTypes();
   qml_register_types_Tillora();
   qml_files::registerAll();

@@ -56,25 +56,11 @@ QPainterPath rounded(const QRectF& r, double radius) {
   return path;
 }
 
-// The mask blurred and tinted, ready to draw at `origin`.
-QImage tint(const QImage& mask, const QColor& color) {
-  QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
-  const int ca = color.alpha();
-  for (int y = 0; y < mask.height(); ++y) {
-    const uchar* m = mask.constScanLine(y);
-    auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < mask.width(); ++x) {
-      const int a = m[x] * ca / 255;
-      o[x] = qRgba(color.red() * a / 255, color.green() * a / 255, color.blue() * a / 255, a);
-    }
-  }
-  return out;
-}
-
-// Blurred shadows already made, by everything that shapes them: a box of the same
-// size and shadow (list rows, cards, fields) or a repaint is drawn without blurring
-// again. Items paint on the render threads, so the cache is locked.
-class ShadowCache {
+// Blurred masks already made, by everything that shapes them: a box shadow of the
+// same size, corner and blur (list rows, cards, fields) or a rebuilt node is made
+// without blurring again. Masks are 8-bit and tinted when used, so one mask serves
+// every colour. Nodes are made on the render threads, so the cache is locked.
+class MaskCache {
 public:
   template <typename Make>
   QImage get(const QByteArray& key, Make make) {
@@ -91,20 +77,18 @@ public:
 
 private:
   QMutex mutex_;
-  QCache<QByteArray, QImage> cache_{8 * 1024};  // in KiB
+  QCache<QByteArray, QImage> cache_{2 * 1024};  // in KiB
 };
 
-ShadowCache& shadows() {
-  static ShadowCache cache;
+MaskCache& masks() {
+  static MaskCache cache;
   return cache;
 }
 
-QByteArray keyOf(std::initializer_list<double> numbers, const QColor& color, const QString& text = {}) {
+QByteArray keyOf(std::initializer_list<double> numbers, const QString& text = {}) {
   QByteArray key;
   for (double n : numbers)
     key.append(reinterpret_cast<const char*>(&n), sizeof n);
-  const QRgb rgba = color.rgba();
-  key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
   key.append(text.toUtf8());
   return key;
 }
@@ -129,29 +113,51 @@ void blur(QImage& img, double sigma) {
       img.scanLine(y)[x] = uchar(std::clamp(a[size_t(y) * w + x], 0, 255));
 }
 
+int padFor(double sigma) { return int(std::ceil(3 * sigma)); }
+
+QImage tint(const QImage& mask, const QColor& color) {
+  QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  const int ca = color.alpha();
+  for (int y = 0; y < mask.height(); ++y) {
+    const uchar* m = mask.constScanLine(y);
+    auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < mask.width(); ++x) {
+      const int a = m[x] * ca / 255;
+      o[x] = qRgba(color.red() * a / 255, color.green() * a / 255, color.blue() * a / 255, a);
+    }
+  }
+  return out;
+}
+
+QImage boxShadowMask(const QSizeF& size, double corner, double sigma) {
+  return masks().get(keyOf({size.width(), size.height(), corner, sigma}), [&] {
+    const int pad = padFor(sigma);
+    QImage mask(int(std::ceil(size.width())) + 2 * pad, int(std::ceil(size.height())) + 2 * pad, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+      QPainter mp(&mask);
+      mp.setRenderHint(QPainter::Antialiasing);
+      mp.fillPath(rounded(QRectF(pad, pad, size.width(), size.height()), corner), Qt::black);
+    }
+    blur(mask, sigma);
+    return mask;
+  });
+}
+
+QRectF shadowRect(const QRectF& box, const hud::BoxShadow& s) {
+  return box.adjusted(-s.spreadRadius, -s.spreadRadius, s.spreadRadius, s.spreadRadius).translated(s.offset);
+}
+
 void paintBox(QPainter* p, const QRectF& box, const hud::BoxDecoration& d) {
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   for (const auto& s : d.shadows) {
-    const QRectF r = box.adjusted(-s.spreadRadius, -s.spreadRadius, s.spreadRadius, s.spreadRadius)
-                         .translated(s.offset);
+    const QRectF r = shadowRect(box, s);
     if (r.width() <= 0 || r.height() <= 0 || s.color.alpha() == 0)
       continue;
     const double sigma = hud::sigmaFor(s.blurRadius);
-    const int pad = int(std::ceil(3 * sigma));
-    const double corner = d.radius + s.spreadRadius;
-    const QImage shadow = shadows().get(keyOf({r.width(), r.height(), corner, sigma}, s.color), [&] {
-      QImage mask(int(std::ceil(r.width())) + 2 * pad, int(std::ceil(r.height())) + 2 * pad, QImage::Format_Alpha8);
-      mask.fill(0);
-      {
-        QPainter mp(&mask);
-        mp.setRenderHint(QPainter::Antialiasing);
-        mp.fillPath(rounded(QRectF(pad, pad, r.width(), r.height()), corner), Qt::black);
-      }
-      blur(mask, sigma);
-      return tint(mask, s.color);
-    });
-    p->drawImage(r.topLeft() - QPointF(pad, pad), shadow);
+    const int pad = padFor(sigma);
+    p->drawImage(r.topLeft() - QPointF(pad, pad), tint(boxShadowMask(r.size(), d.radius + s.spreadRadius, sigma), s.color));
   }
   QLinearGradient g(box.left() + d.begin.x() * box.width(), box.top() + d.begin.y() * box.height(),
                     box.left() + d.end.x() * box.width(), box.top() + d.end.y() * box.height());
@@ -167,92 +173,26 @@ void paintBox(QPainter* p, const QRectF& box, const hud::BoxDecoration& d) {
   p->restore();
 }
 
-void paintTextShadow(QPainter* p, const QRectF& rect, const QString& text, const QFont& font, int flags,
-                     const hud::BoxShadow& shadow) {
-  if (text.isEmpty() || rect.isEmpty() || shadow.color.alpha() == 0)
-    return;
+QImage textShadow(const QSizeF& size, const QString& text, const QFont& font, int flags, const hud::BoxShadow& shadow) {
+  if (text.isEmpty() || size.isEmpty() || shadow.color.alpha() == 0)
+    return {};
   const double sigma = hud::sigmaFor(shadow.blurRadius);
-  const int pad = int(std::ceil(3 * sigma));
-  const QByteArray key = keyOf({rect.width(), rect.height(), sigma, double(flags)}, shadow.color,
-                               font.key() + QLatin1Char('\n') + text);
-  const QImage image = shadows().get(key, [&] {
-    QImage mask(int(std::ceil(rect.width())) + 2 * pad, int(std::ceil(rect.height())) + 2 * pad,
-                QImage::Format_Alpha8);
-    mask.fill(0);
+  const QByteArray key = keyOf({size.width(), size.height(), sigma, double(flags)}, font.key() + QLatin1Char('\n') + text);
+  const QImage mask = masks().get(key, [&] {
+    const int pad = padFor(sigma);
+    QImage m(int(std::ceil(size.width())) + 2 * pad, int(std::ceil(size.height())) + 2 * pad, QImage::Format_Alpha8);
+    m.fill(0);
     {
-      QPainter mp(&mask);
+      QPainter mp(&m);
       mp.setRenderHint(QPainter::TextAntialiasing);
       mp.setFont(font);
       mp.setPen(Qt::black);
-      mp.drawText(QRectF(pad, pad, rect.width(), rect.height()), flags, text);
+      mp.drawText(QRectF(pad, pad, size.width(), size.height()), flags, text);
     }
-    blur(mask, sigma);
-    return tint(mask, shadow.color);
+    blur(m, sigma);
+    return m;
   });
-  p->drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), image);
+  return tint(mask, shadow.color);
 }
 
 }  // namespace glow_paint
-
-GlowBox::GlowBox(QQuickItem* parent) : QQuickPaintedItem(parent) {}
-
-void GlowBox::setDecoration(const QVariantMap& d) {
-  const auto next = hud::BoxDecoration::fromVariant(d);
-  if (next.toVariant() == decoration_.toVariant())
-    return;
-  decoration_ = next;
-  Q_EMIT decorationChanged();
-  update();
-}
-
-void GlowBox::paint(QPainter* p) {
-  const double b = bleed();
-  const QRectF box = boundingRect().adjusted(b, b, -b, -b);
-  if (box.width() > 0 && box.height() > 0)
-    glow_paint::paintBox(p, box, decoration_);
-}
-
-TextGlow::TextGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {}
-
-void TextGlow::touched() {
-  Q_EMIT changed();
-  update();
-}
-void TextGlow::setText(const QString& v) {
-  if (v != text_) {
-    text_ = v;
-    touched();
-  }
-}
-void TextGlow::setFont(const QFont& v) {
-  if (v != font_) {
-    font_ = v;
-    touched();
-  }
-}
-void TextGlow::setColor(const QColor& v) {
-  if (v != color_) {
-    color_ = v;
-    touched();
-  }
-}
-void TextGlow::setBlurRadius(double v) {
-  if (v != blur_) {
-    blur_ = v;
-    touched();
-  }
-}
-void TextGlow::setAlignment(int v) {
-  if (v != alignment_) {
-    alignment_ = v;
-    touched();
-  }
-}
-
-double TextGlow::bleed() const { return std::ceil(3 * hud::sigmaFor(blur_)); }
-
-void TextGlow::paint(QPainter* p) {
-  const double b = bleed();
-  glow_paint::paintTextShadow(p, boundingRect().adjusted(b, b, -b, -b), text_, font_, alignment_,
-                              {color_, blur_, 0, {}});
-}

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGFlatColorMaterial>
+#include <QSGVertexColorMaterial>
 #include <QSGGeometryNode>
 #include <QSGImageNode>
 #include <QRadialGradient>
@@ -140,28 +140,32 @@ QSGNode* HudBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   fill->setRect(QRectF(QPointF(0, 0), area));
   root->appendChildNode(fill);
 
-  // The grid: 1-pixel lines through the middle of whole pixels.
+  // The grid: 1-pixel lines over whole pixels, as thin quads coloured per vertex (the
+  // material the app's boxes use, so the renderer needs no pipeline of its own for it).
   const HudPainter::Geometry g = painter_.geometry(area);
   const int lines = int(g.xs.size() + g.ys.size());
   if (lines > 0 && g.gridColor.alpha() > 0) {
-    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), lines * 2);
-    geometry->setDrawingMode(QSGGeometry::DrawLines);
-    geometry->setLineWidth(1);
-    QSGGeometry::Point2D* v = geometry->vertexDataAsPoint2D();
-    for (double x : g.xs) {
-      (v++)->set(float(x + 0.5), 0);
-      (v++)->set(float(x + 0.5), float(area.height()));
-    }
-    for (double y : g.ys) {
-      (v++)->set(0, float(y + 0.5));
-      (v++)->set(float(area.width()), float(y + 0.5));
-    }
-    auto* material = new QSGFlatColorMaterial;
-    material->setColor(g.gridColor);
+    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), lines * 6);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    QSGGeometry::ColoredPoint2D* v = geometry->vertexDataAsColoredPoint2D();
+    const QColor c = g.gridColor;
+    const double a = c.alphaF();
+    const auto premultiplied = [a](int channel) { return uchar(std::lround(channel * a)); };
+    const uchar r = premultiplied(c.red()), gr = premultiplied(c.green()), b = premultiplied(c.blue()),
+                al = uchar(c.alpha());
+    const auto quad = [&](float x0, float y0, float x1, float y1) {
+      for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}})
+        (v++)->set(x, y, r, gr, b, al);
+    };
+    const auto w = float(area.width()), h = float(area.height());
+    for (double x : g.xs)
+      quad(float(x), 0, float(x + 1), h);
+    for (double y : g.ys)
+      quad(0, float(y), w, float(y + 1));
     auto* grid = new QSGGeometryNode;
     grid->setGeometry(geometry);
     grid->setFlag(QSGNode::OwnsGeometry);
-    grid->setMaterial(material);
+    grid->setMaterial(new QSGVertexColorMaterial);
     grid->setFlag(QSGNode::OwnsMaterial);
     root->appendChildNode(grid);
   }

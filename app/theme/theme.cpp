@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QJSEngine>
+#include <QResource>
 
 #include <cmath>
 
@@ -109,10 +110,21 @@ void ThemeState::setDark(bool dark) {
 QColor ThemeState::cardColor() const { return t_.dark ? theme::withOpacity(t_.surface, 0.92) : t_.surface; }
 QColor ThemeState::cardBorder() const { return accentAt(t_.dark ? 0.30 : 0.22); }
 
+namespace theme {
+int addIconFont() {
+  // The font is stored uncompressed in the library: it is handed over where it lies,
+  // so neither the font database nor each face keeps a copy of its own.
+  const QResource font(QStringLiteral(":/tillora/icons/MaterialIcons-Regular.ttf"));
+  const QByteArray data = font.compressionAlgorithm() == QResource::NoCompression
+                              ? QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()), font.size())
+                              : font.uncompressedData();
+  return QFontDatabase::addApplicationFontFromData(data);
+}
+}  // namespace theme
+
 QString ThemeState::iconFamily() {
   static const QString family = [] {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/tillora/icons/MaterialIcons-Regular.ttf"));
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    const QStringList families = QFontDatabase::applicationFontFamilies(theme::addIconFont());
     return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
   }();
   return family;

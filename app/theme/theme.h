@@ -31,6 +31,9 @@ struct HudTheme {
 };
 
 HudTheme buildHudTheme(Brightness brightness);
+// Adds the icon font (Material Icons, built into the library) to the font database;
+// gives its id there, -1 when it could not be read.
+int addIconFont();
 
 // The colour with its opacity set to `opacity` (0..1).
 QColor withOpacity(const QColor& c, double opacity);

@@ -4,6 +4,8 @@
 #include "theme/hud_background.h"
 #include "theme/theme.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QQuickView>
@@ -290,6 +292,33 @@ private Q_SLOTS:
     const QImage wider = paint(panel, QSizeF(140, 60));
     QVERIFY(qAlpha(wider.pixel(wider.width() - int(panel.bleed()) + 4, wider.height() / 2)) > 0);
     QCOMPARE(paint(panel, QSizeF(100, 60)), first);
+  }
+
+  // The icon font is handed to the font database from the library's own pages: its
+  // family is known and its glyphs draw.
+  void iconFontDrawsItsGlyphs() {
+    const int id = theme::addIconFont();
+    QVERIFY(id >= 0);
+    QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{QStringLiteral("Material Icons")});
+    const QString family = ThemeState::iconFamily();
+    QCOMPARE(family, QStringLiteral("Material Icons"));
+    QFont font(family);
+    font.setPixelSize(24);
+    const QFontMetrics metrics(font);
+    QVERIFY(metrics.inFontUcs4(0xE8B6));  // "search"
+    QImage glyph(32, 32, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    {
+      QPainter p(&glyph);
+      p.setFont(font);
+      p.setPen(Qt::black);
+      p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString(QChar(0xE8B6)));
+    }
+    int inked = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x)
+        inked += qAlpha(glyph.pixel(x, y)) > 128;
+    QVERIFY(inked > 40);
   }
 
   void blurKeepsMassAndSymmetry() {
