@@ -50,8 +50,13 @@ Session::Session(Api* api, Preferences* prefs, CredentialStore* credentials, QOb
     : QObject(parent), api_(api), prefs_(prefs), credentials_(credentials) {}
 
 QCoro::Task<> Session::init() {
-  if (auto token = co_await credentials_->read(kTokenKey))
-    api_->setToken(*token);
+  // The credential store (and the libraries behind it) is read only where it may hold a
+  // token of this device: a stored user, the mark of a token not yet removed, or a store
+  // set aside as damaged (its user unknown). A store that could not be opened shows none
+  // of these; it is read once the store opens.
+  if (prefs_->contains(kMeKey) || prefs_->contains(kTokenKeptKey) || prefs_->setAside())
+    if (auto token = co_await credentials_->read(kTokenKey))
+      api_->setToken(*token);
   if (auto stored = prefs_->getString(kMeKey)) {
     const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
     if (doc.isObject() && names(doc.object()))
@@ -60,9 +65,9 @@ QCoro::Task<> Session::init() {
   // A token without a readable user would keep travelling while the app shows
   // signed-out; it is dropped so the device holds no orphaned credential. A store
   // that could not be opened holds no answer either way: the token stays.
-  if (!me_ && api_->token() && prefs_->available()) {
+  if (!me_ && (api_->token() || prefs_->contains(kTokenKeptKey)) && prefs_->available()) {
     api_->setToken(std::nullopt);
-    co_await credentials_->remove(kTokenKey);
+    co_await removeToken();
   }
   ready_ = true;
   Q_EMIT changed();
@@ -164,11 +169,23 @@ QCoro::Task<> Session::logout() {
 QCoro::Task<> Session::save() {
   // A sign-out while the token is being written must not see the user written back.
   const quint64 epoch = epoch_;
+  QPointer<Session> self(this);
   if (const auto token = api_->token()) {
-    QPointer<Session> self(this);
-    const bool written = co_await credentials_->write(kTokenKey, *token);
-    if (self && written)
-      tokenLeft_ = false;  // the new token replaced whatever an earlier sign-out left
+    // The mark goes first, so a token that reaches the credential store is looked for at
+    // the next start even when the user is never written. Without it the token is not
+    // stored: it would be left where no start looks (the session then lasts this run).
+    bool marked = prefs_->contains(kTokenKeptKey);
+    if (!marked)
+      marked = co_await prefs_->set(kTokenKeptKey, true);
+    if (!self)
+      co_return;
+    if (marked && epoch == epoch_) {
+      const bool written = co_await credentials_->write(kTokenKey, *token);
+      if (!self)
+        co_return;
+      if (written)
+        tokenLeft_ = false;  // the new token replaced whatever an earlier sign-out left
+    }
   }
   if (me_ && epoch == epoch_)
     co_await prefs_->set(kMeKey, QString::fromUtf8(QJsonDocument(*me_).toJson(QJsonDocument::Compact)));
@@ -180,10 +197,31 @@ QCoro::Task<> Session::clear() {
   ++epoch_;
   // The user is forgotten on the device whatever the credential store does; a token
   // it would not delete is reported, and removed again at the next start.
-  const bool tokenRemoved = co_await credentials_->remove(kTokenKey);
+  QPointer<Session> self(this);
+  const bool tokenRemoved = co_await removeToken();
+  if (!self)
+    co_return;
   co_await prefs_->remove(kMeKey);
+  if (!self)
+    co_return;
   tokenLeft_ = !tokenRemoved;
   Q_EMIT changed();
+}
+
+QCoro::Task<bool> Session::removeToken() {
+  const quint64 epoch = epoch_;
+  QPointer<Session> self(this);
+  const bool removed = co_await credentials_->remove(kTokenKey);
+  // A sign-in meanwhile has written its own token under the mark: the mark stays.
+  if (!self || epoch != epoch_)
+    co_return removed;
+  // The mark goes only with the token; a token left behind keeps it (or gets it, when
+  // it was found without one), so the next start tries again.
+  if (removed && prefs_->contains(kTokenKeptKey))
+    co_await prefs_->remove(kTokenKeptKey);
+  else if (!removed && !prefs_->contains(kTokenKeptKey))
+    co_await prefs_->set(kTokenKeptKey, true);
+  co_return removed;
 }
 
 QString Session::tokenLeftText() {

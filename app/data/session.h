@@ -64,6 +64,9 @@ public:
 
   static inline const QString kTokenKey = QStringLiteral("business.token");
   static inline const QString kMeKey = QStringLiteral("business.me");
+  // In the preferences while a token may be in the credential store without a stored
+  // user (written before the token, removed after it), so a start knows to look.
+  static inline const QString kTokenKeptKey = QStringLiteral("business.token.kept");
 
 Q_SIGNALS:
   void changed();
@@ -72,6 +75,8 @@ private:
   QCoro::Task<LoginResult> accept(QJsonObject answer);
   QCoro::Task<> save();
   QCoro::Task<> clear();
+  // Removes the token from the credential store; true when it is gone.
+  QCoro::Task<bool> removeToken();
 
   Api* api_;
   Preferences* prefs_;

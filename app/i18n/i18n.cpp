@@ -10,16 +10,34 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace i18n {
 namespace {
 
-// The whole table stays as its text; only the shown language is read out of it,
-// when it is first needed (nothing at all while the app shows English).
-QByteArray g_table;
-QString g_tableLang;  // the language g_lang holds
+// Only the table's path is kept; the file is read when a language other than English
+// is first needed, and only that language's entries stay (nothing at all while the app
+// shows English). Guarded by g_mutex.
+QString g_tablePath;
+std::optional<QByteArray> g_tableText;  // a table given as text instead of the file
+QString g_tableLang;                    // the language g_lang holds
 QHash<QString, QString> g_lang;
 QMutex g_mutex;
 QPointer<Preferences> g_prefs;
+
+// The table's text; a missing or unreadable file reads as an empty table (English shows).
+QByteArray tableText() {
+  if (g_tableText)
+    return *g_tableText;
+  QFile file(g_tablePath);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Forgets the language read out of the table, so the next need reads it afresh.
+void forgetLanguage() {
+  g_tableLang.clear();
+  g_lang.clear();
+}
 
 // The entries of one language; none when the table is malformed, since one malformed
 // language leaves every language untranslated.
@@ -106,16 +124,18 @@ AppLang& appLang() {
 
 void loadTable(const QByteArray& json) {
   QMutexLocker lock(&g_mutex);
-  g_table = json;
-  g_tableLang.clear();
-  g_lang.clear();
+  g_tableText = json;
+  forgetLanguage();
 }
 
 QCoro::Task<> initI18n(Preferences* prefs, QString tablePath) {
   g_prefs = prefs;
-  QFile file(tablePath);
-  // A missing table reads as an empty one: every text shows in English.
-  loadTable(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+  {
+    QMutexLocker lock(&g_mutex);
+    g_tablePath = tablePath;
+    g_tableText.reset();
+    forgetLanguage();
+  }
   if (prefs) {
     const auto stored = prefs->getString(QString::fromUtf8("app_lang"));
     if (stored && isKnown(*stored))
@@ -130,7 +150,7 @@ QString t(const QString& text) {
     return text;
   QMutexLocker lock(&g_mutex);
   if (code != g_tableLang) {
-    g_lang = readLanguage(g_table, code);
+    g_lang = readLanguage(tableText(), code);
     g_tableLang = code;
   }
   const auto entry = g_lang.constFind(text);

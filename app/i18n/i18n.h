@@ -68,9 +68,11 @@ QMetaObject::Connection retranslates(Receiver* receiver, Signal signal) {
   return QObject::connect(&appLang(), &AppLang::changed, receiver, signal);
 }
 
-// Loads the table from `tablePath` and the stored language from `prefs`.
+// Reads the stored language from `prefs` and keeps the table's path: the table itself is
+// read when a language other than English is first needed.
 QCoro::Task<> initI18n(Preferences* prefs, QString tablePath);
-// Loads a table from JSON text; a table that is malformed anywhere leaves the catalog empty.
+// Uses a table given as JSON text instead of the file; a table that is malformed anywhere
+// leaves every language untranslated.
 void loadTable(const QByteArray& json);
 QString t(const QString& text);
 inline QString t(const char* text) { return t(QString::fromUtf8(text)); }

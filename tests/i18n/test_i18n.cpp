@@ -109,6 +109,31 @@ private Q_SLOTS:
     QCOMPARE(i18n::t("Cancel"), cancel);
   }
 
+  // The table is read when a language other than English is first needed, never at an
+  // English start: a file made after the start serves the first switch, and a file gone
+  // by the next switch leaves that language in English.
+  void tableReadWhenALanguageNeedsIt() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("i18n.json"));
+    MemoryPreferences prefs;
+    QCoro::waitFor(i18n::initI18n(&prefs, path));
+    i18n::TableTranslator translator;
+    QCOMPARE(i18n::t("Cancel"), QStringLiteral("Cancel"));
+    QCOMPARE(translator.translate("", "Cancel", nullptr, -1), QString());
+
+    QFile table(path);
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write(kTable);
+    table.close();
+    QCoro::waitFor(i18n::setLang(QStringLiteral("hi")));
+    QCOMPARE(i18n::t("Cancel"), QStringLiteral("रद्द करें"));
+    QCOMPARE(translator.translate("", "OK", nullptr, -1), QStringLiteral("ठीक है"));
+
+    QVERIFY(table.remove());
+    QCoro::waitFor(i18n::setLang(QStringLiteral("ta")));
+    QCOMPARE(i18n::t("Cancel"), QStringLiteral("Cancel"));
+  }
+
   void setLangStoresAndFallsBackToEnglish_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("failWrites");

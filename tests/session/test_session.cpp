@@ -57,25 +57,91 @@ private Q_SLOTS:
     QVERIFY(backend->requests().isEmpty());
   }
 
-  // A stored token whose user answer is missing or unreadable is removed at start.
-  void orphanedTokenRemovedAtInit_data() {
+  // The credential store is read at start only where it may hold a token of this device:
+  // a stored user, the mark of a token not yet removed, or a store set aside as damaged.
+  // A token found without a readable user is removed, and its mark goes with it; one the
+  // credential store would not delete keeps (or gets) the mark, so the next start tries again.
+  void startReadsCredentialsOnlyWhereATokenMayBe_data() {
     QTest::addColumn<QVariant>("storedMe");
-    QTest::newRow("no user answer") << QVariant();
-    QTest::newRow("not JSON") << QVariant(QStringLiteral("{broken"));
-    QTest::newRow("not an object") << QVariant(QStringLiteral("[1,2]"));
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<bool>("setAside");
+    QTest::addColumn<bool>("token");
+    QTest::addColumn<bool>("refuseRemoval");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("tokenLeft");
+    QTest::addColumn<bool>("markLeft");
+    const QVariant none;
+    const QVariant ravi(QStringLiteral(R"({"user":{"username":"ravi"},"business":{"slug":"s12"}})"));
+    const QVariant broken(QStringLiteral("{broken"));
+    const QVariant list(QStringLiteral("[1,2]"));
+    QTest::newRow("fresh device") << none << false << false << false << false << 0 << false << false << false;
+    QTest::newRow("stored user") << ravi << false << false << true << false << 1 << true << true << true;
+    QTest::newRow("token written, user never written") << none << true << false << true << false << 1 << false << false << false;
+    QTest::newRow("marked, token never written") << none << true << false << false << false << 1 << false << false << false;
+    QTest::newRow("marked, keychain refuses deletion") << none << true << false << true << true << 1 << false << true << true;
+    QTest::newRow("user not JSON") << broken << false << false << true << false << 1 << false << false << false;
+    QTest::newRow("user not an object") << list << true << false << true << false << 1 << false << false << false;
+    QTest::newRow("store set aside") << none << false << true << true << false << 1 << false << false << false;
+    QTest::newRow("store set aside, nothing kept") << none << false << true << false << false << 1 << false << false << false;
+    // The mark is made where it was missing: the next start no longer sees a set-aside store.
+    QTest::newRow("store set aside, keychain refuses deletion") << none << false << true << true << true << 1 << false << true << true;
   }
-  void orphanedTokenRemovedAtInit() {
+  void startReadsCredentialsOnlyWhereATokenMayBe() {
     QFETCH(QVariant, storedMe);
-    device->credentials.secrets.insert(Session::kTokenKey, QStringLiteral("old-token"));
+    QFETCH(bool, marked);
+    QFETCH(bool, setAside);
+    QFETCH(bool, token);
+    QFETCH(bool, refuseRemoval);
+    QFETCH(int, reads);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, tokenLeft);
+    QFETCH(bool, markLeft);
     if (storedMe.isValid())
       device->prefs.values.insert(Session::kMeKey, storedMe);
+    if (marked)
+      device->prefs.values.insert(Session::kTokenKeptKey, true);
+    if (setAside)
+      device->prefs.markSetAside();
+    const QString stored = token ? signInDirectly("ravi") : QString();
+    device->credentials.refuseRemoval = refuseRemoval;
     QCoro::waitFor(session->init());
     QVERIFY(session->ready());
-    QVERIFY(!session->me());
-    QVERIFY(!api->token());
-    QVERIFY(!device->credentials.secrets.contains(Session::kTokenKey));
-    settle();
-    QVERIFY(backend->requests().isEmpty());  // the token went nowhere
+    QCOMPARE(device->credentials.reads, reads);
+    QCOMPARE(session->signedIn(), signedIn);
+    QCOMPARE(api->token(), signedIn ? std::optional<QString>(stored) : std::nullopt);
+    QCOMPARE(device->credentials.secrets.contains(Session::kTokenKey), tokenLeft);
+    if (signedIn) {
+      QTRY_COMPARE(backend->requests(kMe).size(), 1);  // the refresh, which also marks the kept token
+    } else {
+      settle();
+      QVERIFY(backend->requests().isEmpty());  // the token went nowhere
+    }
+    QTRY_COMPARE(device->prefs.contains(Session::kTokenKeptKey), markLeft);
+  }
+
+  // Without the mark, a token is not written: no start would look for it.
+  void tokenStoredOnlyUnderItsMark_data() {
+    QTest::addColumn<int>("failFrom");  // the first preference write that fails
+    QTest::addColumn<bool>("tokenStored");
+    QTest::newRow("mark not written") << 0 << false;
+    QTest::newRow("user not written") << 1 << true;
+  }
+  void tokenStoredOnlyUnderItsMark() {
+    QFETCH(int, failFrom);
+    QFETCH(bool, tokenStored);
+    device->prefs.failFrom = failFrom;
+    QVERIFY(QCoro::waitFor(session->login("ravi", "ravi@123")).ok);
+    QCOMPARE(device->prefs.setLog.value(0), Session::kTokenKeptKey + QStringLiteral("=true"));
+    QCOMPARE(device->credentials.secrets.contains(Session::kTokenKey), tokenStored);
+    QCOMPARE(device->prefs.contains(Session::kTokenKeptKey), tokenStored);
+    QVERIFY(!device->prefs.contains(Session::kMeKey));
+
+    // The next start finds no user: a stored token is removed, and its mark with it.
+    device->prefs.failFrom = -1;
+    QCOMPARE(startAgain(), tokenStored ? 1 : 0);
+    QVERIFY(device->credentials.secrets.isEmpty());
+    QVERIFY(!device->prefs.contains(Session::kTokenKeptKey));
   }
 
   void startWithStoredSessionRefreshes() {
@@ -320,20 +386,21 @@ private Q_SLOTS:
     QCOMPARE(session->tokenLeft(), refuseRemoval);
     QCOMPARE(device->credentials.secrets.contains(Session::kTokenKey), refuseRemoval);
 
-    // The next start of the app on this device.
-    Api api2(backend->baseUrl(), backend->caCertificates());
-    Session restarted(&api2, &device->prefs, &device->credentials);
-    backend->clearLog();
-    QCoro::waitFor(restarted.init());
-    QVERIFY(restarted.ready());
-    QVERIFY(!restarted.signedIn());
-    QCOMPARE(restarted.scope(), "@");
-    QVERIFY(!api2.token());
-    settle();
-    QVERIFY(backend->requests().isEmpty());
+    QCOMPARE(device->prefs.contains(Session::kTokenKeptKey), refuseRemoval);
+
+    // The next start of the app on this device looks for a kept token only; while the
+    // credential store still refuses, the token and its mark stay.
+    QCOMPARE(startAgain(), refuseRemoval ? 1 : 0);
+    QCOMPARE(device->credentials.secrets.contains(Session::kTokenKey), refuseRemoval);
+    QCOMPARE(device->prefs.contains(Session::kTokenKeptKey), refuseRemoval);
+    // Once it lets go, the next start removes the token; the one after reads nothing.
+    device->credentials.refuseRemoval = false;
+    QCOMPARE(startAgain(), refuseRemoval ? 1 : 0);
+    QVERIFY(!device->credentials.secrets.contains(Session::kTokenKey));
+    QVERIFY(!device->prefs.contains(Session::kTokenKeptKey));
+    QCOMPARE(startAgain(), 0);
 
     // A later sign-in replaces the token and the report goes.
-    device->credentials.refuseRemoval = false;
     QVERIFY(QCoro::waitFor(session->login("ravi", "ravi@123")).ok);
     QVERIFY(!session->tokenLeft());
   }
@@ -479,6 +546,25 @@ private Q_SLOTS:
   }
 
 private:
+  // Starts the app again on this device (a new Api and Session over the same stores)
+  // and finds it signed out, with nothing sent; gives how often the credential store was read.
+  int startAgain() {
+    const int readsBefore = device->credentials.reads;
+    Api api2(backend->baseUrl(), backend->caCertificates());
+    Session restarted(&api2, &device->prefs, &device->credentials);
+    backend->clearLog();
+    QCoro::waitFor(restarted.init());
+    [&] {
+      QVERIFY(restarted.ready());
+      QVERIFY(!restarted.signedIn());
+      QCOMPARE(restarted.scope(), "@");
+      QVERIFY(!api2.token());
+      settle();
+      QVERIFY(backend->requests().isEmpty());
+    }();
+    return device->credentials.reads - readsBefore;
+  }
+
   // Signs asha in, then a refresh gets `reply`: it fails, and the user, the stored
   // answer and the scope stay as they were, without a notification.
   void refreshKeepsTheUser(const BackendReply& reply) {

@@ -30,6 +30,7 @@ QCoro::Task<bool> MemoryPreferences::remove(QString key) {
 }
 
 QCoro::Task<std::optional<QString>> MemoryCredentialStore::read(QString key) {
+  ++reads;
   if (unavailable || !secrets.contains(key))
     co_return std::nullopt;
   co_return secrets.value(key);

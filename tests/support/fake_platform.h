@@ -30,6 +30,9 @@ public:
   int writes = 0;
   QStringList setLog;  // "key=value" of every set, in order, taken or refused
 
+  // Reports the store as one that was found damaged and set aside at start-up.
+  void markSetAside() { setAside_ = SetAside{QStringLiteral("prefs.damaged"), 0}; }
+
 private:
   bool refuses();
 };
@@ -43,6 +46,7 @@ public:
   QHash<QString, QString> secrets;
   bool unavailable = false;
   bool refuseRemoval = false;  // reads and writes work, deletions fail
+  int reads = 0;               // how often read() was called
 };
 
 // Bytes from a counter, so generated ids are predictable in tests.
