@@ -129,6 +129,22 @@ QStringList unreadTexts(QQuickWindow* window) {
   return unread;
 }
 
+DrawnFaces drawnFaces(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  while (layout.createLine().isValid()) {
+  }
+  layout.endLayout();
+  DrawnFaces drawn;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    drawn.faces << run.rawFont().familyName();
+    drawn.missing = drawn.missing || run.glyphIndexes().contains(0);
+  }
+  drawn.faces.removeDuplicates();
+  drawn.faces.sort();
+  return drawn;
+}
+
 QStringList textsOutsideFaces(QQuickItem* root, const QStringList& families) {
   QStringList outside;
   const auto visit = [&](auto& self, QQuickItem* item) -> void {
@@ -137,24 +153,13 @@ QStringList textsOutsideFaces(QQuickItem* root, const QStringList& families) {
     const QString shown = text ? item->property("text").toString() : QString();
     if (!shown.isEmpty()) {
       // Laid out as the item lays it out: its font, the faces standing in for missing characters.
-      QTextLayout layout(shown, item->property("font").value<QFont>());
-      layout.beginLayout();
-      while (layout.createLine().isValid()) {
-      }
-      layout.endLayout();
-      QStringList faces;
-      bool missing = false;
-      for (const QGlyphRun& run : layout.glyphRuns()) {
-        faces << run.rawFont().familyName();
-        missing = missing || run.glyphIndexes().contains(0);
-      }
-      faces.removeDuplicates();
-      bool foreign = missing;
-      for (const QString& face : faces)
+      const DrawnFaces drawn = drawnFaces(shown, item->property("font").value<QFont>());
+      bool foreign = drawn.missing;
+      for (const QString& face : drawn.faces)
         foreign = foreign || !families.contains(face);
       if (foreign)
-        outside << describe(item, flat(shown)) + QStringLiteral(" in ") + faces.join(QLatin1String(", ")) +
-                       (missing ? QStringLiteral(", a character missing") : QString());
+        outside << describe(item, flat(shown)) + QStringLiteral(" in ") + drawn.faces.join(QLatin1String(", ")) +
+                       (drawn.missing ? QStringLiteral(", a character missing") : QString());
     }
     for (QQuickItem* child : item->childItems())
       self(self, child);

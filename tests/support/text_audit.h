@@ -4,6 +4,7 @@
 // written, shown whole.
 #include <QStringList>
 
+class QFont;
 class QQuickItem;
 class QQuickWindow;
 
@@ -24,6 +25,13 @@ QStringList upperCasedTexts(QQuickWindow* window);
 
 // The shown texts below `root` that are cut: elided, or cut at their line count.
 QStringList cutTexts(QQuickItem* root);
+
+// The faces `text` draws from in `font` (sorted), and whether a character has no glyph.
+struct DrawnFaces {
+  QStringList faces;
+  bool missing = false;
+};
+DrawnFaces drawnFaces(const QString& text, const QFont& font);
 
 // The texts below `root`, hidden ones included (they are laid out all the same), that
 // draw a character from a face outside `families` or have a character no face draws.

@@ -1,40 +1,12 @@
 // The faces the app draws its text with: its own Latin and Devanagari faces as the
 // default family.
 #include "support/test_support.h"
+#include "support/text_audit.h"
 #include "theme/app_fonts.h"
 
 #include <QDir>
-#include <QGlyphRun>
 #include <QGuiApplication>
-#include <QRawFont>
 #include <QTest>
-#include <QTextLayout>
-
-namespace {
-
-// The faces a text is drawn from in `font`, and whether a character had no glyph.
-struct Drawn {
-  QStringList faces;
-  bool missing = false;
-};
-
-Drawn draw(const QString& text, const QFont& font) {
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  while (layout.createLine().isValid()) {
-  }
-  layout.endLayout();
-  Drawn drawn;
-  for (const QGlyphRun& run : layout.glyphRuns()) {
-    drawn.faces << run.rawFont().familyName();
-    drawn.missing = drawn.missing || run.glyphIndexes().contains(0);
-  }
-  drawn.faces.removeDuplicates();
-  drawn.faces.sort();
-  return drawn;
-}
-
-}  // namespace
 
 class TestAppFaces : public QObject {
   Q_OBJECT
@@ -63,7 +35,7 @@ private Q_SLOTS:
     for (const int weight : {400, 600, 800}) {
       QFont font = QGuiApplication::font();
       font.setWeight(QFont::Weight(weight));
-      const Drawn drawn = draw(text, font);
+      const test_support::DrawnFaces drawn = test_support::drawnFaces(text, font);
       QCOMPARE(drawn.faces, faces);
       QVERIFY2(!drawn.missing, qPrintable(QStringLiteral("weight %1").arg(weight)));
     }
