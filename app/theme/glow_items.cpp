@@ -59,7 +59,15 @@ bool softwareRenderer(QQuickWindow* window) {
 
 }  // namespace
 
-GlowBox::GlowBox(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+GlowItem::GlowItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+void GlowItem::geometryChange(const QRectF& now, const QRectF& before) {
+  QQuickItem::geometryChange(now, before);
+  if (now.size() != before.size())
+    update();
+}
+
+GlowBox::GlowBox(QQuickItem* parent) : GlowItem(parent) {}
 
 void GlowBox::setDecoration(const QVariantMap& d) {
   const auto next = hud::BoxDecoration::fromVariant(d);
@@ -68,12 +76,6 @@ void GlowBox::setDecoration(const QVariantMap& d) {
   decoration_ = next;
   Q_EMIT decorationChanged();
   update();
-}
-
-void GlowBox::geometryChange(const QRectF& now, const QRectF& before) {
-  QQuickItem::geometryChange(now, before);
-  if (now.size() != before.size())
-    update();
 }
 
 QSGNode* GlowBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -112,7 +114,7 @@ QSGNode* GlowBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   return root;
 }
 
-TextGlow::TextGlow(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+TextGlow::TextGlow(QQuickItem* parent) : GlowItem(parent) {}
 
 void TextGlow::touched() {
   Q_EMIT changed();
@@ -150,12 +152,6 @@ void TextGlow::setAlignment(int v) {
 }
 
 double TextGlow::bleed() const { return glow_paint::padFor(hud::sigmaFor(blur_)); }
-
-void TextGlow::geometryChange(const QRectF& now, const QRectF& before) {
-  QQuickItem::geometryChange(now, before);
-  if (now.size() != before.size())
-    update();
-}
 
 QSGNode* TextGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   delete old;

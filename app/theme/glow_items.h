@@ -7,10 +7,20 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+// An item drawn from its own scene-graph nodes, made again when its size changes.
+class GlowItem : public QQuickItem {
+  Q_OBJECT
+public:
+  explicit GlowItem(QQuickItem* parent = nullptr);
+
+protected:
+  void geometryChange(const QRectF& now, const QRectF& before) override;
+};
+
 // A decorated box; the item reaches `bleed` beyond the box on every side so the
 // shadows have room: GlowBox { anchors.fill: parent; anchors.margins: -bleed }.
 // Its shadows are small stretched textures and its fill and border plain geometry.
-class GlowBox : public QQuickItem {
+class GlowBox : public GlowItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QVariantMap decoration READ decoration WRITE setDecoration NOTIFY decorationChanged)
@@ -26,7 +36,6 @@ Q_SIGNALS:
 
 protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-  void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
   hud::BoxDecoration decoration_;
@@ -34,7 +43,7 @@ private:
 
 // The glowing shadow of a text, placed behind a Text of the same font and text:
 // TextGlow { anchors.fill: parent; anchors.margins: -bleed; z: -1 }.
-class TextGlow : public QQuickItem {
+class TextGlow : public GlowItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
@@ -62,7 +71,6 @@ Q_SIGNALS:
 
 protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-  void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
   void touched();
