@@ -21,23 +21,20 @@ Item {
             border.width: 4
             border.color: "#33FB923C"
         }
-        Item {
-            anchors.fill: parent
-            // Turned on the render thread: it keeps turning while the root loads.
-            RotationAnimator on rotation {
-                from: 0
-                to: 360
-                duration: 1100
-                loops: Animation.Infinite
-            }
-            Rectangle {
-                x: parent.width / 2 - width / 2
-                y: 0
-                width: 8
-                height: 8
-                radius: 4
-                color: "#FB923C"
-            }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 8
+            height: 8
+            radius: 4
+            color: "#FB923C"
+        }
+        // Pulsed on the render thread: it keeps going while the root loads.
+        OpacityAnimator on opacity {
+            from: 0.35
+            to: 1
+            duration: 1100
+            loops: Animation.Infinite
+            easing.type: Easing.SineCurve
         }
     }
 }
