@@ -8,6 +8,7 @@
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
+#include "ui/while_refreshing.h"
 #include "ui/snack_bar.h"
 
 #include <QPointer>
@@ -92,16 +93,7 @@ QCoro::Task<> CountsScreen::start() {
 
 void CountsScreen::refresh() { pull(); }
 
-QCoro::Task<> CountsScreen::pull() {
-  QPointer<CountsScreen> self(this);
-  refreshing_ = true;
-  Q_EMIT changed();
-  co_await load();
-  if (!self)
-    co_return;
-  self->refreshing_ = false;
-  Q_EMIT self->changed();
-}
+QCoro::Task<> CountsScreen::pull() { return whileRefreshing(this, &CountsScreen::refreshing_, [this] { return load(); }); }
 
 void CountsScreen::openRow(int row) {
   if (!counts_ || row < 0 || row >= counts_->size())

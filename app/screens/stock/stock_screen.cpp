@@ -7,6 +7,7 @@
 #include "data/money.h"
 #include "i18n/i18n.h"
 #include "stock_api.h"
+#include "ui/while_refreshing.h"
 #include "ui/snack_bar.h"
 
 #include <QColor>
@@ -181,16 +182,7 @@ void StockScreen::shown() {
 
 void StockScreen::refresh() { pull(); }
 
-QCoro::Task<> StockScreen::pull() {
-  QPointer<StockScreen> self(this);
-  refreshing_ = true;
-  Q_EMIT changed();
-  co_await load();
-  if (!self)
-    co_return;
-  self->refreshing_ = false;
-  Q_EMIT self->changed();
-}
+QCoro::Task<> StockScreen::pull() { return whileRefreshing(this, &StockScreen::refreshing_, [this] { return load(); }); }
 
 void StockScreen::markDone(int row) {
   if (!jobs_ || row < 0 || row >= jobs_->size())
