@@ -66,6 +66,17 @@ QQuickItem* ViewRig::shown(QQuickItem* root, const QString& key) {
   return nullptr;
 }
 
+QQuickItem* ViewRig::visible(QQuickItem* root, const QString& key) {
+  if (!root)
+    return nullptr;
+  if (root->objectName() == key && root->isVisible())
+    return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* found = visible(child, key))
+      return found;
+  return nullptr;
+}
+
 QObject* ViewRig::object(const QString& key) { return view_.contentItem()->findChild<QObject*>(key); }
 
 QString ViewRig::text(const QString& key) {

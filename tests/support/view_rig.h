@@ -37,6 +37,9 @@ public:
   // inside them count as not shown.
   QQuickItem* item(const QString& key);
   static QQuickItem* shown(QQuickItem* root, const QString& key);
+  // The first visible item of that key at or below `root`, through the visual tree;
+  // unlike shown(), it may be `root` itself and fully transparent items count.
+  static QQuickItem* visible(QQuickItem* root, const QString& key);
   // Any object of that key below the window's content, shown or not (popups, dialogs).
   QObject* object(const QString& key);
   // The "text" of a shown item; "<key not shown>" when there is none.

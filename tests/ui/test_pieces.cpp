@@ -15,6 +15,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include "support/view_rig.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,17 +24,6 @@
 #include <limits>
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  if (!root)
-    return nullptr;
-  if (root->objectName() == name && root->isVisible())
-    return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = findItem(child, name))
-      return found;
-  return nullptr;
-}
 
 void typeText(QWindow* window, const QString& text) {
   for (const QChar c : text)
@@ -301,11 +292,11 @@ private Q_SLOTS:
     auto task = ask::askNumber(context_, QString(), QStringLiteral("Counted quantity"),
                                {QStringLiteral("Quantity"), QString(), QStringLiteral("Rice 5 kg")});
     QQuickItem* field = nullptr;
-    QTRY_VERIFY((field = findItem(window_->contentItem(), QStringLiteral("ask-number"))));
+    QTRY_VERIFY((field = test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("ask-number"))));
     QTRY_VERIFY(field->hasActiveFocus());
     typeText(window_, typed);
     QCOMPARE(field->property("text").toString(), typed);
-    QQuickItem* ok = findItem(window_->contentItem(), QStringLiteral("ask-ok"));
+    QQuickItem* ok = test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("ask-ok"));
     QVERIFY(ok);
     QCOMPARE(ok->property("text").toString(), QStringLiteral("OK"));
     if (how == QLatin1String("ok")) {
@@ -315,7 +306,7 @@ private Q_SLOTS:
     } else if (how == QLatin1String("escape")) {
       QTest::keyClick(window_, Qt::Key_Escape);
     } else if (how == QLatin1String("cancel")) {
-      click(findItem(window_->contentItem(), QStringLiteral("ask-cancel")));
+      click(test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("ask-cancel")));
     } else {
       QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(ok);
       QVERIFY(a11y && a11y->actionInterface());
@@ -326,7 +317,7 @@ private Q_SLOTS:
     QCOMPARE(got.has_value(), expected.isValid());
     if (got)
       QCOMPARE(*got, expected.toDouble());
-    QTRY_VERIFY(!findItem(window_->contentItem(), QStringLiteral("ask-number")));
+    QTRY_VERIFY(!test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("ask-number")));
   }
 
   void textDialogView() {
@@ -335,8 +326,8 @@ private Q_SLOTS:
     auto task = ask::askText(context_, QStringLiteral("Why not (optional)"), QStringLiteral("OK"),
                              QStringLiteral("Reject this return?"), true);
     QQuickItem* area = nullptr;
-    QTRY_VERIFY((area = findItem(window_->contentItem(), QStringLiteral("ask-text"))));
-    QQuickItem* ok = findItem(window_->contentItem(), QStringLiteral("ask-ok"));
+    QTRY_VERIFY((area = test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("ask-text"))));
+    QQuickItem* ok = test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("ask-ok"));
     QCOMPARE(ok->property("text").toString(), QStringLiteral("ठीक है"));
     QTRY_VERIFY(area->hasActiveFocus());
     typeText(window_, QStringLiteral("   "));
@@ -344,7 +335,7 @@ private Q_SLOTS:
     QTest::keyClick(window_, Qt::Key_Return);  // a new line, not a close
     typeText(window_, QStringLiteral("wrong size"));
     QVERIFY(ok->isEnabled());
-    QCOMPARE(findItem(window_->contentItem(), QStringLiteral("ask-text-counter"))->property("text").toString(),
+    QCOMPARE(test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("ask-text-counter"))->property("text").toString(),
              QStringLiteral("14/1000"));
     click(ok);
     const auto got = QCoro::waitFor(std::move(task));
@@ -416,10 +407,10 @@ private Q_SLOTS:
     snack::show(QStringLiteral("Sent to the printer"));
     QCOMPARE(shown.count(), 2);
     QQuickItem* text = nullptr;
-    QTRY_VERIFY((text = findItem(window_->contentItem(), QStringLiteral("snack-text"))));
+    QTRY_VERIFY((text = test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("snack-text"))));
     QCOMPARE(text->property("text").toString(), QStringLiteral("Sent to the printer"));
     SnackBar::instance().dismiss();
-    QTRY_VERIFY(!findItem(window_->contentItem(), QStringLiteral("snack-bar")));
+    QTRY_VERIFY(!test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("snack-bar")));
   }
 
   void segmentedButtonsPick() {
@@ -437,7 +428,7 @@ private Q_SLOTS:
     seg->setParentItem(context_);
     QSignalSpy picked(seg, SIGNAL(picked(QString)));
     QQuickItem* second = nullptr;
-    QTRY_VERIFY((second = findItem(seg, QStringLiteral("segment-80"))));
+    QTRY_VERIFY((second = test_support::ViewRig::visible(seg, QStringLiteral("segment-80"))));
     QTRY_VERIFY(second->width() > 0);
     click(second);
     QCOMPARE(seg->property("selected").toString(), QStringLiteral("80"));
@@ -471,7 +462,7 @@ private Q_SLOTS:
     QTRY_VERIFY(sheet->property("opened").toBool() && dialog->property("opened").toBool());
     QCOMPARE(test_support::upperCasedTexts(&view), QStringList());
     for (const char* key : {"row-clear", "sheet-choose", "sheet-plain", "sheet-confirm", "dialog-cancel", "dialog-ok"}) {
-      QQuickItem* button = findItem(view.contentItem(), QLatin1String(key));
+      QQuickItem* button = test_support::ViewRig::visible(view.contentItem(), QLatin1String(key));
       QVERIFY2(button, key);
       QCOMPARE(test_support::cutTexts(button), QStringList());
     }
@@ -541,7 +532,7 @@ private:
     window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
     QVERIFY(window_);
     QVERIFY(QTest::qWaitForWindowExposed(window_));
-    context_ = findItem(window_->contentItem(), QStringLiteral("ctx"));
+    context_ = test_support::ViewRig::visible(window_->contentItem(), QStringLiteral("ctx"));
     QVERIFY(context_);
   }
 };

@@ -23,17 +23,6 @@ std::optional<QJsonObject> design(const char* json) { return QJsonDocument::from
 
 QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  if (!root)
-    return nullptr;
-  if (root->objectName() == name && root->isVisible())
-    return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = findItem(child, name))
-      return found;
-  return nullptr;
-}
-
 const char* kGood = R"({"ok":true,"plate":{"bg1":"\u0023112233"}})";
 
 }  // namespace
@@ -375,9 +364,9 @@ private Q_SLOTS:
     test_support::ViewRig rig(QStringLiteral("tests/link/brand/PlateHost.qml"), QSize(600, 200));
     QVERIFY(rig.ready());
     QQuickWindow* window = &rig.view();
-    QQuickItem* title = findItem(window->contentItem(), QStringLiteral("home-title"));
+    QQuickItem* title = test_support::ViewRig::visible(window->contentItem(), QStringLiteral("home-title"));
     QVERIFY(title);
-    QQuickItem* plain = findItem(title, QStringLiteral("zuli-name-plain"));
+    QQuickItem* plain = test_support::ViewRig::visible(title, QStringLiteral("zuli-name-plain"));
     QVERIFY(plain);
     QCOMPARE(plain->property("text").toString(), QStringLiteral("Asha Kirana Store"));
     QCOMPARE(plain->property("font").value<QFont>().pixelSize(), 14);  // 18 × 0.8, rounded by the font
@@ -385,10 +374,10 @@ private Q_SLOTS:
 
     net.body = QByteArray(R"({"ok":true,"plate":{"split":25,"stripe1":"\u0023ffff00","stripe2":"\u002300ff00"}})");
     QCoro::waitFor(brand.refresh());
-    QQuickItem* plate = findItem(title, QStringLiteral("zuli-name-plate"));
+    QQuickItem* plate = test_support::ViewRig::visible(title, QStringLiteral("zuli-name-plate"));
     QVERIFY(plate);
-    QVERIFY(!findItem(title, QStringLiteral("zuli-name-plain")));
-    QCOMPARE(findItem(title, QStringLiteral("zuli-name-text"))->property("textFormat").toInt(), int(Qt::PlainText));
+    QVERIFY(!test_support::ViewRig::visible(title, QStringLiteral("zuli-name-plain")));
+    QCOMPARE(test_support::ViewRig::visible(title, QStringLiteral("zuli-name-text"))->property("textFormat").toInt(), int(Qt::PlainText));
 
     // Narrow: scaled down to fit, aligned left.
     auto* bar = rig.root()->property("bar").value<QQuickItem*>();
@@ -398,8 +387,8 @@ private Q_SLOTS:
     QCOMPARE(title->mapToScene({0, 0}).x(), 0.0);
 
     // The stripe: stripe1 for the first quarter, stripe2 after.
-    QQuickItem* big = findItem(window->contentItem(), QStringLiteral("big"));
-    QQuickItem* stripe = findItem(big, QStringLiteral("zuli-name-stripe"));
+    QQuickItem* big = test_support::ViewRig::visible(window->contentItem(), QStringLiteral("big"));
+    QQuickItem* stripe = test_support::ViewRig::visible(big, QStringLiteral("zuli-name-stripe"));
     QVERIFY(stripe);
     QTRY_VERIFY(stripe->width() > 40);
     const QImage shot = window->grabWindow();
