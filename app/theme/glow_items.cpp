@@ -162,9 +162,9 @@ QSGNode* TextGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
       w ? glow_paint::textShadow(rect.size(), text_, font_, alignment_, {color_, blur_, 0, {}}) : QImage();
   if (image.isNull())
     return nullptr;
+  // The shadow is padded by the blur's reach, which is the item's bleed: it starts at the item's corner.
   auto* root = new TexturesNode;
-  const double pad = glow_paint::padFor(hud::sigmaFor(blur_));
-  addImage(w, root, root->keep(w->createTextureFromImage(image)), QRectF(QPointF(0, 0), image.size()),
-           QRectF(rect.topLeft() - QPointF(pad, pad), image.size()));
+  const QRectF whole(QPointF(0, 0), image.size());
+  addImage(w, root, root->keep(w->createTextureFromImage(image)), whole, whole);
   return root;
 }
