@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Turns a page trace of a spread-out app library into the list of sections a start touches.
+
+  start_order_list.py LINK_MAP PAGE_TRACE > start_order.txt
+
+LINK_MAP is GNU ld's map of a link that gave each code and data section pages of its own
+(output sections .text.spread and .rodata.spread); PAGE_TRACE has the offsets of the pages
+a start touched, in the order it first touched them. Prints each touched section once, in
+that order: its name, and after it the object file that holds it where the name is not
+unique to one object file of the build.
+"""
+import bisect
+import collections
+import re
+import sys
+
+SPREAD = ('.text.spread', '.rodata.spread')
+ENTRY = re.compile(r'^ (\.\S+)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*))?$')
+CONTINUATION = re.compile(r'^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$')
+
+
+def read_map(path):
+    """Input sections of the map's memory map: (address, size, name, file, spread)."""
+    sections = []
+    output = None
+    started = False
+    pending = None
+    for line in open(path, encoding='utf-8', errors='replace'):
+        line = line.rstrip('\n')
+        if line.startswith('Linker script and memory map'):
+            started = True
+            continue
+        if not started:
+            continue
+        if line and not line[0].isspace():
+            output = line.split()[0]
+            pending = None
+            continue
+        m = ENTRY.match(line)
+        if m:
+            pending = None
+            if m.group(2):
+                sections.append((int(m.group(2), 16), int(m.group(3), 16), m.group(1),
+                                 m.group(4).strip(), output in SPREAD))
+            else:
+                pending = m.group(1)
+            continue
+        m = CONTINUATION.match(line)
+        if m and pending:
+            sections.append((int(m.group(1), 16), int(m.group(2), 16), pending,
+                             m.group(3).strip(), output in SPREAD))
+        pending = None
+    return sections
+
+
+def qualifier(file):
+    """The object file as a linker script names it: archive:member, or the path."""
+    m = re.match(r'^(.*)\((.*)\)$', file)
+    return '%s:%s' % m.groups() if m else file
+
+
+def main():
+    sections = read_map(sys.argv[1])
+    holders = collections.defaultdict(set)
+    for _, size, name, file, _ in sections:
+        if size:
+            holders[name].add(file)
+    spread = sorted(s for s in sections if s[4] and s[1])
+    starts = [s[0] for s in spread]
+    seen = set()
+    for line in open(sys.argv[2]):
+        page = int(line, 16)
+        # Every section on the page: each section starts a page of its own, but the linker
+        # packs merged strings and constants right after the section before them.
+        on_page = []
+        i = bisect.bisect_right(starts, page + 4095) - 1
+        while i >= 0 and spread[i][0] + spread[i][1] > page:
+            on_page.append(spread[i])
+            i -= 1
+        for _, _, name, file, _ in reversed(on_page):
+            # Objects of the build are named by their path in it; the C runtime's own
+            # objects lie outside it, and their few sections go by name alone.
+            if len(holders[name]) > 1 and not file.startswith('/'):
+                entry = '%s %s' % (name, qualifier(file))
+            else:
+                entry = name
+            if entry not in seen:
+                seen.add(entry)
+                print(entry)
+
+
+if __name__ == '__main__':
+    main()
