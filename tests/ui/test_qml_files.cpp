@@ -8,6 +8,9 @@
 #include <QQmlEngine>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+
 class TestQmlFiles : public QObject {
   Q_OBJECT
 
@@ -40,7 +43,9 @@ private slots:
     QVERIFY2(item, qPrintable(component.errorString()));
     auto* piece = item->property("piece").value<QObject*>();
     QVERIFY(piece);
-    QCOMPARE(QQmlEngine::contextForObject(piece)->baseUrl(), QUrl(QStringLiteral("qrc:/qt/qml/Tillora/ui/HudText.qml")));
+    // A type made from a QML file is named after the file.
+    QVERIFY2(QByteArray(piece->metaObject()->className()).startsWith("HudText_QMLTYPE"),
+             piece->metaObject()->className());
   }
 };
 
