@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Turns a page trace of a spread-out app library into the list of sections a start touches.
 
-  start_order_list.py LINK_MAP PAGE_TRACE > start_order.txt
+  start_order_list.py LINK_MAP PAGE_TRACE [BUILD_DIR] > start_order.txt
 
 LINK_MAP is GNU ld's map of a link that gave each code and data section pages of its own
 (output sections .text.spread and .rodata.spread); PAGE_TRACE has the offsets of the pages
 a start touched, in the order it first touched them. Prints each touched section once, in
 that order: its name, and after it the object file that holds it where the name is not
-unique to one object file of the build.
+unique to one object file of the build. With BUILD_DIR, where the link's object files are,
+each touched piece of code brings the sections of strings and constants it refers to.
 """
 import bisect
 import collections
+import os
 import re
 import sys
+
+import elf_refs
 
 SPREAD = ('.text.spread', '.rodata.spread')
 ENTRY = re.compile(r'^ (\.\S+)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*))?$')
@@ -59,15 +63,42 @@ def qualifier(file):
     return '%s:%s' % m.groups() if m else file
 
 
+def literal_refs(sections, build):
+    """{(file, code section): [merge sections it refers to]} over the link's own objects."""
+    refs = {}
+    paths = set()
+    for _, _, _, file, _ in sections:
+        if not file.startswith('/'):
+            m = re.match(r'^(.*)\((.*)\)$', file)
+            paths.add(m.group(1) if m else file)
+    for path in sorted(paths):
+        full = os.path.join(build, path)
+        if os.path.isfile(full):
+            refs.update({(path + k[0][len(full):], k[1]): v for k, v in elf_refs.object_refs(full).items()})
+    return refs
+
+
 def main():
     sections = read_map(sys.argv[1])
+    refs = literal_refs(sections, sys.argv[3]) if len(sys.argv) > 3 else {}
     holders = collections.defaultdict(set)
-    for _, size, name, file, _ in sections:
-        if size:
-            holders[name].add(file)
+    for _, _, name, file, _ in sections:
+        holders[name].add(file)
     spread = sorted(s for s in sections if s[4] and s[1])
     starts = [s[0] for s in spread]
     seen = set()
+
+    def emit(name, file):
+        # Objects of the build are named by their path in it; the C runtime's own objects
+        # lie outside it, and their few sections go by name alone.
+        if len(holders[name]) > 1 and not file.startswith('/'):
+            entry = '%s %s' % (name, qualifier(file))
+        else:
+            entry = name
+        if entry not in seen:
+            seen.add(entry)
+            print(entry)
+
     for line in open(sys.argv[2]):
         page = int(line, 16)
         # Every section on the page: each section starts a page of its own, but the linker
@@ -78,15 +109,9 @@ def main():
             on_page.append(spread[i])
             i -= 1
         for _, _, name, file, _ in reversed(on_page):
-            # Objects of the build are named by their path in it; the C runtime's own
-            # objects lie outside it, and their few sections go by name alone.
-            if len(holders[name]) > 1 and not file.startswith('/'):
-                entry = '%s %s' % (name, qualifier(file))
-            else:
-                entry = name
-            if entry not in seen:
-                seen.add(entry)
-                print(entry)
+            emit(name, file)
+            for literal in refs.get((file, name), []):
+                emit(literal, file)
 
 
 if __name__ == '__main__':
