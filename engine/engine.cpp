@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QAccessible>
-#include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHash>
@@ -95,15 +94,15 @@ QString resolved(const std::string& path) {
   return QDir::isAbsolutePath(p) ? p : QDir(programFolder()).absoluteFilePath(p);
 }
 
-// Hosts without a Qt application of their own (the Win32 program) get one here;
-// a widgets application, because the system print dialog needs one.
+// Hosts without a Qt application of their own (the Win32 program) get one here. The
+// print dialog runs in a program of its own, so no widget application is needed.
 void ensureApplication() {
   if (QCoreApplication::instance())
     return;
   static int argc = 1;
   static char name[] = "tillora";
   static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  new QGuiApplication(argc, argv);
 }
 
 void* lookupService(void* engine, const char* name) {

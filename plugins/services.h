@@ -53,9 +53,10 @@ class Printing {
 public:
   virtual ~Printing() = default;
   // Shows the system print dialog for a PDF on a roll page of the given width,
-  // as tall as the receipt, with the given margin on every side.
-  virtual PrintOutcome printPdf(const QByteArray& pdf, const QString& jobName, double rollWidthMm,
-                                double marginMm) = 0;
+  // as tall as the receipt, with the given margin on every side. `done` runs once,
+  // on the UI thread, when the dialog has ended.
+  virtual void printPdf(const QByteArray& pdf, const QString& jobName, double rollWidthMm, double marginMm,
+                        std::function<void(PrintOutcome)> done) = 0;
 };
 
 class Share {

@@ -1,30 +1,15 @@
 #include "platform/location_plugin.h"
 
+#include "platform/callback_waiter.h"
 #include "platform/running_app.h"
 #include "services.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
-#include <QPointer>
 
 #include <chrono>
 #include <memory>
 
 namespace {
-
-// Carries the plug-in's one callback to the waiting coroutine; a callback that
-// comes after the wait ended finds it gone.
-class FixWaiter : public QObject {
-  Q_OBJECT
-public:
-  std::optional<services::Position> result;
-  void deliver(const services::Position& p) {
-    result = p;
-    Q_EMIT done();
-  }
-Q_SIGNALS:
-  void done();
-};
 
 Location* g_override = nullptr;
 
@@ -66,21 +51,15 @@ QCoro::Task<GeoFix> PluginLocation::currentPosition(int timeLimitMs) {
   services::Geolocation* geo = service();
   if (!geo)
     throw LocationError("no location service");
-  auto waiter = std::make_unique<FixWaiter>();
-  QPointer<FixWaiter> target(waiter.get());
-  geo->currentPosition(timeLimitMs, [target](services::Position p) {
-    if (target)
-      target->deliver(p);
-  });
-  if (!waiter->result) {
-    // Our own limit too: a plug-in that never calls back must not hold the check.
-    co_await qCoro(waiter.get(), &FixWaiter::done, std::chrono::milliseconds(timeLimitMs));
-  }
-  if (!waiter->result)
+  CallbackWaiter<services::Position> waiter;
+  geo->currentPosition(timeLimitMs, waiter.callback());
+  // Our own limit too: a plug-in that never calls back must not hold the check.
+  const std::optional<services::Position> fix = co_await waiter.result(std::chrono::milliseconds(timeLimitMs));
+  if (!fix)
     throw LocationError("no position within the time limit");
-  if (!waiter->result->ok)
-    throw LocationError(waiter->result->error.toStdString());
-  co_return fixOf(*waiter->result);
+  if (!fix->ok)
+    throw LocationError(fix->error.toStdString());
+  co_return fixOf(*fix);
 }
 
 namespace location {
@@ -96,4 +75,3 @@ void setCurrent(Location* location) { g_override = location; }
 
 }  // namespace location
 
-#include "location_plugin.moc"

@@ -1,6 +1,7 @@
 #include "utils/printer.h"
 
 #include "i18n/i18n.h"
+#include "platform/callback_waiter.h"
 #include "platform/running_app.h"
 #include "services.h"
 #include "utils/bt_io.h"
@@ -75,7 +76,10 @@ QCoro::Task<PrintResult> printPdf(QByteArray pdf, QString jobName) {
   if (!service)
     co_return PrintResult::failed(i18n::t(kNoPrinting));
   const bool wide = settings().wide();
-  const services::PrintOutcome outcome = service->printPdf(pdf, jobName, wide ? 80.0 : 57.0, 5.0);
+  CallbackWaiter<services::PrintOutcome> waiter;
+  service->printPdf(pdf, jobName, wide ? 80.0 : 57.0, 5.0, waiter.callback());
+  // No time limit: the dialog stays open as long as the user needs it.
+  const services::PrintOutcome outcome = *co_await waiter.result();
   switch (outcome.status) {
   case services::PrintOutcome::Status::Printed:
     co_return PrintResult::sent();

@@ -5,7 +5,7 @@
 #include "host_window.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     return 2;
   std::vector<const char*> args(argv + 2, argv + argc);
   int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
+  QGuiApplication app(qtArgc, argv);
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   if (!QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib")) {
     std::fprintf(stderr, "glib host: Qt does not dispatch through GLib here\n");
     return 4;

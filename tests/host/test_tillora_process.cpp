@@ -57,6 +57,15 @@ private Q_SLOTS:
     QVERIFY(shot.save(artefact));
     qInfo("first screen saved to %s", qPrintable(artefact));
 
+    // The print dialog runs as a program of its own: the app's process never maps the
+    // widget toolkit or the print support (several megabytes resident for every start).
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(!mapped.contains("libQt6Widgets"));
+    QVERIFY(!mapped.contains("libQt6PrintSupport"));
+    QVERIFY(QFileInfo(QDir(buildDir()).filePath(QStringLiteral("tillora-print"))).isExecutable());
+
     // The engine's view is the only child and keeps filling the window when it is resized.
     QList<Window> kids = x.children(w);
     QCOMPARE(kids.size(), 1);

@@ -117,6 +117,27 @@ private Q_SLOTS:
     QVERIFY(qAbs(page.width() - receipt::pageWidthPt(paper)) <= 1.0);
   }
 
+  // The print waits for the dialog, which runs beside the app, and tells its end once.
+  void printWaitsForTheDialogToEnd() {
+    PrintTestApp t;
+    choosePrinter(QString(), QString(), 58);
+    t.printing.staysOpen = true;
+    QStringList shown;
+    bool ended = false;
+    auto print = [&]() -> QCoro::Task<> {
+      co_await print_bill::printBill([&shown](const QString& s) { shown << s; }, obj(R"({"bill_no":87})"), {});
+      ended = true;
+    };
+    auto task = print();
+    QTRY_VERIFY(bool(t.printing.pending));
+    QCoreApplication::processEvents();
+    QVERIFY(!ended);
+    QVERIFY(shown.isEmpty());
+    t.printing.pending({services::PrintOutcome::Status::Printed, {}});
+    QTRY_VERIFY(ended);
+    QCOMPARE(shown, QStringList{"Sent to the printer"});
+  }
+
   void receiptThatCannotBeMadeIsTold() {
     PrintTestApp t;
     choosePrinter(QString(), QString(), 58);

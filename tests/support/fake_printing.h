@@ -20,11 +20,17 @@ public:
   };
   services::PrintOutcome outcome{services::PrintOutcome::Status::Printed, {}};
   QList<Call> calls;
+  // When set, the dialog stays open: a test ends it through `pending`.
+  bool staysOpen = false;
+  std::function<void(services::PrintOutcome)> pending;
 
-  services::PrintOutcome printPdf(const QByteArray& pdf, const QString& jobName, double rollWidthMm,
-                                  double marginMm) override {
+  void printPdf(const QByteArray& pdf, const QString& jobName, double rollWidthMm, double marginMm,
+                std::function<void(services::PrintOutcome)> done) override {
     calls.append({pdf, jobName, rollWidthMm, marginMm});
-    return outcome;
+    if (staysOpen)
+      pending = std::move(done);
+    else
+      done(outcome);
   }
 };
 
