@@ -40,18 +40,15 @@ Item {
                     sourceComponent: LoginScreen {}
                 }
                 // One home shell per scope: a new user or store gets a fresh one,
-                // a refresh that keeps the scope keeps it.
+                // a refresh that keeps the scope keeps it. Made from its file, so its
+                // types are read only once someone is signed in.
                 Loader {
                     id: home
                     anchors.fill: parent
-                    Component {
-                        id: homeShell
-                        HomeShell {}
-                    }
                     function rebuild() {
-                        sourceComponent = undefined
+                        source = ""
                         if (App.firstScreen === "home")
-                            sourceComponent = homeShell
+                            source = "screens/HomeShell.qml"
                     }
                     Connections {
                         target: App

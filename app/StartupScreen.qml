@@ -7,6 +7,9 @@ import QtQuick
 // the shared objects have restored themselves.
 Item {
     objectName: "startup-screen"
+    // Clipped as the screens after it are (inside the zoom view): its rounded shapes and
+    // theirs then share one render pipeline instead of each having one compiled.
+    clip: true
 
     Item {
         objectName: "startup-progress"

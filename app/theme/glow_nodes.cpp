@@ -9,6 +9,9 @@
 namespace glow_nodes {
 namespace {
 
+// From this blur on, a shadow's mask is made at half size.
+constexpr double kHalfSizeSigma = 12;
+
 // One side of a shadow: the length its mask is made for and the spans it is cut into.
 struct Side {
   double maskLength = 0;
@@ -115,12 +118,18 @@ ShadowPatches boxShadow(const QRectF& shadowBox, double corner, double sigma) {
   const int pad = glow_paint::padFor(sigma);
   const Side across = side(shadowBox.left(), shadowBox.width(), corner, pad);
   const Side down = side(shadowBox.top(), shadowBox.height(), corner, pad);
+  // A wide blur holds no detail finer than a few pixels: its mask is made at half the
+  // size (a quarter of the texture) and drawn stretched, within a level or two of the whole.
+  const double k = sigma >= kHalfSizeSigma ? 0.5 : 1.0;
+  const int maskPad = glow_paint::padFor(sigma * k);
+  // From the whole-size mask's pixels (the box from `pad`) to this mask's (from `maskPad`).
+  const auto toMask = [&](double at) { return (at - pad) * k + maskPad; };
   ShadowPatches out;
-  out.mask = glow_paint::boxShadowMask(QSizeF(across.maskLength, down.maskLength), corner, sigma);
+  out.mask = glow_paint::boxShadowMask(QSizeF(across.maskLength, down.maskLength) * k, corner * k, sigma * k);
   for (size_t y = 0; y < down.source.size(); ++y)
     for (size_t x = 0; x < across.source.size(); ++x)
-      out.patches.push_back({QRectF(QPointF(across.source[x].first, down.source[y].first),
-                                    QPointF(across.source[x].second, down.source[y].second)),
+      out.patches.push_back({QRectF(QPointF(toMask(across.source[x].first), toMask(down.source[y].first)),
+                                    QPointF(toMask(across.source[x].second), toMask(down.source[y].second))),
                              QRectF(QPointF(across.target[x].first, down.target[y].first),
                                     QPointF(across.target[x].second, down.target[y].second))});
   return out;

@@ -19,7 +19,8 @@ struct Patch {
 
 // A box shadow as a small blurred mask whose middle row and column are stretched:
 // along a straight edge the shadow is the same everywhere, so the mask holds only the
-// corners and a little of each edge. A side too short to stretch is drawn whole.
+// corners and a little of each edge. A side too short to stretch is drawn whole. The
+// mask of a wide blur is made at half size.
 struct ShadowPatches {
   QImage mask;                 // Alpha8, blurred
   std::vector<Patch> patches;  // 1, 3 or 9

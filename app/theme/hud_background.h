@@ -33,8 +33,10 @@ public:
   // The gradient and the glows alone, without the grid.
   void paintFill(QPainter* p, const QSizeF& size) const;
   // The fill is painted at this fraction of the item's size and scaled up: it holds
-  // no detail, and a full-size image (and its texture) would cost megabytes.
-  static constexpr double kFillScale = 0.25;
+  // no detail, and a full-size image (and its texture) would cost megabytes. Its
+  // gradients change so slowly that an eighth drawn with linear filtering stays within
+  // a level or two of the full-size fill.
+  static constexpr double kFillScale = 0.125;
   // A repaint is needed exactly when one of the four values differs.
   bool shouldRepaint(const HudPainter& old) const;
 

@@ -3,7 +3,8 @@ import Tillora
 
 // Lays the server-driven placements around the screen it wraps: the top strip above
 // it, the bottom strip below it, and the first popup over everything. Starts the
-// placements of the run when made.
+// placements of the run when made. Strips and popup are made from their files only
+// while they have placements to show, so the blocks' types are read only then.
 Item {
     id: host
     // The wrapped screen.
@@ -15,43 +16,50 @@ Item {
         id: layout
     }
 
-    ZuliPlacesStrip {
+    Loader {
         id: top
-        objectName: "zuli-places-top"
-        visible: layout.top.count > 0
+        active: layout.top.count > 0
+        z: 1
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        model: layout.top
-        maxHeight: host.height * 0.3
-        atTop: true
+        source: "ZuliPlacesStrip.qml"
+        Binding { target: top.item; property: "objectName"; value: "zuli-places-top" }
+        Binding { target: top.item; property: "model"; value: layout.top }
+        Binding { target: top.item; property: "maxHeight"; value: host.height * 0.3 }
+        Binding { target: top.item; property: "atTop"; value: true }
     }
 
     Item {
         id: screen
-        anchors.top: top.visible ? top.bottom : parent.top
-        anchors.bottom: bottom.visible ? bottom.top : parent.bottom
+        anchors.top: top.item ? top.bottom : parent.top
+        anchors.bottom: bottom.item ? bottom.top : parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
     }
 
-    ZuliPlacesStrip {
+    Loader {
         id: bottom
-        objectName: "zuli-places-bottom"
-        visible: layout.bottom.count > 0
+        active: layout.bottom.count > 0
+        z: 1
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        model: layout.bottom
-        maxHeight: host.height * 0.3
-        atTop: false
+        source: "ZuliPlacesStrip.qml"
+        Binding { target: bottom.item; property: "objectName"; value: "zuli-places-bottom" }
+        Binding { target: bottom.item; property: "model"; value: layout.bottom }
+        Binding { target: bottom.item; property: "maxHeight"; value: host.height * 0.3 }
+        Binding { target: bottom.item; property: "atTop"; value: false }
     }
 
     // The next popup shows once the first is closed.
-    ZuliPlacesPopup {
-        objectName: "zuli-places-popup"
+    Loader {
+        id: popup
+        active: layout.popup.count > 0
         anchors.fill: parent
         z: 2
-        model: layout.popup
+        source: "ZuliPlacesPopup.qml"
+        Binding { target: popup.item; property: "objectName"; value: "zuli-places-popup" }
+        Binding { target: popup.item; property: "model"; value: layout.popup }
     }
 }

@@ -95,49 +95,51 @@ Item {
     readonly property Item overlayLayer: Overlay.overlay
     onOverlayLayerChanged: if (overlayLayer) overlayLayer.transform = [overlayZoom]
 
-    AbstractButton {
-        id: pill
-        objectName: "zuli-zoom-reset"
-        visible: ctl.zoomed
+    // Made only while zoomed.
+    Loader {
+        active: ctl.zoomed
         z: 2
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 6
         anchors.rightMargin: 10
-        leftPadding: 12
-        rightPadding: 14
-        topPadding: 6
-        bottomPadding: 6
-        text: ctl.pillText
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        Accessible.onPressAction: clicked()
-        onClicked: ctl.reset()
-        contentItem: Row {
-            spacing: 6
-            LayoutMirroring.enabled: false
-            HudIcon {
-                name: "zoom_out_map"
-                size: 18
-                color: "white"
-                anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: AbstractButton {
+            id: pill
+            objectName: "zuli-zoom-reset"
+            leftPadding: 12
+            rightPadding: 14
+            topPadding: 6
+            bottomPadding: 6
+            text: ctl.pillText
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
+            onClicked: ctl.reset()
+            contentItem: Row {
+                spacing: 6
+                LayoutMirroring.enabled: false
+                HudIcon {
+                    name: "zoom_out_map"
+                    size: 18
+                    color: "white"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: pill.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.weight: 600
+                    color: "white"
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.ignored: true
+                }
             }
-            Text {
-                // Laid out only while the pill shows: the arrow's face is loaded then.
-                text: pill.visible ? pill.text : ""
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                font.weight: 600
-                color: "white"
-                anchors.verticalCenter: parent.verticalCenter
-                Accessible.ignored: true
+            background: Rectangle {
+                radius: height / 2
+                color: "#B8000000"
+                border.width: 1
+                border.color: "#33000000"
             }
-        }
-        background: Rectangle {
-            radius: height / 2
-            color: "#B8000000"
-            border.width: 1
-            border.color: "#33000000"
         }
     }
 }
