@@ -6,7 +6,7 @@
 
 namespace {
 
-// Only the reason's last line is kept; a chatty program cannot fill the app's memory.
+// Only the end of what the program says is kept: a chatty program cannot fill the app's memory.
 constexpr qsizetype kMaxErrorText = 4096;
 
 services::PrintOutcome failed(const QString& why) { return {services::PrintOutcome::Status::Failed, why}; }
@@ -59,18 +59,15 @@ void PrintDialogLauncher::startNext() {
     process->write(jobs_.front().pdf);
     process->closeWriteChannel();
   });
-  QObject::connect(process, &QProcess::readyReadStandardError, process, [this, process] {
-    const QByteArray chunk = process->readAllStandardError();
-    errorText_ += chunk.right(kMaxErrorText);
-    errorText_ = errorText_.right(kMaxErrorText);
-  });
+  QObject::connect(process, &QProcess::readyReadStandardError, process, [this] { keepErrorText(); });
   QObject::connect(process, &QProcess::errorOccurred, process, [this, process](QProcess::ProcessError error) {
     // A crash also ends in finished(); only a program that never ran ends here.
     if (error == QProcess::FailedToStart)
       finish(failed(QStringLiteral("the print dialog cannot be started: %1").arg(process->errorString())));
   });
-  QObject::connect(process, &QProcess::finished, process, [this, process](int code, QProcess::ExitStatus status) {
-    errorText_ += process->readAllStandardError().right(kMaxErrorText);
+  QObject::connect(process, &QProcess::finished, process, [this](int code, QProcess::ExitStatus status) {
+    keepErrorText();
+    const QString reason = lastLine(errorText_);
     if (status != QProcess::NormalExit)
       finish(failed(QStringLiteral("the print dialog ended unexpectedly")));
     else if (code == print_request::kPrinted)
@@ -78,10 +75,14 @@ void PrintDialogLauncher::startNext() {
     else if (code == print_request::kCancelled)
       finish({services::PrintOutcome::Status::Cancelled, {}});
     else
-      finish(failed(lastLine(errorText_).isEmpty() ? QStringLiteral("the print dialog failed (exit code %1)").arg(code)
-                                                   : lastLine(errorText_)));
+      finish(failed(reason.isEmpty() ? QStringLiteral("the print dialog failed (exit code %1)").arg(code) : reason));
   });
   process->start();
+}
+
+void PrintDialogLauncher::keepErrorText() {
+  errorText_ += process_->readAllStandardError().right(kMaxErrorText);
+  errorText_ = errorText_.right(kMaxErrorText);
 }
 
 void PrintDialogLauncher::finish(services::PrintOutcome outcome) {

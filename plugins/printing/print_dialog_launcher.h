@@ -29,6 +29,8 @@ private:
   };
 
   void startNext();
+  // Keeps the end of what the running program wrote on standard error.
+  void keepErrorText();
   void finish(services::PrintOutcome outcome);
 
   std::function<QString()> program_;

@@ -57,10 +57,16 @@ def read_map(path):
     return sections
 
 
+def archive_member(file):
+    """(archive, member) of a map's "archive(member)", or (file, None)."""
+    m = re.match(r'^(.*)\((.*)\)$', file)
+    return m.groups() if m else (file, None)
+
+
 def qualifier(file):
     """The object file as a linker script names it: archive:member, or the path."""
-    m = re.match(r'^(.*)\((.*)\)$', file)
-    return '%s:%s' % m.groups() if m else file
+    archive, member = archive_member(file)
+    return '%s:%s' % (archive, member) if member else file
 
 
 def literal_refs(sections, build):
@@ -69,8 +75,7 @@ def literal_refs(sections, build):
     paths = set()
     for _, _, _, file, _ in sections:
         if not file.startswith('/'):
-            m = re.match(r'^(.*)\((.*)\)$', file)
-            paths.add(m.group(1) if m else file)
+            paths.add(archive_member(file)[0])
     for path in sorted(paths):
         full = os.path.join(build, path)
         if os.path.isfile(full):
